@@ -1,0 +1,37 @@
+// The search: breadth-first over states (node, edge, color).
+//
+// A state's number is (node * E + edge) * C' + color, its flat position in the
+// visited table of shape (N', E, C'), where N' = max(node_count, longest
+// membership vector). Every state is queued at most once, so a search is linear
+// in the size of the graph for a fixed ruletable. Every table read is checked
+// on its flat position: a graph or sets built against another ruletable ends the
+// search with a ReachError instead of reading outside a table.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "instance.h"
+#include "ruletable.h"
+
+struct State {
+  uint64_t node;
+  uint64_t edge;
+  uint64_t color;
+};
+
+// An internal failure of the search: a failed range check, "capacity
+// overflow", or "failed printing to stdout: {error}".
+struct ReachError {
+  std::string message;
+};
+
+// Zero-based nodes reached in an output state, each once, in order of
+// addition. With a non-null `trace`, writes the trace lines to it as the
+// search goes.
+std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
+                                                      const Ruletable& ruletable,
+                                                      std::FILE* trace);

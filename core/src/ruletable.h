@@ -1,0 +1,96 @@
+// The ruletable language: text in, a compiled `Ruletable` out.
+//
+// Lines are split at line feeds, trimmed of Unicode White_Space and classified
+// (empty, comment, EDGES, COLORS, SETS, START, OUTPUT, otherwise a rule). Names
+// are resolved to indices when their line is read, against the maps in force at
+// that moment. After the last line the rules are compiled into two dense tables
+// so that the search never scans rules:
+//   rule_index  (E, C', E, C')  index of the first rule matching a step from
+//                               (edge, color) to (next edge, next color), or
+//                               kNoRule;
+//   next_colors (E, C', E)      ascending next colors with a governing rule.
+// E is the number of edge strings, C the number of colors and C' = max(C, 1).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "array_nd.h"
+#include "expression.h"
+
+struct PatternSingle {
+  uint64_t index;
+};
+struct PatternList {
+  std::vector<uint64_t> indices;  // in written order, repeats kept
+};
+struct PatternWildcard {};
+
+// A set of edge or color indices written in a state field.
+using Pattern = std::variant<PatternSingle, PatternList, PatternWildcard>;
+
+bool pattern_matches(const Pattern& pattern, uint64_t index);
+
+// Single(i) -> (i); List(v) -> v; Wildcard -> 0, ..., max(count, 1) - 1.
+std::vector<uint64_t> expand_pattern(const Pattern& pattern, uint64_t count);
+
+struct Rule {
+  Pattern prev_edge;
+  Pattern prev_color;
+  Pattern next_edge;
+  Pattern next_color;
+  Expression expression;
+};
+
+struct StartEntry {
+  uint64_t set;
+  uint64_t edge;
+  uint64_t color;
+};
+
+struct OutputEntry {
+  uint64_t edge;
+  uint64_t color;
+};
+
+// An edge string's index and the index of the same edge seen from its other
+// endpoint (equal for a symmetric edge).
+struct EdgeIndices {
+  uint64_t index;
+  uint64_t reverse;
+};
+
+inline constexpr uint64_t kNoRule = UINT64_MAX;
+
+struct Ruletable {
+  std::vector<StartEntry> start;
+  std::vector<OutputEntry> output;
+  std::vector<Rule> rules;
+  ArrayNd<uint64_t> rule_index;
+  ArrayNd<std::vector<uint64_t>> next_colors;
+  std::unordered_map<std::string, uint64_t> colors;
+  std::unordered_map<std::string, EdgeIndices> edges;
+  SetNameMap sets;
+
+  uint64_t edge_count() const { return edges.size(); }
+  uint64_t color_count() const { return colors.size(); }
+  uint64_t color_dim() const { return colors.empty() ? 1 : colors.size(); }
+  uint64_t set_count() const { return sets.size(); }
+};
+
+struct ParseRuletableError {
+  std::string message;
+  // "Parse Ruletable Error: {message}"
+  std::string display() const;
+};
+
+std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text);
+
+// Names by index, for the trace: edge_names()[i] is the string declared with
+// edge index i, color_names()[j] the color declared with index j.
+std::vector<std::string> edge_names(const Ruletable& ruletable);
+std::vector<std::string> color_names(const Ruletable& ruletable);
