@@ -1,0 +1,140 @@
+// The frame around every registered routine.
+//
+// A routine converts its flag arguments, runs its body and returns the body's R
+// value. Every failure leaves through one exit: the body's objects are destroyed
+// first (the work happens in an inner scope), and only then does R's error (or
+// the continuation of an R error caught by cpp11::unwind_protect) longjmp out,
+// so no destructor is ever skipped. Failures of a user routine's body are
+// written to the process's standard error and raised as
+// "User function panicked: {name}"; flag conversion errors are raised as they
+// are.
+#pragma once
+
+#include <array>
+#include <string>
+#include <variant>
+
+#include <cpp11/R.hpp>
+#include <cpp11/sexp.hpp>
+
+// The failure of a routine body; `message` is what the diagnostic carries.
+struct Failure {
+  std::string message;
+};
+
+// What a routine body gives: its R result or its failure.
+using BodyResult = std::variant<cpp11::sexp, Failure>;
+
+// The error of converting one R argument; `message` is what R shows.
+struct ConversionError {
+  std::string message;
+};
+
+// "Null", "Logicals", "Doubles", ... for an R value's type.
+const char* r_type_name(SEXP value);
+
+// A scalar logical flag such as `tableAsString`.
+std::variant<bool, ConversionError> flag_argument(SEXP value);
+
+// The converted flags of one call, in argument order.
+using Flags = std::array<bool, 2>;
+
+// How a routine reports a failure of its body: user routines write the
+// diagnostic and raise "User function panicked: {name}"; hidden routines raise
+// the failure's message itself.
+enum class FailureStyle { Panic, Plain };
+
+namespace frame_detail {
+
+// Everything a finished body leaves behind. Lives only in the inner scope of
+// run_routine.
+class Outcome {
+ public:
+  static Outcome success(SEXP value) { return Outcome(value); }
+  static Outcome failure(std::string r_message, std::string diagnostic);
+  static Outcome unwind(SEXP token);
+
+  bool ok() const { return ok_; }
+  SEXP value() const { return value_; }
+  // Writes the diagnostic (if any) and parks the R error text or unwind
+  // token in process-wide storage for raise_staged().
+  void stage() const;
+
+ private:
+  explicit Outcome(SEXP value) : ok_(true), value_(value) {}
+  Outcome() = default;
+
+  bool ok_ = false;
+  cpp11::sexp value_;
+  SEXP token_ = nullptr;
+  std::string r_message_;
+  std::string diagnostic_;
+};
+
+// Converts the flags and runs the body, catching every C++ exception and every
+// R error raised under cpp11::unwind_protect.
+template <typename Body>
+Outcome run_body(const char* name, FailureStyle style, std::initializer_list<SEXP> flag_values,
+                 Body& body);
+
+// Raises the staged R error, or continues the staged R unwind. Call only when
+// no C++ object with a destructor is alive in the routine.
+[[noreturn]] void raise_staged();
+
+Outcome outcome_from_current_exception(const char* name, FailureStyle style);
+
+}  // namespace frame_detail
+
+// Runs one routine: `body(flags)` returns a BodyResult. Returns the body's R
+// value on success and does not return otherwise.
+template <typename Body>
+SEXP run_routine(const char* name, FailureStyle style, std::initializer_list<SEXP> flag_values,
+                 Body&& body) {
+  {
+    frame_detail::Outcome out = frame_detail::run_body(name, style, flag_values, body);
+    if (out.ok()) return out.value();
+    out.stage();
+  }  // every C++ object of the call is gone here
+  frame_detail::raise_staged();
+}
+
+// The R lock: calls into R's C interface are serialised by one process-wide
+// lock that the holding thread may re-enter. R calls routines on its main
+// thread only, so in practice this never waits.
+class RLock {
+ public:
+  RLock();
+  ~RLock();
+  RLock(const RLock&) = delete;
+  RLock& operator=(const RLock&) = delete;
+
+ private:
+  bool taken_;
+};
+
+template <typename Body>
+frame_detail::Outcome frame_detail::run_body(const char* name, FailureStyle style,
+                                             std::initializer_list<SEXP> flag_values,
+                                             Body& body) {
+  try {
+    RLock lock;
+    Flags flags{};
+    size_t i = 0;
+    for (SEXP value : flag_values) {
+      auto flag = flag_argument(value);
+      if (auto* error = std::get_if<ConversionError>(&flag)) {
+        return Outcome::failure(std::move(error->message), "");
+      }
+      flags[i++] = std::get<bool>(flag);
+    }
+    BodyResult result = body(static_cast<const Flags&>(flags));
+    if (auto* failure = std::get_if<Failure>(&result)) {
+      if (style == FailureStyle::Plain) return Outcome::failure(failure->message, "");
+      return Outcome::failure(std::string("User function panicked: ") + name,
+                              std::move(failure->message));
+    }
+    return Outcome::success(std::get<cpp11::sexp>(result));
+  } catch (...) {
+    return outcome_from_current_exception(name, style);
+  }
+}

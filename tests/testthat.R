@@ -1,0 +1,4 @@
+library(testthat)
+library(plenkor)
+
+test_check("plenkor")
