@@ -1,0 +1,30 @@
+// The `ruletable` argument of every routine: a Ruletable handle, a file path,
+// or (with tableAsString) the table text itself.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <cpp11/R.hpp>
+
+#include "lib/frame.h"
+#include "ruletable.h"
+
+// The text of a single string, CHARSXP or symbol; nothing for any other value.
+// NA_character_ gives "NA"; bytes are taken as stored, without re-encoding.
+std::optional<std::string> as_text(SEXP value);
+
+// Parses `text` as the table (table_as_string) or reads the file it names.
+// Failure: "Error: could not read ruletable {text}: {error}".
+std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string);
+
+// A ruletable for the length of one call: parsed here (owned) or borrowed from
+// a handle.
+struct RuletableInUse {
+  std::unique_ptr<Ruletable> owned;
+  const Ruletable* table = nullptr;
+};
+
+std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string);
