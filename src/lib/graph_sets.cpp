@@ -1,4 +1,223 @@
-#include "lib/routines.h"
+#include "lib/graph_sets.h"
 
-BodyResult parse_graph_body(SEXP, SEXP, bool) { return Failure{"parseGraph is not built yet"}; }
-BodyResult parse_sets_body(SEXP, SEXP, bool) { return Failure{"parseSets is not built yet"}; }
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "lib/routines.h"
+#include "lib/handles.h"
+#include "lib/ruletable_argument.h"
+
+namespace {
+
+const char kNotPositive[] = "Error: expected positive integer as node id";
+
+// A double as R prints it with 15 significant digits: fixed notation unless
+// scientific notation is narrower ("268435456.6", "3e+08", "1e+300", "Inf").
+std::string r_number_text(double x) {
+  if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+  char buffer[400];
+  // The mantissa rounded to 15 digits tells how many are significant.
+  std::snprintf(buffer, sizeof buffer, "%.14e", x);
+  const std::string full = buffer;
+  const size_t e = full.find('e');
+  const int exponent = std::stoi(full.substr(e + 1));
+  std::string digits;
+  for (size_t i = 0; i < e; ++i) {
+    if (full[i] >= '0' && full[i] <= '9') digits += full[i];
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int significant = static_cast<int>(digits.size());
+
+  std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, x);
+  const std::string scientific = buffer;
+  const int decimals = std::max(0, significant - exponent - 1);
+  const size_t fixed_width = (x < 0 ? 1 : 0) + (exponent >= 0 ? exponent + 1 : 1) + decimals +
+                             (decimals > 0 ? 1 : 0);
+  if (fixed_width > scientific.size()) return scientific;
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
+  return buffer;
+}
+
+std::string too_large(const std::string& written) {
+  return "Error: node id " + written + " is too large (the limit is " +
+         std::to_string(kMaxNodeNumber) + ")";
+}
+
+// One-based R node number to zero-based node. R's integer NA is INT_MIN, so it
+// fails the positive test like any other non-positive value.
+bool to_node(int x, uint64_t& node, std::string& error) {
+  if (x <= 0) {
+    error = kNotPositive;
+    return false;
+  }
+  if (static_cast<uint64_t>(x) > kMaxNodeNumber) {
+    error = too_large(std::to_string(x));
+    return false;
+  }
+  node = static_cast<uint64_t>(x) - 1;
+  return true;
+}
+
+// Doubles are rounded halves away from zero first. The limit is tested on the
+// double itself: converting an out-of-range double to an integer is undefined.
+bool to_node(double x, uint64_t& node, std::string& error) {
+  const double rounded = std::round(x);
+  if (!(rounded >= 1)) {  // NaN and NA compare false
+    error = kNotPositive;
+    return false;
+  }
+  if (rounded > static_cast<double>(kMaxNodeNumber)) {
+    error = too_large(r_number_text(x));
+    return false;
+  }
+  node = static_cast<uint64_t>(rounded) - 1;
+  return true;
+}
+
+// The element's name and its position in the list.
+struct Element {
+  std::string name;
+  R_xlen_t index;
+};
+
+// For each distinct name its last element, in list order. Earlier elements of a
+// name are dropped unread.
+std::vector<Element> kept_elements(SEXP list) {
+  if (list == R_NilValue) return {};
+  const R_xlen_t length = Rf_xlength(list);
+  const SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  std::vector<std::string> element_names;
+  element_names.reserve(length);
+  std::unordered_map<std::string, R_xlen_t> last;
+  for (R_xlen_t i = 0; i < length; ++i) {
+    if (names == R_NilValue) {
+      element_names.emplace_back("NA");
+    } else {
+      // CHAR of NA_character_ is the text NA, the name of a missing name.
+      const SEXP name = STRING_ELT(names, i);
+      element_names.emplace_back(CHAR(name), LENGTH(name));
+    }
+    last[element_names.back()] = i;
+  }
+  std::vector<Element> kept;
+  for (R_xlen_t i = 0; i < length; ++i) {
+    if (last[element_names[i]] == i) kept.push_back({std::move(element_names[i]), i});
+  }
+  return kept;
+}
+
+bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) == VECSXP; }
+
+// Values are column-major: the first `rows` values are the first endpoints, the
+// next `rows` the second ones. A matrix with rows but no columns has fewer
+// values than rows and holds no edges.
+template <typename T>
+bool read_rows(const T* values, R_xlen_t rows, R_xlen_t length, EdgeList& list,
+               std::string& error) {
+  const R_xlen_t count = length > rows ? std::min(rows, length - rows) : 0;
+  list.rows.reserve(static_cast<size_t>(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    uint64_t a;
+    uint64_t b;
+    if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
+    list.rows.emplace_back(a, b);
+  }
+  return true;
+}
+
+bool read_edge_list(SEXP element, EdgeList& list, std::string& error) {
+  if (element != R_NilValue && !Rf_isMatrix(element)) {
+    error = "Error: each edge list should be given as x times 2 matrix of integers";
+    return false;
+  }
+  if (element == R_NilValue) return true;
+  const R_xlen_t rows = INTEGER(Rf_getAttrib(element, R_DimSymbol))[0];
+  const R_xlen_t length = Rf_xlength(element);
+  if (Rf_isInteger(element)) return read_rows(INTEGER(element), rows, length, list, error);
+  if (TYPEOF(element) == REALSXP) return read_rows(REAL(element), rows, length, list, error);
+  error = "Error: edge list matrix contains neither integers nor floating point numbers";
+  return false;
+}
+
+template <typename T>
+bool read_values(const T* values, R_xlen_t length, NodeList& list, std::string& error) {
+  list.nodes.reserve(static_cast<size_t>(length));
+  for (R_xlen_t i = 0; i < length; ++i) {
+    uint64_t node;
+    if (!to_node(values[i], node, error)) return false;
+    list.nodes.push_back(node);
+  }
+  return true;
+}
+
+bool read_node_list(SEXP element, NodeList& list, std::string& error) {
+  if (element != R_NilValue && !Rf_isVector(element)) {
+    error = "Error: each set should be a vector";
+    return false;
+  }
+  if (element == R_NilValue) return true;
+  const R_xlen_t length = Rf_xlength(element);
+  if (Rf_isInteger(element)) return read_values(INTEGER(element), length, list, error);
+  if (TYPEOF(element) == REALSXP) return read_values(REAL(element), length, list, error);
+  error = "Error: set vector contains neither integers nor floating point numbers";
+  return false;
+}
+
+}  // namespace
+
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable) {
+  if (!is_list_or_null(graph)) return Failure{"Error: edges should be given as list"};
+  std::vector<EdgeList> edge_lists;
+  for (Element& element : kept_elements(graph)) {
+    EdgeList list{std::move(element.name), {}};
+    std::string error;
+    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, error)) {
+      return Failure{std::move(error)};
+    }
+    edge_lists.push_back(std::move(list));
+  }
+  auto built = build_graph(edge_lists, ruletable);
+  if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
+  return std::move(std::get<Graph>(built));
+}
+
+std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable) {
+  if (!is_list_or_null(sets)) return Failure{"Error: sets should be given as list"};
+  std::vector<NodeList> node_lists;
+  for (Element& element : kept_elements(sets)) {
+    NodeList list{std::move(element.name), {}};
+    std::string error;
+    if (!read_node_list(VECTOR_ELT(sets, element.index), list, error)) {
+      return Failure{std::move(error)};
+    }
+    node_lists.push_back(std::move(list));
+  }
+  auto built = build_sets(node_lists, ruletable);
+  if (auto* error = std::get_if<ParseSetsError>(&built)) {
+    return Failure{"Error: could not read sets: " + error->display()};
+  }
+  return std::move(std::get<Sets>(built));
+}
+
+// A Graph or Sets handle given as the raw value is an external pointer, not a
+// list, and is rejected as such: parseGraph and parseSets always read a list.
+BodyResult parse_graph_body(SEXP graph, SEXP ruletable, bool table_as_string) {
+  auto table = ruletable_argument(ruletable, table_as_string);
+  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
+  auto built = build_graph(graph, *std::get<RuletableInUse>(table).table);
+  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+  return make_handle(std::move(std::get<Graph>(built)));
+}
+
+BodyResult parse_sets_body(SEXP sets, SEXP ruletable, bool table_as_string) {
+  auto table = ruletable_argument(ruletable, table_as_string);
+  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
+  auto built = build_sets(sets, *std::get<RuletableInUse>(table).table);
+  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+  return make_handle(std::move(std::get<Sets>(built)));
+}

@@ -1,3 +1,55 @@
-#include "lib/routines.h"
+// The reach routine: a ruletable, a graph and sets (each parsed here or
+// borrowed from a handle), one search, and the reached nodes as R numbers.
+//
+// Handles are used as they are: a graph or sets built against a ruletable with
+// other declarations is not detected here. The search checks every table read,
+// so such a mismatch ends in a failure, never in a read outside a table.
+#include <cstdio>
+#include <optional>
 
-BodyResult reach_body(SEXP, SEXP, SEXP, bool, bool) { return Failure{"reach is not built yet"}; }
+#include <cpp11/protect.hpp>
+
+#include "lib/graph_sets.h"
+#include "lib/handles.h"
+#include "lib/routines.h"
+#include "lib/ruletable_argument.h"
+#include "reach.h"
+
+BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool table_as_string,
+                      bool verbose) {
+  auto table = ruletable_argument(ruletable, table_as_string);
+  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
+  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+
+  // A handle of the other kind is not a Graph (or Sets) handle: it is read as a
+  // raw value and rejected there.
+  std::optional<Graph> built_graph;
+  const Graph* graph = handle_graph(graph_value);
+  if (graph == nullptr) {
+    auto built = build_graph(graph_value, rules);
+    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+    graph = &built_graph.emplace(std::move(std::get<Graph>(built)));
+  }
+
+  std::optional<Sets> built_sets;
+  const Sets* sets = handle_sets(sets_value);
+  if (sets == nullptr) {
+    auto built = build_sets(sets_value, rules);
+    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+    sets = &built_sets.emplace(std::move(std::get<Sets>(built)));
+  }
+
+  auto reached = reach(*graph, *sets, rules, verbose ? stdout : nullptr);
+  // The trace goes straight to the process's stdout; R's own output may follow
+  // at once, so it must not wait in the buffer.
+  if (verbose) std::fflush(stdout);
+  if (auto* error = std::get_if<ReachError>(&reached)) return Failure{std::move(error->message)};
+  const auto& nodes = std::get<std::vector<uint64_t>>(reached);
+
+  // Allocation may raise an R error; under cpp11::safe it becomes an exception
+  // that the frame turns back into R's unwind once this scope is gone.
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](REALSXP, static_cast<R_xlen_t>(nodes.size()));
+  double* out = REAL(result);
+  for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<double>(nodes[i] + 1);
+  return result;
+}
