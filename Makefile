@@ -1,6 +1,7 @@
 # plenkor: build, test and demo.
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
+#   make bench  install the package and compare reach() with igraph on a large graph
 R       ?= R
 RSCRIPT ?= Rscript
 JOBS    ?= 2
@@ -9,7 +10,7 @@ BUILD   := build
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 
-.PHONY: test demo deps core-test r-install-test r-test install clean
+.PHONY: test demo bench deps core-test r-install-test r-test install clean
 
 test: deps core-test r-test
 
@@ -35,6 +36,9 @@ install: deps
 
 demo: install
 	$(RSCRIPT) tools/demo.R
+
+bench: install
+	$(RSCRIPT) bench/reach-bench.R
 
 clean:
 	rm -rf $(BUILD) src/*.o src/lib/*.o core/src/*.o src/*.so

@@ -1,5 +1,7 @@
-# The documented d-separation example.
+# The documented d-separation example, its trace, ruletables from text and
+# from a file, and one d-separation query on a random DAG of a million nodes.
 library(plenkor)
+
 dsepTable <- "
     EDGES --> <--
     SETS X, Z
@@ -8,9 +10,49 @@ dsepTable <- "
     --> | <-- | current in Z
     ... | ... | current not in Z
 "
+edgelist <- list("-->" = rbind(c(1, 2), c(3, 2), c(2, 4)))
+sets <- list("X" = c(1), "Z" = c(4))
+
+cat("== d-separation example: nodes d-connected to X = {1} given Z = {4}\n")
+print(reach(edgelist, sets, dsepTable, tableAsString = TRUE))
+
+cat("\n== the same call with verbose = TRUE (the trace goes to the process's stdout)\n")
+invisible(reach(edgelist, sets, dsepTable, tableAsString = TRUE, verbose = TRUE))
+
+cat("\n== parseRuletable from text and from a file\n")
 rt <- parseRuletable(dsepTable, tableAsString = TRUE)
-cat("parseRuletable(text): class", class(rt), "\n")
+cat("from text: class", class(rt), "\n")
 path <- tempfile(fileext = ".txt")
 writeLines(dsepTable, path)
-cat("parseRuletable(file): class", class(parseRuletable(path)), "\n")
+rt_file <- parseRuletable(path)
+cat("from file: class", class(rt_file), "\n")
 unlink(path)
+print(reach(edgelist, sets, rt_file))
+
+cat("\n== d-separation on a random DAG\n")
+set.seed(1)
+n <- 1e6
+m <- 2.5e6
+# Random pairs oriented from the lower to the higher number: a DAG.
+a <- sample.int(n, m, replace = TRUE)
+b <- sample.int(n, m, replace = TRUE)
+keep <- a != b
+dag <- list("-->" = cbind(pmin(a, b)[keep], pmax(a, b)[keep]))
+query <- list(X = sample.int(n, 3), Z = sample.int(n, 20))
+cat(sprintf("%d nodes, %d edges, |X| = %d, |Z| = %d\n", n, nrow(dag[["-->"]]),
+            length(query$X), length(query$Z)))
+
+seconds <- function(expr) {
+  start <- proc.time()[["elapsed"]]
+  value <- force(expr)
+  list(value = value, time = proc.time()[["elapsed"]] - start)
+}
+g <- seconds(parseGraph(dag, rt))
+s <- seconds(parseSets(query, rt))
+r <- seconds(reach(g$value, s$value, rt))
+cat(sprintf("parseGraph %.3f s, parseSets %.3f s, reach %.3f s\n", g$time, s$time, r$time))
+cat(sprintf("reached %d nodes (the X nodes and all nodes d-connected to them given Z)\n",
+            length(r$value)))
+raw <- seconds(reach(dag, query, rt))
+cat(sprintf("reach on the raw lists (graph and sets built inside the call): %.3f s\n", raw$time))
+stopifnot(identical(raw$value, r$value))
