@@ -79,7 +79,7 @@ test_that("malformed graphs fail with their message", {
     c('parseGraph(list("-->" = rbind(c(1, 268435456.5))), rt)', too_large("268435456.5")),
     c('parseGraph(list("-->" = rbind(c(1, 3e8))), rt)', too_large("3e+08")),
     c('parseGraph(list("-->" = rbind(c(1, 1e300))), rt)', too_large("1e+300")),
-    c('parseGraph(list("-->" = rbind(c(1, 2^64))), rt)', too_large("1.84467440737096e+19")),
+    c('parseGraph(list("-->" = rbind(c(1, 2^64))), rt)', too_large("18446744073709551616")),
     c('parseGraph(list("-->" = rbind(c(1, 1234567890123456789))), rt)',
       too_large("1234567890123456768")),
     c('parseGraph(list("-->" = rbind(c(1, Inf))), rt)', too_large("Inf")),
