@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,11 @@ std::variant<Expression, ParseExpressionError> parse_expression(std::string_view
 
 // One membership vector per declared set, one byte per zero-based node; a node
 // at or past the end of a vector is not a member.
+// The shape check that parse_expression ends with: every operand of and, or,
+// not must be boolean, and a membership test needs `current` or `next` at the
+// left and a set at the right. The first violation, depth first, or nothing.
+std::optional<ParseExpressionError> check_expression(const Expression& expression);
+
 using MembershipVectors = std::vector<std::vector<uint8_t>>;
 
 // A program fault met while evaluating: a shape the check rejects, or a set
