@@ -7,11 +7,32 @@
 
 namespace {
 
-// Rust-style escapes, so that the debug form of a message reads the same
-// whatever bytes an R name carried.
+// The escapes with a letter of their own; nullptr for any other byte.
+const char* named_escape(char ch) {
+  switch (ch) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '\0':
+      return "\\0";
+    default:
+      return nullptr;
+  }
+}
+
+// The message between quotes, escaped so that the debug form shows every
+// byte an R name carried: other control characters, C1 ones (U+0080..U+009F)
+// included, become \u{hex}.
 void append_escaped(std::string& out, const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
-  auto append_unicode = [&out](unsigned code) {
+  auto append_code = [&out](unsigned code) {
     out += "\\u{";
     if (code >= 16) out += kHex[code >> 4];
     out += kHex[code & 15];
@@ -19,24 +40,17 @@ void append_escaped(std::string& out, const std::string& text) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (ch < 0x20 || ch == 0x7f) {
-          append_unicode(ch);
-        } else if (ch == 0xc2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-          // U+0080..U+009F, the C1 controls, are control characters too.
-          append_unicode(static_cast<unsigned char>(text[++i]));
-        } else {
-          out += static_cast<char>(ch);
-        }
+    const unsigned char following =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (const char* escape = named_escape(text[i])) {
+      out += escape;
+    } else if (ch < 0x20 || ch == 0x7f) {
+      append_code(ch);
+    } else if (ch == 0xc2 && following >= 0x80 && following <= 0x9f) {
+      append_code(following);
+      ++i;
+    } else {
+      out += text[i];
     }
   }
 }

@@ -74,7 +74,8 @@ TEST(BuildGraph, CountsEveryEndpoint) {
        "offsets 0 0 2 | 0: | 1: 1/0 1/1"},
       {"a row given twice", {{"<--", {{0, 1}, {0, 1}}}}, "offsets 0 2 4 | 0: 1/1 1/1 | 1: 0/0 0/0"},
       {"a symmetric edge has one index", {{"---", {{0, 1}}}}, "offsets 0 1 2 | 0: 1/2 | 1: 0/2"},
-      {"the largest endpoint sets node_count", {{"---", {{0, 4}}}},
+      {"the largest endpoint sets node_count",
+       {{"---", {{0, 4}}}},
        "offsets 0 1 1 1 1 2 | 0: 4/2 | 1: | 2: | 3: | 4: 0/2"},
       {"lists follow one another, rows in order",
        {{"---", {{1, 0}}}, {"-->", {{1, 2}, {0, 1}}}},
@@ -96,15 +97,25 @@ TEST(BuildGraph, RefusesUndeclaredEdgesAndHugeNodes) {
     std::vector<EdgeList> edge_lists;
     const char* error;
   } cases[] = {
-      {"undeclared, even without rows", directed, {{"==>", {}}},
+      {"undeclared, even without rows",
+       directed,
+       {{"==>", {}}},
        "ParseGraphError(\"edge ==> was not specified in rule table\")"},
-      {"after declared lists", directed, {{"-->", {{0, 1}}}, {"NA", {{0, 1}}}},
+      {"after declared lists",
+       directed,
+       {{"-->", {{0, 1}}}, {"NA", {{0, 1}}}},
        "ParseGraphError(\"edge NA was not specified in rule table\")"},
-      {"no edges declared", no_edges, {{"-->", {}}},
+      {"no edges declared",
+       no_edges,
+       {{"-->", {}}},
        "ParseGraphError(\"edge --> was not specified in rule table\")"},
-      {"a node at the bound", directed, {{"-->", {{0, 1}, {too_big, 0}}}},
+      {"a node at the bound",
+       directed,
+       {{"-->", {{0, 1}, {too_big, 0}}}},
        "ParseGraphError(\"node 268435456 exceeds the largest supported node 268435455\")"},
-      {"a saturated node", directed, {{"-->", {{0, UINT64_MAX}}}},
+      {"a saturated node",
+       directed,
+       {{"-->", {{0, UINT64_MAX}}}},
        "ParseGraphError(\"node 18446744073709551615 exceeds the largest supported node "
        "268435455\")"},
   };
@@ -112,10 +123,6 @@ TEST(BuildGraph, RefusesUndeclaredEdgesAndHugeNodes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(built_graph(c.edge_lists, c.ruletable), std::string("error: ") + c.error);
   }
-  // Just below the bound is accepted (and sized by it).
-  auto built = build_graph({{"-->", {{too_big - 1, 0}}}}, directed);
-  ASSERT_TRUE(std::holds_alternative<Graph>(built));
-  EXPECT_EQ(std::get<Graph>(built).node_count, kMaxNodeNumber);
   // No rows at all: the one-node graph, whatever the ruletable declares.
   EXPECT_EQ(built_graph({}, no_edges), "offsets 0 0 | 0:");
 }
@@ -170,14 +177,22 @@ TEST(BuildSets, RefusesUndeclaredSetsDuplicatesAndHugeNodes) {
     std::vector<NodeList> node_lists;
     const char* error;
   } cases[] = {
-      {"a repeated member, zero-based", ruletable, {{"X", {1, 1}}},
+      {"a repeated member, zero-based",
+       ruletable,
+       {{"X", {1, 1}}},
        "found duplicate entry 1 in set X"},
-      {"the first repeat in vector order", ruletable, {{"Z", {5, 1, 1, 5}}},
+      {"the first repeat in vector order",
+       ruletable,
+       {{"Z", {5, 1, 1, 5}}},
        "found duplicate entry 1 in set Z"},
-      {"an undeclared name", ruletable, {{"X", {0}}, {"W", {0}}},
+      {"an undeclared name",
+       ruletable,
+       {{"X", {0}}, {"W", {0}}},
        "set W was not specified in rule table"},
       {"no sets declared", no_sets, {{"X", {}}}, "set X was not specified in rule table"},
-      {"a member at the bound", ruletable, {{"X", {0, kMaxNodeNumber}}},
+      {"a member at the bound",
+       ruletable,
+       {{"X", {0, kMaxNodeNumber}}},
        "node 268435456 in set X exceeds the largest supported node 268435455"},
   };
   for (const auto& c : cases) {

@@ -114,17 +114,15 @@ const Instance kDSeparation{
 TEST(Reach, DSeparationExample) {
   const Traced traced = run(kDSeparation, true);
   EXPECT_EQ(traced.result, "1 2 4 3");
-  EXPECT_EQ(traced.trace,
-            lines({"Initial States: (1, <--)",
-                   "Processing state (1, <--)",
-                   "  Found transition '<-- 1 --> 2', add state '(2, -->)' to queue",
-                   "Processing state (2, -->)",
-                   "  Found transition '--> 2 --> 4', add state '(4, -->)' to queue",
-                   "Processing state (4, -->)",
-                   "  Found transition '--> 4 <-- 2', add state '(2, <--)' to queue",
-                   "Processing state (2, <--)",
-                   "  Found transition '<-- 2 <-- 3', add state '(3, <--)' to queue",
-                   "Processing state (3, <--)"}));
+  EXPECT_EQ(traced.trace, lines({"Initial States: (1, <--)", "Processing state (1, <--)",
+                                 "  Found transition '<-- 1 --> 2', add state '(2, -->)' to queue",
+                                 "Processing state (2, -->)",
+                                 "  Found transition '--> 2 --> 4', add state '(4, -->)' to queue",
+                                 "Processing state (4, -->)",
+                                 "  Found transition '--> 4 <-- 2', add state '(2, <--)' to queue",
+                                 "Processing state (2, <--)",
+                                 "  Found transition '<-- 2 <-- 3', add state '(3, <--)' to queue",
+                                 "Processing state (3, <--)"}));
   EXPECT_EQ(result_of(kDSeparation), "1 2 4 3");
 }
 
@@ -142,13 +140,11 @@ TEST(Reach, ColorsInStatesAndTransitions) {
   const Traced traced = run(instance, true);
   EXPECT_EQ(traced.result, "2");
   EXPECT_EQ(traced.trace,
-            lines({"Initial States: 1, -->, red",
-                   "Processing state 1, -->, red",
+            lines({"Initial States: 1, -->, red", "Processing state 1, -->, red",
                    "  Found transition '--> [red] 1 --> [red] 2', add state '2, -->, red' to queue",
                    "  Found transition '--> [red] 1 --> [blue] 2', add state '2, -->, blue' to "
                    "queue",
-                   "Processing state 2, -->, red",
-                   "Processing state 2, -->, blue"}));
+                   "Processing state 2, -->, red", "Processing state 2, -->, blue"}));
 }
 
 TEST(Reach, StartNodesOutsideTheGraph) {
@@ -166,8 +162,7 @@ TEST(Reach, StartNodesOutsideTheGraph) {
   const Traced traced = run(instance, true);
   EXPECT_EQ(traced.result, "6 1 2");
   EXPECT_EQ(traced.trace,
-            lines({"Initial States: (1, -->), (6, -->), (5, <--)",
-                   "Processing state (1, -->)",
+            lines({"Initial States: (1, -->), (6, -->), (5, <--)", "Processing state (1, -->)",
                    "  Found transition '--> 1 --> 2', add state '(2, -->)' to queue",
                    "Processing state (2, -->)",
                    "  Found transition '--> 2 <-- 1', add state '(1, <--)' to queue",
@@ -202,13 +197,11 @@ TEST(Reach, RefusedCandidateIsReachedFromAnotherState) {
       {{"S", {1}}, {"T", {3}}}};
   const Traced traced = run(instance, true);
   EXPECT_EQ(traced.result, "1 2 3");
-  EXPECT_EQ(traced.trace,
-            lines({"Initial States: (1, ---)",
-                   "Processing state (1, ---)",
-                   "  Found transition '--- 1 --- 2', add state '(2, ---)' to queue",
-                   "Processing state (2, ---)",
-                   "  Found transition '--- 2 --- 3', add state '(3, ---)' to queue",
-                   "Processing state (3, ---)"}));
+  EXPECT_EQ(traced.trace, lines({"Initial States: (1, ---)", "Processing state (1, ---)",
+                                 "  Found transition '--- 1 --- 2', add state '(2, ---)' to queue",
+                                 "Processing state (2, ---)",
+                                 "  Found transition '--- 2 --- 3', add state '(3, ---)' to queue",
+                                 "Processing state (3, ---)"}));
 }
 
 TEST(Reach, FirstMatchingRuleDecides) {
@@ -223,10 +216,10 @@ TEST(Reach, FirstMatchingRuleDecides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rules);
-    const Instance instance{std::string("EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n") +
-                                c.rules,
-                            {{"-->", {{1, 2}, {3, 1}}}},
-                            {{"X", {1}}}};
+    const Instance instance{
+        std::string("EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n") + c.rules,
+        {{"-->", {{1, 2}, {3, 1}}}},
+        {{"X", {1}}}};
     EXPECT_EQ(result_of(instance), c.result);
   }
 }
@@ -303,7 +296,8 @@ std::string mismatched(const std::string& graph_table, const std::vector<EdgeLis
 }
 
 TEST(Reach, LookupsOutsideATableEndInAnError) {
-  const std::string directed = "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true\n";
+  const std::string directed =
+      "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true\n";
   const struct {
     const char* what;
     std::string graph_table;
@@ -314,18 +308,40 @@ TEST(Reach, LookupsOutsideATableEndInAnError) {
     const char* result;
   } cases[] = {
       {"a graph with a third edge type",
-       "EDGES --> <--, ---", {{"---", {{0, 1}}}}, "SETS X", {{"X", {0}}}, directed,
+       "EDGES --> <--, ---",
+       {{"---", {{0, 1}}}},
+       "SETS X",
+       {{"X", {0}}},
+       directed,
        "error: next-color table: index 4 out of range for length 4"},
       {"sets with fewer sets than the START line names",
-       "EDGES --> <--", {}, "SETS X", {{"X", {0}}},
+       "EDGES --> <--",
+       {},
+       "SETS X",
+       {{"X", {0}}},
        "EDGES --> <--\nSETS X, Z\nSTART <-- AT Z\n",
        "error: start set: index 1 out of range for length 1"},
-      {"an output pair without edges", "", {}, "", {}, "OUTPUT ...\n",
+      {"an output pair without edges",
+       "",
+       {},
+       "",
+       {},
+       "OUTPUT ...\n",
        "error: output table: index 0 out of range for length 0"},
-      {"a start member without edges", "", {}, "SETS X", {{"X", {0}}}, "SETS X\nSTART ... AT X\n",
+      {"a start member without edges",
+       "",
+       {},
+       "SETS X",
+       {{"X", {0}}},
+       "SETS X\nSTART ... AT X\n",
        "error: visited table: index 0 out of range for length 0"},
-      {"an empty start set without edges", "", {}, "SETS X", {{"X", {}}},
-       "SETS X\nSTART ... AT X\n", ""},
+      {"an empty start set without edges",
+       "",
+       {},
+       "SETS X",
+       {{"X", {}}},
+       "SETS X\nSTART ... AT X\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -501,25 +517,38 @@ RandomInstance random_instance(std::mt19937& rng) {
   };
   const std::vector<std::string> color_choices[] = {{}, {"r", "g"}, {"r", "g", "b"}};
   const std::vector<std::string> set_names = {"A", "B", "C"};
-  const char* const expressions[] = {
-      "true", "false", "current in A", "next not in B", "current in C or next in A",
-      "not (current in B and next in C)", "current not in A and next not in C"};
+  const char* const expressions[] = {"true",
+                                     "true",
+                                     "false",
+                                     "current in A",
+                                     "next not in B",
+                                     "current in C or next in A",
+                                     "not (current in B and next in C)",
+                                     "current not in A and next not in C"};
 
   const Edges& edges = edge_choices[pick(3)];
   const std::vector<std::string>& colors = color_choices[pick(3)];
   auto field = [&]() {
     std::string text;
     switch (pick(3)) {
-      case 0: text = "..."; break;
-      case 1: text = edges.names[pick(edges.names.size())]; break;
+      case 0:
+        text = "...";
+        break;
+      case 1:
+        text = edges.names[pick(edges.names.size())];
+        break;
       default:
         text = edges.names[pick(edges.names.size())] + ", " + edges.names[pick(edges.names.size())];
     }
     if (!colors.empty()) {
       switch (pick(3)) {
-        case 0: break;
-        case 1: text += " [" + colors[pick(colors.size())] + "]"; break;
-        default: text += "[" + colors[pick(colors.size())] + ", " + colors[pick(colors.size())] + "]";
+        case 0:
+          break;
+        case 1:
+          text += " [" + colors[pick(colors.size())] + "]";
+          break;
+        default:
+          text += "[" + colors[pick(colors.size())] + ", " + colors[pick(colors.size())] + "]";
       }
     }
     return text;
@@ -539,13 +568,13 @@ RandomInstance random_instance(std::mt19937& rng) {
   }
   for (size_t k = 1 + pick(2); k > 0; --k) t += "OUTPUT " + field() + "\n";
   for (size_t k = 1 + pick(4); k > 0; --k) {
-    t += field() + " | " + field() + " | " + expressions[pick(7)] + "\n";
+    t += field() + " | " + field() + " | " + expressions[pick(8)] + "\n";
   }
 
-  const uint64_t nodes = 1 + pick(8);
-  for (size_t k = pick(3); k > 0; --k) {
+  const uint64_t nodes = 1 + pick(10);
+  for (size_t k = pick(4); k > 0; --k) {
     EdgeList list{edges.names[pick(edges.names.size())], {}};
-    for (size_t r = pick(8); r > 0; --r) list.rows.push_back({pick(nodes), pick(nodes)});
+    for (size_t r = pick(12); r > 0; --r) list.rows.push_back({pick(nodes), pick(nodes)});
     instance.edges.push_back(std::move(list));
   }
   for (const std::string& name : set_names) {
@@ -566,7 +595,10 @@ TEST(Reach, AgreesWithAReferenceSearchOnRandomInstances) {
     for (EdgeList& list : instance.edges) {
       auto same = std::find_if(distinct.begin(), distinct.end(),
                                [&](const EdgeList& seen) { return seen.name == list.name; });
-      if (same != distinct.end()) *same = std::move(list); else distinct.push_back(std::move(list));
+      if (same != distinct.end())
+        *same = std::move(list);
+      else
+        distinct.push_back(std::move(list));
     }
     std::ostringstream description;
     description << instance.ruletable;
@@ -595,7 +627,8 @@ TEST(Reach, AgreesWithAReferenceSearchOnRandomInstances) {
     ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(found)) << describe(found);
 
     size_t states_in_graph = 0;
-    const std::set<uint64_t> expected = reference_reach(distinct, sets, ruletable, &states_in_graph);
+    const std::set<uint64_t> expected =
+        reference_reach(distinct, sets, ruletable, &states_in_graph);
     const auto& nodes = std::get<std::vector<uint64_t>>(found);
     EXPECT_EQ(std::set<uint64_t>(nodes.begin(), nodes.end()), expected);
     EXPECT_EQ(nodes.size(), expected.size()) << "a node appears twice";
