@@ -268,7 +268,7 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
       if (auto error = tracer.processing(state)) return *error;
     }
 
-    if (state.node >= graph.offsets.size() || state.node + 1 >= graph.offsets.size()) {
+    if (graph.offsets.empty() || state.node >= graph.offsets.size() - 1) {
       return out_of_range("offsets", state.node + 1, graph.offsets.size());
     }
     const uint64_t begin = graph.offsets[state.node];
