@@ -4,6 +4,8 @@
 //
 // parse_expression tokenizes, joins "not in", parses by precedence climbing and
 // checks the tree's shape; set names are resolved to set indices at parse time.
+// Nesting (braces, "not" chains, operator chains) deeper than 1000 levels is
+// refused with a parse message, so no later walk of a tree can exhaust the stack.
 // evaluate runs once per candidate step of the search and never allocates.
 #pragma once
 
