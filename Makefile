@@ -1,9 +1,6 @@
 # plenkor: build, test and demo.
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
-#   make wrappers  regenerate R/wrappers.R from the built package's metadata
-#   make docs   regenerate NAMESPACE and man/ from R/wrappers.R (roxygen2)
-#   make check  build the source tarball and run R CMD check on it
 R       ?= R
 RSCRIPT ?= Rscript
 JOBS    ?= 2
@@ -11,9 +8,8 @@ BUILD   := build
 # The test suite installs into a private library so that it never touches the
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
-VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
-.PHONY: test demo deps core-test r-install-test r-test install clean wrappers docs check
+.PHONY: test demo deps core-test r-install-test r-test install clean
 
 test: deps core-test r-test
 
@@ -33,24 +29,22 @@ r-install-test: deps
 r-test: r-install-test
 	R_LIBS="$(TESTLIB)" $(RSCRIPT) tools/run-testthat.R
 
-install: deps
-	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
-	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+# Generated sources. R/wrappers.R is written by the package itself from its
+# metadata, and a test fails when the committed copy differs; NAMESPACE and
+# man/ are generated from R/wrappers.R by roxygen2 and committed, so that
+# installing needs no roxygen2. Regenerate in this order after changing the
+# metadata: make wrappers docs.
+#   make wrappers  regenerate R/wrappers.R from the package built into build/Rlib
+#   make docs      regenerate NAMESPACE and man/ from R/wrappers.R
+#   make check     build the source tarball and run R CMD check on it
+.PHONY: wrappers docs check
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
-demo: install
-	$(RSCRIPT) tools/demo.R
-
-clean:
-	rm -rf $(BUILD) src/*.o src/lib/*.o core/src/*.o src/*.so
-
-# R/wrappers.R is written by the package itself, from its metadata; the
-# committed copy must match what the installed package writes (a test checks).
 wrappers: r-install-test
 	R_LIBS="$(TESTLIB)" $(RSCRIPT) -e 'text <- .Call(plenkor:::wrap__make_plenkor_wrappers, TRUE, "plenkor")' \
 	  -e 'cat(text, file = "R/wrappers.R", sep = "")'
 
-# NAMESPACE and man/ are committed, so that installing needs no roxygen2. The
-# code is sourced, not compiled: the docs come from the R files alone.
+# The R files are sourced, not compiled: the docs come from them alone.
 docs:
 	@tools/install-deps.sh roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
@@ -61,3 +55,13 @@ check: deps
 	cd $(BUILD)/check && $(R) CMD build $(CURDIR)
 	cd $(BUILD)/check && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
 	  $(R) CMD check --no-manual plenkor_$(VERSION).tar.gz
+
+install: deps
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
+	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+
+demo: install
+	$(RSCRIPT) tools/demo.R
+
+clean:
+	rm -rf $(BUILD) src/*.o src/lib/*.o core/src/*.o src/*.so
