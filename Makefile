@@ -21,14 +21,6 @@ core-test: deps
 	cmake --build $(BUILD)/core -j $(JOBS)
 	ctest --test-dir $(BUILD)/core --output-on-failure
 
-r-install-test: deps
-	@mkdir -p $(TESTLIB)
-	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(TESTLIB) .
-	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
-
-r-test: r-install-test
-	R_LIBS="$(TESTLIB)" $(RSCRIPT) tools/run-testthat.R
-
 # Generated sources. R/wrappers.R is written by the package itself from its
 # metadata, and a test fails when the committed copy differs; NAMESPACE and
 # man/ are generated from R/wrappers.R by roxygen2 and committed, so that
@@ -55,6 +47,14 @@ check: deps
 	cd $(BUILD)/check && $(R) CMD build $(CURDIR)
 	cd $(BUILD)/check && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
 	  $(R) CMD check --no-manual plenkor_$(VERSION).tar.gz
+
+r-install-test: deps
+	@mkdir -p $(TESTLIB)
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(TESTLIB) .
+	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+
+r-test: r-install-test
+	R_LIBS="$(TESTLIB)" $(RSCRIPT) tools/run-testthat.R
 
 install: deps
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
