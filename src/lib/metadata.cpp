@@ -6,12 +6,11 @@
 // or a failure. They only describe the functions; nothing converts by them.
 #include "lib/metadata.h"
 
-#include <initializer_list>
-#include <variant>
-
 #include <cpp11/as.hpp>
 #include <cpp11/list.hpp>
 #include <cpp11/protect.hpp>
+#include <initializer_list>
+#include <variant>
 
 #include "lib/routines.h"
 
@@ -70,104 +69,120 @@ const char* const sets_param = "@param sets A list mapping set names to a list o
 
 std::string reach_doc() {
   return doc_text({
-      {"Perform the Plenko algorithm specified in the passed ruletable.",
-       "",
-       "For the given graph and sets, a Plenko reachability algorithm is run according to the "
-       "ruletable specified in the ruletable argument. The algorithm returns all reachable "
-       "nodes. It is guaranteed to run in linear-time.",
-       "",
-       "@param graph A list mapping edge types to edge lists stored in matrix format.",
-       sets_param,
-       ruletable_param,
-       table_as_string_param,
-       "@param verbose Optional argument to enable logging. Default value is FALSE.",
-       "@return A vector of all reachable nodes.",
-       "@examples"},
+      {
+          "Perform the Plenko algorithm specified in the passed ruletable.",
+          "",
+          "For the given graph and sets, a Plenko reachability algorithm is run according to the "
+          "ruletable specified in the ruletable argument. The algorithm returns all reachable "
+          "nodes. It is guaranteed to run in linear-time.",
+          "",
+          "@param graph A list mapping edge types to edge lists stored in matrix format.",
+          sets_param,
+          ruletable_param,
+          table_as_string_param,
+          "@param verbose Optional argument to enable logging. Default value is FALSE.",
+          "@return A vector of all reachable nodes.",
+          "@examples",
+      },
       example_table,
-      {"",
-       edgelist_line,
-       sets_line,
-       "reach(edgelist, sets, dsepTable, tableAsString=TRUE)",
-       "@export"},
+      {
+          "",
+          edgelist_line,
+          sets_line,
+          "reach(edgelist, sets, dsepTable, tableAsString=TRUE)",
+          "@export",
+      },
   });
 }
 
 std::string parse_ruletable_doc() {
   return doc_text({
-      {"Obtain an internal representation of a Plenko ruletable.",
-       "",
-       "Obtain an internal representation of a Plenko ruletable. Advanced usage only, mostly "
-       "recommended for improving performance if the same ruletable is used multiple times. "
-       "The parsed ruletable object can be passed to all methods with a ruletable argument.",
-       "",
-       ruletable_param,
-       table_as_string_param,
-       "@return Internal Plenko ruletable representation.",
-       "@examples"},
+      {
+          "Obtain an internal representation of a Plenko ruletable.",
+          "",
+          "Obtain an internal representation of a Plenko ruletable. Advanced usage only, mostly "
+          "recommended for improving performance if the same ruletable is used multiple times. "
+          "The parsed ruletable object can be passed to all methods with a ruletable argument.",
+          "",
+          ruletable_param,
+          table_as_string_param,
+          "@return Internal Plenko ruletable representation.",
+          "@examples",
+      },
       example_table,
-      {"",
-       "rt <- parseRuletable(dsepTable, tableAsString=TRUE)",
-       edgelist_line,
-       sets_line,
-       "reach(edgelist, sets, rt)",
-       "@export"},
+      {
+          "",
+          "rt <- parseRuletable(dsepTable, tableAsString=TRUE)",
+          edgelist_line,
+          sets_line,
+          "reach(edgelist, sets, rt)",
+          "@export",
+      },
   });
 }
 
 std::string parse_graph_doc() {
   return doc_text({
-      {"Obtain an internal representation of a Plenko graph.",
-       "",
-       "Obtain an internal representation of a Plenko graph. Advanced usage only, mostly "
-       "recommended for improving performance if the same graph is used multiple times. The "
-       "parsed graph object can be passed to all methods with a graph argument. It is "
-       "compatible with all ruletables that have the same `EDGES ...` line as the ruletable "
-       "passed as argument.",
-       "",
-       "@param graph A list mapping edge types to edge lists.",
-       ruletable_param,
-       table_as_string_param,
-       "@return Internal Plenko graph representation.",
-       "@examples"},
+      {
+          "Obtain an internal representation of a Plenko graph.",
+          "",
+          "Obtain an internal representation of a Plenko graph. Advanced usage only, mostly "
+          "recommended for improving performance if the same graph is used multiple times. The "
+          "parsed graph object can be passed to all methods with a graph argument. It is "
+          "compatible with all ruletables that have the same `EDGES ...` line as the ruletable "
+          "passed as argument.",
+          "",
+          "@param graph A list mapping edge types to edge lists.",
+          ruletable_param,
+          table_as_string_param,
+          "@return Internal Plenko graph representation.",
+          "@examples",
+      },
       example_table,
-      {edgelist_line,
-       "",
-       "g <- parseGraph(edgelist, dsepTable, tableAsString=TRUE)",
-       sets_line,
-       "reach(edgelist, sets, dsepTable, tableAsString=TRUE)",
-       "@export"},
+      {
+          edgelist_line,
+          "",
+          "g <- parseGraph(edgelist, dsepTable, tableAsString=TRUE)",
+          sets_line,
+          "reach(edgelist, sets, dsepTable, tableAsString=TRUE)",
+          "@export",
+      },
   });
 }
 
 std::string parse_sets_doc() {
   return doc_text({
-      {"Obtain an internal representation of Plenko sets.",
-       "",
-       "Obtain an internal representation of Plenko sets. Advanced usage only, mostly "
-       "recommended for improving performance if the same sets are used multiple times. The "
-       "parsed sets object can be passed to all methods with a sets argument. It is compatible "
-       "with all ruletables that have the same `SETS ...` line as the ruletable passed as "
-       "argument.",
-       "",
-       sets_param,
-       ruletable_param,
-       table_as_string_param,
-       "@return Internal Plenko sets representation.",
-       "@examples"},
+      {
+          "Obtain an internal representation of Plenko sets.",
+          "",
+          "Obtain an internal representation of Plenko sets. Advanced usage only, mostly "
+          "recommended for improving performance if the same sets are used multiple times. The "
+          "parsed sets object can be passed to all methods with a sets argument. It is compatible "
+          "with all ruletables that have the same `SETS ...` line as the ruletable passed as "
+          "argument.",
+          "",
+          sets_param,
+          ruletable_param,
+          table_as_string_param,
+          "@return Internal Plenko sets representation.",
+          "@examples",
+      },
       example_table,
-      {sets_line,
-       "",
-       "s <- parseSets(sets, dsepTable, tableAsString=TRUE)",
-       edgelist_line,
-       "reach(edgelist, s, dsepTable, tableAsString=TRUE)",
-       "@export"},
+      {
+          sets_line,
+          "",
+          "s <- parseSets(sets, dsepTable, tableAsString=TRUE)",
+          edgelist_line,
+          "reach(edgelist, s, dsepTable, tableAsString=TRUE)",
+          "@export",
+      },
   });
 }
 
 FunctionRecord function_record(std::string doc, const std::string& name,
                                std::vector<ArgumentRecord> args, std::string return_type,
                                DL_FUNC routine, bool hidden) {
-  return FunctionRecord{std::move(doc), name,    name,   name, std::move(args),
+  return FunctionRecord{std::move(doc),         name,    name,  name, std::move(args),
                         std::move(return_type), routine, hidden};
 }
 
@@ -259,12 +274,23 @@ std::variant<std::string, ConversionError> string_argument(SEXP value) {
   bool na = false;
   if (length == 1) {
     switch (TYPEOF(value)) {
-      case LGLSXP: na = LOGICAL(value)[0] == NA_LOGICAL; break;
-      case INTSXP: na = INTEGER(value)[0] == NA_INTEGER; break;
-      case REALSXP: na = R_IsNA(REAL(value)[0]); break;
-      case CPLXSXP: na = R_IsNA(COMPLEX(value)[0].r); break;
-      case STRSXP: na = STRING_ELT(value, 0) == NA_STRING; break;
-      default: break;
+      case LGLSXP:
+        na = LOGICAL(value)[0] == NA_LOGICAL;
+        break;
+      case INTSXP:
+        na = INTEGER(value)[0] == NA_INTEGER;
+        break;
+      case REALSXP:
+        na = R_IsNA(REAL(value)[0]);
+        break;
+      case CPLXSXP:
+        na = R_IsNA(COMPLEX(value)[0].r);
+        break;
+      case STRSXP:
+        na = STRING_ELT(value, 0) == NA_STRING;
+        break;
+      default:
+        break;
     }
   }
   if (na) return ConversionError{"Must not be NA."};
@@ -290,8 +316,8 @@ cpp11::sexp unnamed_list(const std::vector<Record>& records, ToR to_r) {
 
 cpp11::sexp argument_list(const ArgumentRecord& arg) {
   using namespace cpp11::literals;
-  return cpp11::writable::list({"name"_nm = text_value(arg.name),
-                                "arg_type"_nm = text_value(arg.arg_type)});
+  return cpp11::writable::list(
+      {"name"_nm = text_value(arg.name), "arg_type"_nm = text_value(arg.arg_type)});
 }
 
 cpp11::sexp function_list(const FunctionRecord& f) {

@@ -7,11 +7,11 @@
 // documentation lives here and nowhere else.
 #pragma once
 
+#include <R_ext/Rdynload.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <R_ext/Rdynload.h>
 
 struct ArgumentRecord {
   std::string name;
