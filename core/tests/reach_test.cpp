@@ -359,9 +359,10 @@ TEST(Reach, VisitedCandidatesAreNotEvaluated) {
       "EDGES ---\nSETS X, Z\nSTART --- AT X\nOUTPUT ---\n--- | --- | next in Z\n";
   EXPECT_EQ(mismatched("EDGES ---", {{"---", {{0, 1}}}}, "SETS X", {{"X", {0, 1}}}, search_table),
             "1 2");
-  const std::string failed =
-      mismatched("EDGES ---", {{"---", {{0, 1}, {1, 2}}}}, "SETS X", {{"X", {0, 1}}}, search_table);
-  EXPECT_EQ(failed.rfind("error: ", 0), 0u) << failed;
+  // Node 3 is new, so its step is evaluated, and the missing set ends the search.
+  EXPECT_EQ(
+      mismatched("EDGES ---", {{"---", {{0, 1}, {1, 2}}}}, "SETS X", {{"X", {0, 1}}}, search_table),
+      "error: unexpected error: set index 1 out of range for 1 sets");
 }
 
 TEST(Reach, HandMadeGraphsAreRangeChecked) {
