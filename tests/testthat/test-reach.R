@@ -122,14 +122,22 @@ test_that("bad inputs to reach fail with their message", {
 })
 
 test_that("handles built against other declarations end in the R error, not a crash", {
-  res <- run_in_child(c(
-    'three <- "EDGES a, b, c\nSETS A, B, C\nSTART c AT C\nOUTPUT ...\n... | ... | true"',
-    'one <- "EDGES a\nSETS A\nSTART a AT A\nOUTPUT ...\n... | ... | true"',
-    'g3 <- parseGraph(list(c = rbind(c(1, 2))), three, TRUE)',
-    'report <- function(x) cat(tryCatch({x; "no error"}, error = conditionMessage), "\n")',
-    'report(reach(g3, list(A = 1), one, TRUE))',
-    'report(reach(list(a = rbind(c(1, 2))), parseSets(list(A = 1), one, TRUE), three, TRUE))'))
-  expect_identical(res$status, 0L)
-  expect_identical(res$stdout, rep("User function panicked: reach ", 2))
-  expect_length(res$stderr, 2)
+  three <- "EDGES a, b, c\nSETS A, B, C\nSTART c AT C\nOUTPUT ...\n... | ... | true"
+  one <- "EDGES a\nSETS A\nSTART a AT A\nOUTPUT ...\n... | ... | true"
+  cases <- rbind(
+    # Edge index 2 of the graph is past the one edge type of `one`.
+    c("reach(g3, list(A = 1), one, TRUE)", "next-color table: index 2 out of range for length 1"),
+    # The start set C and the expression's set C are past the one set of `s1`.
+    c("reach(list(a = rbind(c(1, 2))), s1, three, TRUE)",
+      "start set: index 2 out of range for length 1"),
+    c('reach(list(a = rbind(c(1, 2))), s1, sub("true", "next in C", sub("AT C", "AT A", three)), TRUE)',
+      "unexpected error: set index 2 out of range for 1 sets")
+  )
+  expect_panics("reach", cases, setup = c(
+    define("three", three), define("one", one),
+    "g3 <- parseGraph(list(c = rbind(c(1, 2))), three, TRUE)",
+    "s1 <- parseSets(list(A = 1), one, TRUE)"))
+  # Sets with more sets than the ruletable reads stay inside every table.
+  s3 <- parseSets(list(A = 1, B = 2, C = 2), three, tableAsString = TRUE)
+  expect_identical(reach(list(a = rbind(c(1, 2))), s3, one, tableAsString = TRUE), c(1, 2))
 })
