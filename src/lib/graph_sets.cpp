@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/routines.h"
 #include "lib/handles.h"
+#include "lib/routines.h"
 #include "lib/ruletable_argument.h"
 
 namespace {
@@ -36,8 +36,8 @@ std::string r_number_text(double x) {
   std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, x);
   const std::string scientific = buffer;
   const int decimals = std::max(0, significant - exponent - 1);
-  const size_t fixed_width = (x < 0 ? 1 : 0) + (exponent >= 0 ? exponent + 1 : 1) + decimals +
-                             (decimals > 0 ? 1 : 0);
+  const size_t fixed_width =
+      (x < 0 ? 1 : 0) + (exponent >= 0 ? exponent + 1 : 1) + decimals + (decimals > 0 ? 1 : 0);
   if (fixed_width > scientific.size()) return scientific;
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
   return buffer;

@@ -10,9 +10,8 @@
 // that grows with the largest node.
 #pragma once
 
-#include <variant>
-
 #include <cpp11/R.hpp>
+#include <variant>
 
 #include "instance.h"
 #include "lib/frame.h"

@@ -4,10 +4,9 @@
 // Handles are used as they are: a graph or sets built against a ruletable with
 // other declarations is not detected here. The search checks every table read,
 // so such a mismatch ends in a failure, never in a read outside a table.
+#include <cpp11/protect.hpp>
 #include <cstdio>
 #include <optional>
-
-#include <cpp11/protect.hpp>
 
 #include "lib/graph_sets.h"
 #include "lib/handles.h"
