@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include <cpp11/protect.hpp>
+
 #include "lib/handles.h"
 #include "lib/routines.h"
 
@@ -145,7 +147,9 @@ std::optional<std::string> as_text(SEXP value) {
   switch (TYPEOF(value)) {
     case STRSXP:
       if (Rf_xlength(value) != 1) return std::nullopt;
-      element = STRING_ELT(value, 0);
+      // A deferred string vector makes its element on first access, and that
+      // allocation can fail like any other.
+      element = cpp11::unwind_protect([&] { return STRING_ELT(value, 0); });
       break;
     case CHARSXP:
       element = value;
