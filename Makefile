@@ -22,6 +22,33 @@ core-test: deps
 	cmake --build $(BUILD)/core -j $(JOBS)
 	ctest --test-dir $(BUILD)/core --output-on-failure
 
+# Generated sources. R/wrappers.R is written by the package itself from its
+# metadata, and a test fails when the committed copy differs; NAMESPACE and
+# man/ are generated from R/wrappers.R by roxygen2 and committed, so that
+# installing needs no roxygen2. Regenerate in this order after changing the
+# metadata: make wrappers docs.
+#   make wrappers  regenerate R/wrappers.R from the package built into build/Rlib
+#   make docs      regenerate NAMESPACE and man/ from R/wrappers.R
+#   make check     build the source tarball and run R CMD check on it
+.PHONY: wrappers docs check
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+
+wrappers: r-install-test
+	R_LIBS="$(TESTLIB)" $(RSCRIPT) -e 'text <- .Call(plenkor:::wrap__make_plenkor_wrappers, TRUE, "plenkor")' \
+	  -e 'cat(text, file = "R/wrappers.R", sep = "")'
+
+# The R files are sourced, not compiled: the docs come from them alone.
+docs:
+	@tools/install-deps.sh roxygen2
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
+
+# Checks the tarball a user would get, not the working tree.
+check: deps
+	@mkdir -p $(BUILD)/check
+	cd $(BUILD)/check && $(R) CMD build $(CURDIR)
+	cd $(BUILD)/check && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
+	  $(R) CMD check --no-manual plenkor_$(VERSION).tar.gz
+
 r-install-test: deps
 	@mkdir -p $(TESTLIB)
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(TESTLIB) .

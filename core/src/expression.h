@@ -4,10 +4,13 @@
 //
 // parse_expression tokenizes, joins "not in", parses by precedence climbing and
 // checks the tree's shape; set names are resolved to set indices at parse time.
+// Nesting (braces, "not" chains, operator chains) deeper than 1000 levels is
+// refused with a parse message, so no later walk of a tree can exhaust the stack.
 // evaluate runs once per candidate step of the search and never allocates.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +56,11 @@ std::variant<Expression, ParseExpressionError> parse_expression(std::string_view
 
 // One membership vector per declared set, one byte per zero-based node; a node
 // at or past the end of a vector is not a member.
+// The shape check that parse_expression ends with: every operand of and, or,
+// not must be boolean, and a membership test needs `current` or `next` at the
+// left and a set at the right. The first violation, depth first, or nothing.
+std::optional<ParseExpressionError> check_expression(const Expression& expression);
+
 using MembershipVectors = std::vector<std::vector<uint8_t>>;
 
 // A program fault met while evaluating: a shape the check rejects, or a set

@@ -1,1 +1,310 @@
+// The search over states (node, edge, color).
+//
+// Tables of one call, all flat and indexed by arithmetic:
+//   visited    (N', E, C')  bytes; position = state number (node * E + edge) * C' + color
+//   output     (E, C')      bytes; position edge * C' + color
+//   in_result  (N')         bytes; position node
+// and from the ruletable
+//   next_colors (E, C', E)     position (edge * C' + color) * E + next edge
+//   rule_index  (E, C', E, C') position next-color position * C' + next color.
+// Positions are computed with wrapping arithmetic and checked against the
+// table's length before every read, so a graph or sets built against another
+// ruletable ends in a ReachError rather than a read outside a table.
+//
+// A state is marked visited only when it is seeded or a step into it is taken,
+// and the visited test comes before the rule's expression: each state is
+// queued at most once, while a candidate refused from one state can still be
+// reached from another.
 #include "reach.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
+  return ReachError{std::string(table) + ": index " + std::to_string(position) +
+                    " out of range for length " + std::to_string(length)};
+}
+
+// FIFO over one vector. Popped states are dropped in bulk once they fill half
+// the storage, so memory follows the frontier and, once the vector has grown
+// to it, pushing allocates nothing.
+class StateQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  State pop() { return items_[head_++]; }
+  void push(const State& state) {
+    if (items_.size() == items_.capacity() && head_ > 0 && head_ >= items_.size() / 2) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    items_.push_back(state);
+  }
+
+ private:
+  std::vector<State> items_;
+  size_t head_ = 0;
+};
+
+// Formats and writes the trace. Constructed for every search but holds no
+// names and does no work unless it has a stream.
+class Tracer {
+ public:
+  Tracer(std::FILE* out, const Ruletable& ruletable) : out_(out) {
+    if (out_ == nullptr) return;
+    edges_ = edge_names(ruletable);
+    colors_ = color_names(ruletable);
+    with_colors_ = ruletable.color_count() > 0;
+  }
+
+  bool on() const { return out_ != nullptr; }
+
+  std::optional<ReachError> initial_states(const Ruletable& ruletable, const Sets& sets) {
+    line_ = "Initial States: ";
+    bool first = true;
+    for (const StartEntry& entry : ruletable.start) {
+      if (entry.set >= sets.membership.size()) {
+        return out_of_range("start set", entry.set, sets.membership.size());
+      }
+      const std::vector<uint8_t>& members = sets.membership[entry.set];
+      for (uint64_t v = 0; v < members.size(); ++v) {
+        if (!members[v]) continue;
+        if (!first) line_ += ", ";
+        first = false;
+        if (auto error = append_state(State{v, entry.edge, entry.color})) return error;
+        // A start set can hold millions of nodes: hand the line over in pieces.
+        if (line_.size() >= kSpill) {
+          if (auto error = write(false)) return error;
+        }
+      }
+    }
+    return end_line();
+  }
+
+  std::optional<ReachError> processing(const State& state) {
+    line_ = "Processing state ";
+    if (auto error = append_state(state)) return error;
+    return end_line();
+  }
+
+  std::optional<ReachError> transition(const State& from, const State& to) {
+    line_ = "  Found transition '";
+    if (auto error = append_edge(from.edge)) return error;
+    line_ += ' ';
+    if (with_colors_) {
+      if (auto error = append_bracketed_color(from.color)) return error;
+      line_ += ' ';
+    }
+    append_node(from.node);
+    line_ += ' ';
+    if (auto error = append_edge(to.edge)) return error;
+    line_ += ' ';
+    if (with_colors_) {
+      if (auto error = append_bracketed_color(to.color)) return error;
+      line_ += ' ';
+    }
+    append_node(to.node);
+    line_ += "', add state '";
+    if (auto error = append_state(to)) return error;
+    line_ += "' to queue";
+    return end_line();
+  }
+
+ private:
+  static constexpr size_t kSpill = 1 << 16;
+
+  void append_node(uint64_t node) { line_ += std::to_string(node + 1); }
+
+  std::optional<ReachError> append_edge(uint64_t edge) {
+    if (edge >= edges_.size()) return out_of_range("edge names", edge, edges_.size());
+    line_ += edges_[edge];
+    return std::nullopt;
+  }
+
+  std::optional<ReachError> append_color(uint64_t color) {
+    if (color >= colors_.size()) return out_of_range("color names", color, colors_.size());
+    line_ += colors_[color];
+    return std::nullopt;
+  }
+
+  std::optional<ReachError> append_bracketed_color(uint64_t color) {
+    line_ += '[';
+    if (auto error = append_color(color)) return error;
+    line_ += ']';
+    return std::nullopt;
+  }
+
+  // With colors a state is a flat "node, edge, color"; without, "(node, edge)".
+  std::optional<ReachError> append_state(const State& state) {
+    if (!with_colors_) line_ += '(';
+    append_node(state.node);
+    line_ += ", ";
+    if (auto error = append_edge(state.edge)) return error;
+    if (with_colors_) {
+      line_ += ", ";
+      if (auto error = append_color(state.color)) return error;
+    } else {
+      line_ += ')';
+    }
+    return std::nullopt;
+  }
+
+  std::optional<ReachError> end_line() {
+    line_ += '\n';
+    return write(true);
+  }
+
+  // A stream without a valid handle swallows the trace: the search goes on
+  // as if every line had been written. Any other failure ends the search.
+  std::optional<ReachError> write(bool flush) {
+    if (dropped_) {
+      line_.clear();
+      return std::nullopt;
+    }
+    errno = 0;
+    bool ok = std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
+    if (ok && flush) ok = std::fflush(out_) == 0;
+    line_.clear();
+    if (ok) return std::nullopt;
+    const int error = errno;
+    if (error == EBADF) {
+      dropped_ = true;
+      return std::nullopt;
+    }
+    return ReachError{std::string("failed printing to stdout: ") + std::strerror(error)};
+  }
+
+  std::FILE* out_;
+  std::vector<std::string> edges_;
+  std::vector<std::string> colors_;
+  bool with_colors_ = false;
+  bool dropped_ = false;
+  std::string line_;
+};
+
+}  // namespace
+
+std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
+                                                      const Ruletable& ruletable,
+                                                      std::FILE* trace) {
+  const uint64_t edge_count = ruletable.edge_count();
+  const uint64_t color_dim = ruletable.color_dim();
+  const uint64_t node_count = graph.node_count;
+  uint64_t longest_set = 0;
+  for (const auto& members : sets.membership) {
+    longest_set = std::max<uint64_t>(longest_set, members.size());
+  }
+  // Nodes from node_count on occur only in sets; they can only be start nodes.
+  const uint64_t table_nodes = std::max(node_count, longest_set);
+
+  auto visited = ArrayNd<uint8_t>::create({table_nodes, edge_count, color_dim}, 0);
+  if (!visited) return ReachError{"capacity overflow"};
+  StateQueue queue;
+
+  Tracer tracer(trace, ruletable);
+  if (tracer.on()) {
+    if (auto error = tracer.initial_states(ruletable, sets)) return *error;
+  }
+
+  auto output = ArrayNd<uint8_t>::create({edge_count, color_dim}, 0);
+  if (!output) return ReachError{"capacity overflow"};
+  for (const OutputEntry& entry : ruletable.output) {
+    const uint64_t pos = entry.edge * color_dim + entry.color;
+    uint8_t* flag = output->at(pos);
+    if (flag == nullptr) return out_of_range("output table", pos, output->size());
+    *flag = 1;
+  }
+
+  auto in_result = ArrayNd<uint8_t>::create({table_nodes}, 0);
+  if (!in_result) return ReachError{"capacity overflow"};
+  std::vector<uint64_t> result;
+
+  // Adds `node` to the result when its state (edge, color) is an output state.
+  auto collect = [&](uint64_t node, uint64_t edge, uint64_t color) -> std::optional<ReachError> {
+    uint8_t* added = in_result->at(node);
+    if (added == nullptr) return out_of_range("in-result flags", node, in_result->size());
+    if (*added) return std::nullopt;
+    const uint64_t pos = edge * color_dim + color;
+    const uint8_t* is_output = output->at(pos);
+    if (is_output == nullptr) return out_of_range("output table", pos, output->size());
+    if (*is_output) {
+      result.push_back(node);
+      *added = 1;
+    }
+    return std::nullopt;
+  };
+
+  for (const StartEntry& entry : ruletable.start) {
+    if (entry.set >= sets.membership.size()) {
+      return out_of_range("start set", entry.set, sets.membership.size());
+    }
+    const std::vector<uint8_t>& members = sets.membership[entry.set];
+    for (uint64_t v = 0; v < members.size(); ++v) {
+      if (!members[v]) continue;
+      const uint64_t k = (v * edge_count + entry.edge) * color_dim + entry.color;
+      uint8_t* seen = visited->at(k);
+      if (seen == nullptr) return out_of_range("visited table", k, visited->size());
+      if (*seen) continue;
+      *seen = 1;
+      if (v < node_count) {
+        queue.push(State{v, entry.edge, entry.color});
+      } else if (auto error = collect(v, entry.edge, entry.color)) {
+        // No place in the graph: never queued, so it counts for the output now.
+        return *error;
+      }
+    }
+  }
+
+  const auto& next_colors = ruletable.next_colors;
+  const auto& rule_index = ruletable.rule_index;
+  const auto& rules = ruletable.rules;
+  while (!queue.empty()) {
+    const State state = queue.pop();
+    if (auto error = collect(state.node, state.edge, state.color)) return *error;
+    if (tracer.on()) {
+      if (auto error = tracer.processing(state)) return *error;
+    }
+
+    if (graph.offsets.empty() || state.node >= graph.offsets.size() - 1) {
+      return out_of_range("offsets", state.node + 1, graph.offsets.size());
+    }
+    const uint64_t begin = graph.offsets[state.node];
+    const uint64_t end = graph.offsets[state.node + 1];
+    if (begin > end || end > graph.adjacency.size()) {
+      return out_of_range("adjacency", end, graph.adjacency.size());
+    }
+
+    const uint64_t step_base = (state.edge * color_dim + state.color) * edge_count;
+    for (uint64_t i = begin; i < end; ++i) {
+      const Neighbour next = graph.adjacency[i];
+      const uint64_t list_pos = step_base + next.edge;
+      const std::vector<uint64_t>* colors = next_colors.at(list_pos);
+      if (colors == nullptr) return out_of_range("next-color table", list_pos, next_colors.size());
+      for (uint64_t next_color : *colors) {
+        const uint64_t k = (next.node * edge_count + next.edge) * color_dim + next_color;
+        uint8_t* seen = visited->at(k);
+        if (seen == nullptr) return out_of_range("visited table", k, visited->size());
+        if (*seen) continue;
+
+        const uint64_t rule_pos = list_pos * color_dim + next_color;
+        const uint64_t* rule = rule_index.at(rule_pos);
+        if (rule == nullptr) return out_of_range("rule-index table", rule_pos, rule_index.size());
+        if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
+        auto allowed = evaluate(rules[*rule].expression, sets.membership, state.node, next.node);
+        if (auto* error = std::get_if<EvaluateError>(&allowed)) return ReachError{error->message};
+        if (!std::get<bool>(allowed)) continue;
+
+        *seen = 1;
+        const State entered{next.node, next.edge, next_color};
+        queue.push(entered);
+        if (tracer.on()) {
+          if (auto error = tracer.transition(state, entered)) return *error;
+        }
+      }
+    }
+  }
+  return result;
+}

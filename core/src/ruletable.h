@@ -90,6 +90,17 @@ struct ParseRuletableError {
 
 std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text);
 
+struct RuleTables {
+  ArrayNd<uint64_t> rule_index;
+  ArrayNd<std::vector<uint64_t>> next_colors;
+};
+
+// The lookup tables for rules in file order, E edge strings and C colors:
+// every (edge, color, next edge, next color) gets the first rule whose four
+// patterns match it. Pattern indices at or above E or max(C, 1) are ignored.
+// Like any allocation, throws std::bad_alloc when the tables do not fit.
+RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count);
+
 // Names by index, for the trace: edge_names()[i] is the string declared with
 // edge index i, color_names()[j] the color declared with index j.
 std::vector<std::string> edge_names(const Ruletable& ruletable);

@@ -25,3 +25,37 @@ TEST(ArrayNd, RefusesSizesThatCannotBeAllocated) {
   EXPECT_EQ(empty->size(), 0u);
   EXPECT_EQ(empty->get({0, 0, 0, 0}), nullptr);
 }
+
+TEST(ArrayNd, PositionsInTwoAndFourDimensions) {
+  const struct {
+    std::vector<uint64_t> shape;
+    std::vector<uint64_t> indices;
+    uint64_t position;
+  } cases[] = {
+      {{3, 5}, {2, 4}, 14},
+      {{3, 5}, {1, 0}, 5},
+      {{2, 3, 4, 5}, {1, 2, 3, 4}, 119},
+      {{2, 3, 4, 5}, {1, 0, 2, 1}, 71},
+      // The extent of dimension 0 enters only through the length of the data.
+      {{1, 3, 4, 5}, {1, 0, 0, 0}, 60},
+  };
+  for (const auto& c : cases) {
+    auto array = ArrayNd<uint64_t>::create(c.shape, 0);
+    ASSERT_TRUE(array.has_value());
+    uint64_t position = 0;
+    if (c.indices.size() == 2) {
+      position = array->position({c.indices[0], c.indices[1]});
+    } else {
+      position = array->position({c.indices[0], c.indices[1], c.indices[2], c.indices[3]});
+    }
+    EXPECT_EQ(position, c.position);
+  }
+}
+
+TEST(ArrayNd, ElementsAreIndependentCopiesOfTheFill) {
+  auto lists = ArrayNd<std::vector<uint64_t>>::create({2, 2}, {7});
+  ASSERT_TRUE(lists.has_value());
+  lists->get({1, 0})->push_back(8);
+  EXPECT_EQ(*lists->get({1, 0}), (std::vector<uint64_t>{7, 8}));
+  EXPECT_EQ(*lists->get({0, 1}), (std::vector<uint64_t>{7}));
+}
