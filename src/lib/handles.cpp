@@ -7,13 +7,12 @@
 // it and leaves it when the finalizer destroys it.
 #include "lib/handles.h"
 
+#include <cpp11/protect.hpp>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 #include <variant>
-
-#include <cpp11/protect.hpp>
 
 #include "lib/frame.h"
 

@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cpp11/protect.hpp>
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#include <cpp11/protect.hpp>
 
 #include "lib/handles.h"
 #include "lib/routines.h"
