@@ -2,6 +2,7 @@
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
 #   make bench  install the package and compare reach() with igraph on a large graph
+#   make valgrind  memory check of the R layer's calls (needs valgrind)
 R       ?= R
 RSCRIPT ?= Rscript
 JOBS    ?= 2
@@ -10,7 +11,7 @@ BUILD   := build
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 
-.PHONY: test demo bench deps core-test r-install-test r-test install clean
+.PHONY: test demo bench deps core-test r-install-test r-test valgrind install clean
 
 test: deps core-test r-test
 
@@ -56,6 +57,11 @@ r-install-test: deps
 
 r-test: r-install-test
 	R_LIBS="$(TESTLIB)" $(RSCRIPT) tools/run-testthat.R
+
+# Definite leaks count as errors; R itself leaves "possibly lost" blocks.
+valgrind: r-install-test
+	R_LIBS="$(TESTLIB)" $(R) -d "valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=1" \
+	  --vanilla --slave -f tools/valgrind-calls.R
 
 install: deps
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include <cpp11/R.hpp>
@@ -50,7 +51,9 @@ namespace frame_detail {
 // run_routine.
 class Outcome {
  public:
-  static Outcome success(SEXP value) { return Outcome(value); }
+  // Takes over the body's hold on its result: a new hold would allocate, and
+  // nothing here may call into R outside unwind protection.
+  static Outcome success(cpp11::sexp&& value) { return Outcome(std::move(value)); }
   static Outcome failure(std::string r_message, std::string diagnostic);
   static Outcome unwind(SEXP token);
 
@@ -61,7 +64,7 @@ class Outcome {
   void stage() const;
 
  private:
-  explicit Outcome(SEXP value) : ok_(true), value_(value) {}
+  explicit Outcome(cpp11::sexp&& value) : ok_(true), value_(std::move(value)) {}
   Outcome() = default;
 
   bool ok_ = false;
@@ -133,7 +136,7 @@ frame_detail::Outcome frame_detail::run_body(const char* name, FailureStyle styl
       return Outcome::failure(std::string("User function panicked: ") + name,
                               std::move(failure->message));
     }
-    return Outcome::success(std::get<cpp11::sexp>(result));
+    return Outcome::success(std::move(std::get<cpp11::sexp>(result)));
   } catch (...) {
     return outcome_from_current_exception(name, style);
   }

@@ -1,3 +1,196 @@
+// The ruletable argument: text out of an R value, a file read whole, the text
+// checked as UTF-8 and handed to the parser; and the parseRuletable routine.
+//
+// The parser takes UTF-8 and nothing else, whichever way the text came: a
+// file's bytes and the bytes of an R string (which R may hold in latin1, or as
+// any bytes at all) are checked alike before parsing.
+#include "lib/ruletable_argument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cpp11/protect.hpp>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "lib/handles.h"
 #include "lib/routines.h"
 
-BodyResult parse_ruletable_body(SEXP, bool) { return Failure{"parseRuletable is not built yet"}; }
+namespace {
+
+constexpr const char* kExpectedString = "Error: expected a string as ruletable argument.";
+
+// The two ways reading a ruletable fails, each holding its display form.
+struct IoError {
+  std::string io;
+  std::string display() const { return "I/O Error: " + io; }
+};
+struct ParseError {
+  ParseRuletableError inner;
+  std::string display() const { return "Parse Error: " + inner.display(); }
+};
+using RuletableError = std::variant<IoError, ParseError>;
+
+IoError os_error(int code) {
+  return IoError{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
+}
+
+IoError invalid_utf8() { return IoError{"stream did not contain valid UTF-8"}; }
+
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut short.
+bool is_utf8(std::string_view bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t width;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      width = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      width = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      width = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < width) return false;
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    if (b1 < lo || b1 > hi) return false;
+    for (size_t k = 2; k < width; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if (b < 0x80 || b > 0xBF) return false;
+    }
+    i += width;
+  }
+  return true;
+}
+
+// Closes the descriptor on every path out of read_file.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole file, or the I/O error. Opened read-only, the file stays open to
+// others for reading, writing and deleting (POSIX takes no locks on open).
+std::variant<std::string, IoError> read_file(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return os_error(errno);
+  FileDescriptor file(fd);
+
+  std::string bytes;
+  struct stat info;
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::variant<Ruletable, RuletableError> parse_checked(std::string_view text) {
+  if (!is_utf8(text)) return RuletableError{invalid_utf8()};
+  auto parsed = parse_ruletable(text);
+  if (auto* error = std::get_if<ParseRuletableError>(&parsed)) {
+    return RuletableError{ParseError{std::move(*error)}};
+  }
+  return std::move(std::get<Ruletable>(parsed));
+}
+
+std::variant<Ruletable, RuletableError> read_text_or_file(const std::string& text,
+                                                          bool table_as_string) {
+  if (table_as_string) return parse_checked(text);
+  auto file = read_file(text);
+  if (auto* error = std::get_if<IoError>(&file)) return RuletableError{std::move(*error)};
+  // The file is closed by now; only its bytes are parsed.
+  return parse_checked(std::get<std::string>(file));
+}
+
+}  // namespace
+
+std::optional<std::string> as_text(SEXP value) {
+  SEXP element;
+  switch (TYPEOF(value)) {
+    case STRSXP:
+      if (Rf_xlength(value) != 1) return std::nullopt;
+      // A deferred string vector makes its element on first access, and that
+      // allocation can fail like any other.
+      element = cpp11::unwind_protect([&] { return STRING_ELT(value, 0); });
+      break;
+    case CHARSXP:
+      element = value;
+      break;
+    case SYMSXP:
+      element = PRINTNAME(value);
+      break;
+    default:
+      return std::nullopt;
+  }
+  // R stores NA_character_ as the bytes "NA", which is the text wanted.
+  return std::string(R_CHAR(element), static_cast<size_t>(LENGTH(element)));
+}
+
+std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string) {
+  auto result = read_text_or_file(text, table_as_string);
+  if (auto* error = std::get_if<RuletableError>(&result)) {
+    std::string display = std::visit([](const auto& e) { return e.display(); }, *error);
+    return Failure{"Error: could not read ruletable " + text + ": " + display};
+  }
+  return std::move(std::get<Ruletable>(result));
+}
+
+std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string) {
+  if (const Ruletable* held = handle_ruletable(value)) {
+    return RuletableInUse{nullptr, held};
+  }
+  std::optional<std::string> text = as_text(value);
+  if (!text) return Failure{kExpectedString};
+  auto result = read_ruletable(*text, table_as_string);
+  if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
+  RuletableInUse in_use;
+  in_use.owned = std::make_unique<Ruletable>(std::move(std::get<Ruletable>(result)));
+  in_use.table = in_use.owned.get();
+  return in_use;
+}
+
+BodyResult parse_ruletable_body(SEXP ruletable, bool table_as_string) {
+  // A handle has no text: parsing is what made it.
+  std::optional<std::string> text = as_text(ruletable);
+  if (!text) return Failure{kExpectedString};
+  auto result = read_ruletable(*text, table_as_string);
+  if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
+  return make_handle(std::move(std::get<Ruletable>(result)));
+}

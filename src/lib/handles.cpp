@@ -1,0 +1,106 @@
+// Handles own their object through a HandleBox; the variant's active member is
+// the kind the box records, so a box cannot claim one kind and hold another.
+//
+// Any external pointer can reach a routine (other packages make them too), and
+// its address may point at anything. Only addresses of boxes that are alive are
+// ever read as boxes: every box is entered in a registry when its handle takes
+// it and leaves it when the finalizer destroys it.
+#include "lib/handles.h"
+
+#include <cpp11/protect.hpp>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "lib/frame.h"
+
+namespace {
+
+struct HandleBox {
+  std::variant<Graph, Ruletable, Sets> object;
+};
+
+struct KindNames {
+  const char* tag;
+  const char* class_name;
+};
+
+template <typename T>
+constexpr KindNames kind_names();
+template <>
+constexpr KindNames kind_names<Graph>() {
+  return {"plenkor::Graph", "Graph"};
+}
+template <>
+constexpr KindNames kind_names<Ruletable>() {
+  return {"plenkor::Ruletable", "Ruletable"};
+}
+template <>
+constexpr KindNames kind_names<Sets>() {
+  return {"plenkor::Sets", "Sets"};
+}
+
+// Never destroyed: finalizers of live handles run at R's exit, and they must
+// find the registry intact whatever the order of static destruction.
+std::unordered_set<const HandleBox*>& live_boxes() {
+  static auto* boxes = new std::unordered_set<const HandleBox*>();
+  return *boxes;
+}
+
+void finalize_handle(SEXP pointer) {
+  RLock lock;
+  auto* box = static_cast<HandleBox*>(R_ExternalPtrAddr(pointer));
+  R_SetExternalPtrTag(pointer, R_NilValue);
+  // Cleared before the box goes, so the handle never holds a dangling address.
+  R_ClearExternalPtr(pointer);
+  if (box == nullptr) return;  // the call that made it failed before handing it over
+  live_boxes().erase(box);
+  delete box;
+}
+
+template <typename T>
+cpp11::sexp make_handle_of(T&& object) {
+  constexpr KindNames names = kind_names<T>();
+  auto box = std::make_unique<HandleBox>(HandleBox{std::move(object)});
+  // Every R call that can fail runs here, while the box still belongs to this
+  // frame: an R error becomes a C++ exception and the unique_ptr frees the
+  // box. The pointer is made without an address; a pointer left behind by a
+  // failure is finalized with nothing to delete. Nothing in the lambda owns a
+  // resource, since an R error jumps over its destructors; `handle` is engaged
+  // only once its hold on the pointer is complete.
+  std::optional<cpp11::sexp> handle;
+  cpp11::unwind_protect([&] {
+    SEXP tag = PROTECT(Rf_allocVector(STRSXP, 1));
+    SET_STRING_ELT(tag, 0, Rf_mkCharCE(names.tag, CE_UTF8));
+    SEXP pointer = PROTECT(R_MakeExternalPtr(nullptr, tag, R_NilValue));
+    R_RegisterCFinalizerEx(pointer, finalize_handle, TRUE);
+    SEXP class_name = PROTECT(Rf_mkString(names.class_name));
+    Rf_setAttrib(pointer, R_ClassSymbol, class_name);
+    handle.emplace(pointer);
+    UNPROTECT(3);
+  });
+  live_boxes().insert(box.get());
+  // Nothing below can fail: from here on the finalizer owns the box.
+  R_SetExternalPtrAddr(*handle, box.release());
+  return std::move(*handle);
+}
+
+template <typename T>
+const T* handle_object(SEXP value) {
+  if (TYPEOF(value) != EXTPTRSXP) return nullptr;
+  const auto* box = static_cast<const HandleBox*>(R_ExternalPtrAddr(value));
+  if (box == nullptr || live_boxes().count(box) == 0) return nullptr;
+  return std::get_if<T>(&box->object);
+}
+
+}  // namespace
+
+cpp11::sexp make_handle(Ruletable&& ruletable) { return make_handle_of(std::move(ruletable)); }
+cpp11::sexp make_handle(Graph&& graph) { return make_handle_of(std::move(graph)); }
+cpp11::sexp make_handle(Sets&& sets) { return make_handle_of(std::move(sets)); }
+
+const Ruletable* handle_ruletable(SEXP value) { return handle_object<Ruletable>(value); }
+const Graph* handle_graph(SEXP value) { return handle_object<Graph>(value); }
+const Sets* handle_sets(SEXP value) { return handle_object<Sets>(value); }

@@ -1,0 +1,45 @@
+# Calls for a memory check of the R layer (make valgrind): every way a call
+# can fail, in this process, and handles made, dropped, collected and kept
+# until exit. Successes and failures alike are ignored; the checker judges.
+library(plenkor)
+
+dir <- tempfile("ruletables")
+dir.create(dir)
+old <- setwd(dir)
+writeBin(c(as.raw(c(0xef, 0xbb, 0xbf)), charToRaw("EDGES --> <--\n")), "bom.txt")
+writeBin(c(charToRaw("SETS caf"), as.raw(0xe9)), "latin1.txt")
+table <- "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | current not in X"
+writeLines(table, "table.txt")
+
+attempt <- function(expr) invisible(tryCatch(expr, error = function(e) NULL))
+latin1 <- "SETS caf\xe9"
+Encoding(latin1) <- "latin1"
+foreign <- getNativeSymbolInfo("wrap__reach", "plenkor")$address
+
+for (i in 1:20) {
+  attempt(parseRuletable("missing.txt"))
+  attempt(parseRuletable(dir))
+  attempt(parseRuletable("latin1.txt"))
+  attempt(parseRuletable("bom.txt"))
+  attempt(parseRuletable("EDGES --> <--\nSETS X, X", TRUE))
+  attempt(parseRuletable(latin1, TRUE))
+  attempt(parseRuletable(NULL))
+  attempt(parseRuletable(c("a", "b")))
+  attempt(parseRuletable("table.txt", NA))
+  attempt(reach(NULL, NULL, "table.txt", FALSE, 1))
+  h <- parseRuletable("table.txt")
+  attempt(parseRuletable(h))
+  attempt(parseRuletable(unserialize(serialize(h, NULL))))
+  attempt(parseGraph(list("-->" = rbind(c(1, 2))), h))
+  attempt(parseGraph(list(), foreign))
+  attempt(parseSets(list(X = 1), h))
+  attempt(reach(list("-->" = rbind(c(1, 2))), list(X = 1), h))
+  attempt(reach(list("-->" = rbind(c(1, 2))), list(X = 1), table, TRUE, TRUE))
+}
+dropped <- lapply(1:200, function(i) parseRuletable(table, TRUE))
+rm(dropped, h)
+invisible(gc())
+kept <- lapply(1:20, function(i) parseRuletable(as.name("table.txt")))
+setwd(old)
+unlink(dir, recursive = TRUE)
+cat("valgrind calls done\n")
