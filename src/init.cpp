@@ -13,10 +13,9 @@
 extern "C" {
 
 SEXP wrap__reach(SEXP graph, SEXP sets, SEXP ruletable, SEXP tableAsString, SEXP verbose) {
-  return run_routine("reach", FailureStyle::Panic, {tableAsString, verbose},
-                     [&](const Flags& flags) {
-                       return reach_body(graph, sets, ruletable, flags[0], flags[1]);
-                     });
+  return run_routine(
+      "reach", FailureStyle::Panic, {tableAsString, verbose},
+      [&](const Flags& flags) { return reach_body(graph, sets, ruletable, flags[0], flags[1]); });
 }
 
 SEXP wrap__parseRuletable(SEXP ruletable, SEXP tableAsString) {
@@ -25,15 +24,15 @@ SEXP wrap__parseRuletable(SEXP ruletable, SEXP tableAsString) {
 }
 
 SEXP wrap__parseGraph(SEXP graph, SEXP ruletable, SEXP tableAsString) {
-  return run_routine("parseGraph", FailureStyle::Panic, {tableAsString},
-                     [&](const Flags& flags) {
-                       return parse_graph_body(graph, ruletable, flags[0]);
-                     });
+  return run_routine("parseGraph", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
+    return parse_graph_body(graph, ruletable, flags[0]);
+  });
 }
 
 SEXP wrap__parseSets(SEXP sets, SEXP ruletable, SEXP tableAsString) {
-  return run_routine("parseSets", FailureStyle::Panic, {tableAsString},
-                     [&](const Flags& flags) { return parse_sets_body(sets, ruletable, flags[0]); });
+  return run_routine("parseSets", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
+    return parse_sets_body(sets, ruletable, flags[0]);
+  });
 }
 
 SEXP wrap__get_plenkor_metadata() {
@@ -42,10 +41,12 @@ SEXP wrap__get_plenkor_metadata() {
 }
 
 SEXP wrap__make_plenkor_wrappers(SEXP use_symbols, SEXP package_name) {
-  return run_routine("make_plenkor_wrappers", FailureStyle::Plain, {use_symbols},
-                     [&](const Flags& flags) { return make_wrappers_body(flags[0], package_name); });
+  return run_routine(
+      "make_plenkor_wrappers", FailureStyle::Plain, {use_symbols},
+      [&](const Flags& flags) { return make_wrappers_body(flags[0], package_name); });
 }
 
+// clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
     {"wrap__parseRuletable",        (DL_FUNC)&wrap__parseRuletable,        2},
@@ -54,6 +55,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
     {nullptr, nullptr, 0}};
+// clang-format on
 
 void attribute_visible R_init_plenkor(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);

@@ -9,6 +9,8 @@
 // graph or sets handle was built against another ruletable.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -67,3 +69,14 @@ class ArrayNd {
   std::vector<uint64_t> shape_;
   std::vector<T> data_;
 };
+
+// Bytes of physical memory, or the largest value when the system cannot tell.
+// Dense tables larger than this are refused up front: the allocator may grant
+// them, and the kernel then ends the whole process while they are zeroed.
+inline uint64_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return UINT64_MAX;
+  const uint64_t count = static_cast<uint64_t>(pages), size = static_cast<uint64_t>(page_size);
+  return count > UINT64_MAX / size ? UINT64_MAX : count * size;
+}

@@ -126,6 +126,20 @@ std::string ParseSetsError::display() const { return "Error when parsing sets: "
 
 std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_lists,
                                               const Ruletable& ruletable) {
+  // Each set may be as long as the largest node allows; many of them together
+  // must still fit in memory, which is checked before anything is allocated.
+  uint64_t total_bytes = 0;
+  for (const NodeList& list : node_lists) {
+    uint64_t largest = 0;
+    for (uint64_t node : list.nodes) largest = std::max(largest, node);
+    if (largest < kMaxNodeNumber) total_bytes += largest + 1;
+  }
+  if (total_bytes > physical_memory()) {
+    return ParseSetsError{"not enough memory: the sets need " + std::to_string(total_bytes) +
+                          " bytes, more than the " + std::to_string(physical_memory()) +
+                          " bytes of this machine"};
+  }
+
   Sets sets;
   sets.membership.resize(static_cast<size_t>(ruletable.set_count()));
   for (const NodeList& list : node_lists) {

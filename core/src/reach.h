@@ -33,5 +33,4 @@ struct ReachError {
 // addition. With a non-null `trace`, writes the trace lines to it as the
 // search goes.
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
-                                                      const Ruletable& ruletable,
-                                                      std::FILE* trace);
+                                                      const Ruletable& ruletable, std::FILE* trace);

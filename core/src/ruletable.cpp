@@ -528,6 +528,15 @@ std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view te
     if (end == text.size()) break;
     begin = end + 1;
   }
+  // E * C' <= sqrt(kMaxTableEntries) keeps the square below the limit without
+  // overflowing; both counts are bounded by the length of the text.
+  const uint64_t states_per_node = table.edge_count() * table.color_dim();
+  if (states_per_node > (uint64_t{1} << 13)) {
+    return ParseRuletableError{
+        "too many edge strings and colors: " + std::to_string(table.edge_count()) +
+        " edge strings and " + std::to_string(table.color_count()) + " colors need more than " +
+        std::to_string(kMaxTableEntries) + " rule table entries"};
+  }
   RuleTables tables = build_tables(table.rules, table.edge_count(), table.color_count());
   table.rule_index = std::move(tables.rule_index);
   table.next_colors = std::move(tables.next_colors);

@@ -66,6 +66,12 @@ struct EdgeIndices {
 
 inline constexpr uint64_t kNoRule = UINT64_MAX;
 
+// The largest number of entries, E^2 * C'^2, that the dense rule-index table
+// may hold (512 MiB of rule numbers). The tables are built in time and memory
+// proportional to it, so a ruletable that declares thousands of edge strings
+// and colors is refused instead of exhausting the machine.
+inline constexpr uint64_t kMaxTableEntries = uint64_t{1} << 26;
+
 struct Ruletable {
   std::vector<StartEntry> start;
   std::vector<OutputEntry> output;

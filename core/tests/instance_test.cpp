@@ -202,4 +202,20 @@ TEST(BuildSets, RefusesUndeclaredSetsDuplicatesAndHugeNodes) {
   }
 }
 
+TEST(BuildSets, RefusesSetsLargerThanMemoryBeforeAllocating) {
+  // 128 sets that each reach the largest node: 32 GiB of membership bytes.
+  std::string declaration = "SETS s0";
+  for (int i = 1; i < 128; ++i) declaration += ", s" + std::to_string(i);
+  const Ruletable ruletable = table(declaration.c_str());
+  std::vector<NodeList> node_lists;
+  for (int i = 0; i < 128; ++i)
+    node_lists.push_back({"s" + std::to_string(i), {kMaxNodeNumber - 1}});
+  const uint64_t needed = 128 * kMaxNodeNumber;
+  if (physical_memory() >= needed) GTEST_SKIP() << "this machine could hold the sets";
+  EXPECT_EQ(built_sets(node_lists, ruletable),
+            "error: Error when parsing sets: not enough memory: the sets need 34359738368 bytes, "
+            "more than the " +
+                std::to_string(physical_memory()) + " bytes of this machine");
+}
+
 }  // namespace

@@ -408,6 +408,20 @@ TEST(Reach, CapacityOverflow) {
   EXPECT_EQ(describe(reach(huge, none, four_edges, nullptr)), "error: capacity overflow");
 }
 
+TEST(Reach, RefusesTablesLargerThanMemory) {
+  // 2^40 nodes and two edge strings: 2 TiB of visited states, within what can
+  // be addressed but beyond any machine this runs on.
+  const Ruletable two_edges = table("EDGES --> <--");
+  Graph huge;
+  huge.node_count = uint64_t{1} << 40;
+  const std::string result = describe(reach(huge, Sets{}, two_edges, nullptr));
+  EXPECT_EQ(result.rfind("error: not enough memory: the search tables need 3298534883328 bytes, "
+                         "more than the ",
+                         0),
+            0u)
+      << result;
+}
+
 TEST(Reach, TraceWriteFailures) {
   // No valid handle for writing: the trace is dropped and the search goes on.
   const Ruletable ruletable = table(kDSeparation.ruletable);

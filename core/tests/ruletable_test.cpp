@@ -581,6 +581,19 @@ TEST(Ruletable, TablesAgreeWithPlainFirstMatch) {
   }
 }
 
+TEST(Ruletable, RefusesTablesTooLargeToBuild) {
+  // 2 edge strings and 4097 colors: (2 * 4097)^2 entries, just past 2^26.
+  std::string colors = "COLORS c0";
+  for (int i = 1; i < 4097; ++i) colors += ", c" + std::to_string(i);
+  EXPECT_EQ(parse_error("EDGES --> <--\n" + colors),
+            "too many edge strings and colors: 2 edge strings and 4097 colors need more than "
+            "67108864 rule table entries");
+  // One color fewer is exactly at the limit and builds.
+  const size_t last = colors.rfind(',');
+  EXPECT_TRUE(std::holds_alternative<Ruletable>(
+      parse_ruletable("EDGES --> <--\n" + colors.substr(0, last))));
+}
+
 TEST(Ruletable, PatternsMatchAndExpand) {
   const Pattern single = PatternSingle{2};
   const Pattern list = PatternList{{3, 1, 3}};

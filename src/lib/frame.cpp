@@ -1,11 +1,10 @@
 #include "lib/frame.h"
 
+#include <cpp11/protect.hpp>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
-
-#include <cpp11/protect.hpp>
 
 namespace {
 
@@ -52,10 +51,10 @@ bool is_na_scalar(SEXP value) {
 
 const char* r_type_name(SEXP value) {
   static const char* const names[] = {
-      "Null",    "Symbol",   "Pairlist", "Function", "Environment", "Promise",  "Language",
-      "Special", "Builtin",  "Rstr",     "Logicals", "Unknown",     "Unknown",  "Integers",
-      "Doubles", "Complexes", "Strings", "Dot",      "Any",         "List",     "Expressions",
-      "Bytecode", "ExternalPtr", "WeakRef", "Raw",   "S4"};
+      "Null",     "Symbol",      "Pairlist", "Function", "Environment", "Promise", "Language",
+      "Special",  "Builtin",     "Rstr",     "Logicals", "Unknown",     "Unknown", "Integers",
+      "Doubles",  "Complexes",   "Strings",  "Dot",      "Any",         "List",    "Expressions",
+      "Bytecode", "ExternalPtr", "WeakRef",  "Raw",      "S4"};
   const unsigned type = static_cast<unsigned>(TYPEOF(value));
   return type < sizeof(names) / sizeof(names[0]) ? names[type] : "Unknown";
 }

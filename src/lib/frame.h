@@ -11,12 +11,11 @@
 #pragma once
 
 #include <array>
+#include <cpp11/R.hpp>
+#include <cpp11/sexp.hpp>
 #include <string>
 #include <utility>
 #include <variant>
-
-#include <cpp11/R.hpp>
-#include <cpp11/sexp.hpp>
 
 // The failure of a routine body; `message` is what the diagnostic carries.
 struct Failure {
@@ -117,8 +116,7 @@ class RLock {
 
 template <typename Body>
 frame_detail::Outcome frame_detail::run_body(const char* name, FailureStyle style,
-                                             std::initializer_list<SEXP> flag_values,
-                                             Body& body) {
+                                             std::initializer_list<SEXP> flag_values, Body& body) {
   try {
     RLock lock;
     Flags flags{};

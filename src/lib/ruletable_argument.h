@@ -2,12 +2,11 @@
 // or (with tableAsString) the table text itself.
 #pragma once
 
+#include <cpp11/R.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include <cpp11/R.hpp>
 
 #include "lib/frame.h"
 #include "ruletable.h"
