@@ -35,6 +35,15 @@ for (i in 1:20) {
   attempt(parseSets(list(X = 1), h))
   attempt(reach(list("-->" = rbind(c(1, 2))), list(X = 1), h))
   attempt(reach(list("-->" = rbind(c(1, 2))), list(X = 1), table, TRUE, TRUE))
+  # Handles built against other ruletables, and hostile node numbers.
+  wide <- parseGraph(list(c = rbind(c(1, 2), c(2, 3))), "EDGES a, b, c", TRUE)
+  three <- parseSets(list(S3 = 1:2), "SETS S1, S2, S3", TRUE)
+  attempt(reach(wide, list(X = 1), h))
+  attempt(reach(list("-->" = rbind(c(1, 2))), three, h))
+  attempt(reach(list("-->" = rbind(c(1, 1e300))), list(X = 1), h))
+  attempt(reach(list("-->" = rbind(c(1, NaN))), list(X = c(1, Inf)), h))
+  attempt(parseSets(list(X = c(2, 2)), h))
+  attempt(parseGraph(list("==>" = NULL), h))
 }
 dropped <- lapply(1:200, function(i) parseRuletable(table, TRUE))
 rm(dropped, h)
