@@ -106,3 +106,20 @@ test_that("a % in a message is shown as it is", {
   expect_identical(res$stderr,
     "Error: could not read ruletable a%sb%d%n: I/O Error: No such file or directory (os error 2)")
 })
+
+test_that("the library exports R_init_plenkor and nothing else", {
+  nm <- Sys.which("nm")
+  skip_if(!nzchar(nm), "nm is not installed")
+  lib <- getLoadedDLLs()[["plenkor"]][["path"]]
+  symbols <- system2(nm, c("-D", "--defined-only", shQuote(lib)), stdout = TRUE)
+  expect_identical(sub("^.* ", "", symbols), "R_init_plenkor")
+})
+
+test_that("routines are reached by symbol and by name, and only registered ones", {
+  table <- "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true"
+  edges <- list("-->" = rbind(c(1, 2)))
+  expect_identical(.Call(plenkor:::wrap__reach, edges, list(X = 1), table, TRUE, FALSE), c(1, 2))
+  expect_identical(.Call("wrap__reach", edges, list(X = 1), table, TRUE, FALSE, PACKAGE = "plenkor"),
+                   c(1, 2))
+  expect_error(.Call("reach", edges, list(X = 1), table, TRUE, FALSE, PACKAGE = "plenkor"))
+})
