@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 namespace {
@@ -29,40 +30,52 @@ ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
                     " out of range for length " + std::to_string(length)};
 }
 
-// FIFO over a ring of power-of-two size that doubles when full, so memory
-// follows the largest frontier and states are never shifted. The search looks
-// a few states ahead (peek) to start their memory loads early.
+// FIFO over fixed-size blocks: memory follows the frontier, states are never
+// moved once pushed, and blocks emptied at the front are reused at the back.
+// The search looks a few states ahead (peek) to start their memory loads early.
 class StateQueue {
  public:
   bool empty() const { return size_ == 0; }
   size_t size() const { return size_; }
   // The state that the `ahead`-th pop from now returns; ahead < size().
-  const State& peek(size_t ahead) const { return items_[(head_ + ahead) & mask_]; }
+  const State& peek(size_t ahead) const {
+    const size_t i = head_ + ahead;
+    return blocks_[i >> kShift][i & (kBlock - 1)];
+  }
   State pop() {
-    const State state = items_[head_];
-    head_ = (head_ + 1) & mask_;
+    const State state = blocks_.front()[head_];
     --size_;
+    if (++head_ == kBlock) {
+      spare_.push_back(std::move(blocks_.front()));
+      spare_.back().clear();
+      blocks_.pop_front();
+      head_ = 0;
+    }
     return state;
   }
   void push(const State& state) {
-    if (size_ == items_.size()) grow();
-    items_[(head_ + size_) & mask_] = state;
+    if (blocks_.empty() || blocks_.back().size() == kBlock) add_block();
+    blocks_.back().push_back(state);
     ++size_;
   }
 
  private:
-  void grow() {
-    std::vector<State> larger(items_.empty() ? size_t{256} : items_.size() * 2);
-    for (size_t i = 0; i < size_; ++i) larger[i] = peek(i);
-    items_.swap(larger);
-    head_ = 0;
-    mask_ = items_.size() - 1;
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kBlock = size_t{1} << kShift;
+
+  void add_block() {
+    if (spare_.empty()) {
+      blocks_.emplace_back().reserve(kBlock);
+    } else {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
   }
 
-  std::vector<State> items_;
-  size_t head_ = 0;
+  std::deque<std::vector<State>> blocks_;
+  std::vector<std::vector<State>> spare_;
+  size_t head_ = 0;  // in the front block
   size_t size_ = 0;
-  size_t mask_ = 0;
 };
 
 // How a rule's expression is decided. Constants and a single membership test,
