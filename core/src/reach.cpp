@@ -380,7 +380,7 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
   while (!queue.empty()) {
     if (queue.size() > kOffsetsAhead) {
       const uint64_t node = queue.peek(kOffsetsAhead).node;
-      if (node + 1 < offsets.size()) {
+      if (!offsets.empty() && node < offsets.size() - 1) {
         prefetch(&offsets[node]);
         prefetch(&offsets[node + 1]);
       }
