@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 namespace {
@@ -29,25 +30,95 @@ ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
                     " out of range for length " + std::to_string(length)};
 }
 
-// FIFO over one vector. Popped states are dropped in bulk once they fill half
-// the storage, so memory follows the frontier and, once the vector has grown
-// to it, pushing allocates nothing.
+// FIFO over fixed-size blocks: memory follows the frontier, states are never
+// moved once pushed, and blocks emptied at the front are reused at the back.
+// The search looks a few states ahead (peek) to start their memory loads early.
 class StateQueue {
  public:
-  bool empty() const { return head_ == items_.size(); }
-  State pop() { return items_[head_++]; }
-  void push(const State& state) {
-    if (items_.size() == items_.capacity() && head_ > 0 && head_ >= items_.size() / 2) {
-      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  // The state that the `ahead`-th pop from now returns; ahead < size().
+  const State& peek(size_t ahead) const {
+    const size_t i = head_ + ahead;
+    return blocks_[i >> kShift][i & (kBlock - 1)];
+  }
+  State pop() {
+    const State state = blocks_.front()[head_];
+    --size_;
+    if (++head_ == kBlock) {
+      spare_.push_back(std::move(blocks_.front()));
+      spare_.back().clear();
+      blocks_.pop_front();
       head_ = 0;
     }
-    items_.push_back(state);
+    return state;
+  }
+  void push(const State& state) {
+    if (blocks_.empty() || blocks_.back().size() == kBlock) add_block();
+    blocks_.back().push_back(state);
+    ++size_;
   }
 
  private:
-  std::vector<State> items_;
-  size_t head_ = 0;
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kBlock = size_t{1} << kShift;
+
+  void add_block() {
+    if (spare_.empty()) {
+      blocks_.emplace_back().reserve(kBlock);
+    } else {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+  }
+
+  std::deque<std::vector<State>> blocks_;
+  std::vector<std::vector<State>> spare_;
+  size_t head_ = 0;  // in the front block
+  size_t size_ = 0;
 };
+
+// How a rule's expression is decided. Constants and a single membership test,
+// the expressions most ruletables are made of, are answered without walking the
+// tree, with the answer evaluate would give; anything else goes to evaluate,
+// and so do malformed tests, whose error evaluate words.
+struct RuleTest {
+  enum Kind : uint8_t { Always, Never, Member, NotMember, Tree };
+  Kind kind = Tree;
+  bool of_next = false;
+  const uint8_t* members = nullptr;
+  uint64_t member_count = 0;
+  const Expression* expression = nullptr;
+};
+
+RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) {
+  RuleTest test;
+  test.expression = &expression;
+  if (const Atom* atom = std::get_if<Atom>(&expression.node)) {
+    if (atom->kind == AtomKind::True) test.kind = RuleTest::Always;
+    if (atom->kind == AtomKind::False) test.kind = RuleTest::Never;
+    return test;
+  }
+  const OperatorNode& node = std::get<OperatorNode>(expression.node);
+  if ((node.op != Operator::In && node.op != Operator::NotIn) || node.operands.size() != 2) {
+    return test;
+  }
+  const Atom* variable = std::get_if<Atom>(&node.operands[0].node);
+  const Atom* set = std::get_if<Atom>(&node.operands[1].node);
+  if (variable == nullptr || set == nullptr || set->kind != AtomKind::SetRef ||
+      set->set_index >= sets.size() ||
+      (variable->kind != AtomKind::Current && variable->kind != AtomKind::Next)) {
+    return test;
+  }
+  test.kind = node.op == Operator::In ? RuleTest::Member : RuleTest::NotMember;
+  test.of_next = variable->kind == AtomKind::Next;
+  test.members = sets[set->set_index].data();
+  test.member_count = sets[set->set_index].size();
+  return test;
+}
+
+// A hint only: the address is always inside its table.
+inline void prefetch(const void* address) { __builtin_prefetch(address, 0, 3); }
 
 // Formats and writes the trace. Constructed for every search but holds no
 // names and does no work unless it has a stream.
@@ -275,30 +346,98 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
   const auto& next_colors = ruletable.next_colors;
   const auto& rule_index = ruletable.rule_index;
   const auto& rules = ruletable.rules;
+  std::vector<RuleTest> tests;
+  tests.reserve(rules.size());
+  for (const Rule& rule : rules) tests.push_back(rule_test(rule.expression, sets.membership));
+
+  const std::vector<uint64_t>& offsets = graph.offsets;
+  const std::vector<Neighbour>& adjacency = graph.adjacency;
+  // The adjacency range of a queued state's node, or false when the range
+  // checks of the main loop would refuse it.
+  auto range_of = [&](const State& state, uint64_t& begin, uint64_t& end) {
+    if (offsets.empty() || state.node >= offsets.size() - 1) return false;
+    begin = offsets[state.node];
+    end = offsets[state.node + 1];
+    return begin <= end && end <= adjacency.size();
+  };
+
+  // The search is bound by memory latency: the offsets, adjacency entries and
+  // visited bytes of a state's node are cold when it leaves the queue. The
+  // queue says which states come next, so their loads are started ahead in
+  // three stages, each needing what the stage before fetched: offsets
+  // kOffsetsAhead states ahead, adjacency entries kEntriesAhead ahead, and the
+  // visited bytes and in-result flag kVisitedAhead ahead. Entries past the
+  // first kWarmEntries of a node are warmed from the inner loop instead.
+  constexpr size_t kOffsetsAhead = 24;
+  constexpr size_t kEntriesAhead = 12;
+  constexpr size_t kVisitedAhead = 6;
+  constexpr uint64_t kWarmEntries = 16;
+  auto warm_visited = [&](const Neighbour& entry) {
+    const uint64_t k = (entry.node * edge_count + entry.edge) * color_dim;
+    if (const uint8_t* seen = visited->at(k)) prefetch(seen);
+  };
+
   while (!queue.empty()) {
+    if (queue.size() > kOffsetsAhead) {
+      const uint64_t node = queue.peek(kOffsetsAhead).node;
+      if (!offsets.empty() && node < offsets.size() - 1) {
+        prefetch(&offsets[node]);
+        prefetch(&offsets[node + 1]);
+      }
+    }
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    if (queue.size() > kEntriesAhead && range_of(queue.peek(kEntriesAhead), begin, end)) {
+      const uint64_t warm_end = std::min(end, begin + kWarmEntries);
+      for (uint64_t i = begin; i < warm_end; i += 64 / sizeof(Neighbour)) prefetch(&adjacency[i]);
+      if (warm_end > begin) prefetch(&adjacency[warm_end - 1]);
+    }
+    if (queue.size() > kVisitedAhead) {
+      const State& ahead = queue.peek(kVisitedAhead);
+      if (const uint8_t* added = in_result->at(ahead.node)) prefetch(added);
+      if (range_of(ahead, begin, end)) {
+        const uint64_t warm_end = std::min(end, begin + kWarmEntries);
+        for (uint64_t i = begin; i < warm_end; ++i) warm_visited(adjacency[i]);
+      }
+    }
+
     const State state = queue.pop();
-    if (auto error = collect(state.node, state.edge, state.color)) return *error;
+    // collect, written out: it runs for every state, and the call was not free.
+    uint8_t* added = in_result->at(state.node);
+    if (added == nullptr) return out_of_range("in-result flags", state.node, in_result->size());
+    if (!*added) {
+      const uint64_t pos = state.edge * color_dim + state.color;
+      const uint8_t* is_output = output->at(pos);
+      if (is_output == nullptr) return out_of_range("output table", pos, output->size());
+      if (*is_output) {
+        result.push_back(state.node);
+        *added = 1;
+      }
+    }
     if (tracer.on()) {
       if (auto error = tracer.processing(state)) return *error;
     }
 
-    if (graph.offsets.empty() || state.node >= graph.offsets.size() - 1) {
-      return out_of_range("offsets", state.node + 1, graph.offsets.size());
+    if (offsets.empty() || state.node >= offsets.size() - 1) {
+      return out_of_range("offsets", state.node + 1, offsets.size());
     }
-    const uint64_t begin = graph.offsets[state.node];
-    const uint64_t end = graph.offsets[state.node + 1];
-    if (begin > end || end > graph.adjacency.size()) {
-      return out_of_range("adjacency", end, graph.adjacency.size());
+    begin = offsets[state.node];
+    end = offsets[state.node + 1];
+    if (begin > end || end > adjacency.size()) {
+      return out_of_range("adjacency", end, adjacency.size());
     }
 
     const uint64_t step_base = (state.edge * color_dim + state.color) * edge_count;
     for (uint64_t i = begin; i < end; ++i) {
-      const Neighbour next = graph.adjacency[i];
+      if (i + kWarmEntries < end) warm_visited(adjacency[i + kWarmEntries]);
+      const Neighbour next = adjacency[i];
       const uint64_t list_pos = step_base + next.edge;
       const std::vector<uint64_t>* colors = next_colors.at(list_pos);
       if (colors == nullptr) return out_of_range("next-color table", list_pos, next_colors.size());
+      // (node * E + edge) * C' + color, wrapping like every position here.
+      const uint64_t state_base = (next.node * edge_count + next.edge) * color_dim;
       for (uint64_t next_color : *colors) {
-        const uint64_t k = (next.node * edge_count + next.edge) * color_dim + next_color;
+        const uint64_t k = state_base + next_color;
         uint8_t* seen = visited->at(k);
         if (seen == nullptr) return out_of_range("visited table", k, visited->size());
         if (*seen) continue;
@@ -307,9 +446,31 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
         const uint64_t* rule = rule_index.at(rule_pos);
         if (rule == nullptr) return out_of_range("rule-index table", rule_pos, rule_index.size());
         if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
-        auto allowed = evaluate(rules[*rule].expression, sets.membership, state.node, next.node);
-        if (auto* error = std::get_if<EvaluateError>(&allowed)) return ReachError{error->message};
-        if (!std::get<bool>(allowed)) continue;
+        const RuleTest& test = tests[*rule];
+        bool allowed = false;
+        switch (test.kind) {
+          case RuleTest::Always:
+            allowed = true;
+            break;
+          case RuleTest::Never:
+            break;
+          case RuleTest::Member:
+          case RuleTest::NotMember: {
+            const uint64_t node = test.of_next ? next.node : state.node;
+            const bool member = node < test.member_count && test.members[node] != 0;
+            allowed = member == (test.kind == RuleTest::Member);
+            break;
+          }
+          case RuleTest::Tree: {
+            auto evaluated = evaluate(*test.expression, sets.membership, state.node, next.node);
+            if (auto* error = std::get_if<EvaluateError>(&evaluated)) {
+              return ReachError{error->message};
+            }
+            allowed = std::get<bool>(evaluated);
+            break;
+          }
+        }
+        if (!allowed) continue;
 
         *seen = 1;
         const State entered{next.node, next.edge, next_color};

@@ -397,6 +397,27 @@ TEST(Reach, HandMadeGraphsAreRangeChecked) {
   }
 }
 
+TEST(Reach, LongSearchesKeepBreadthFirstOrder) {
+  // A binary tree in heap order: breadth first visits 1, 2, 3, ... in turn.
+  // Thousands of states pass through the queue at once, and the search looks
+  // ahead into it, so a hand-cut graph must still fail at the state that
+  // first meets the cut, not at one seen ahead of it.
+  const uint64_t nodes = 20000;
+  const Ruletable ruletable =
+      table("EDGES ---\nSETS X\nSTART --- AT X\nOUTPUT ---\n--- | --- | true\n");
+  EdgeList tree{"---", {}};
+  for (uint64_t v = 1; v < nodes; ++v) tree.rows.push_back({(v - 1) / 2, v});
+  Graph graph = graph_of({tree}, ruletable);
+  const Sets sets = sets_of({{"X", {0}}}, ruletable);
+  std::string in_order;
+  for (uint64_t v = 1; v <= nodes; ++v) in_order += (v > 1 ? " " : "") + std::to_string(v);
+  EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)), in_order);
+
+  graph.offsets.resize(nodes - 99);  // nodes 19901 to 20000 lose their entries
+  EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)),
+            "error: offsets: index 19901 out of range for length 19901");
+}
+
 TEST(Reach, CapacityOverflow) {
   const Ruletable two_edges = table("EDGES --> <--");
   const Ruletable four_edges = table("EDGES --> <--, ==> <==");
