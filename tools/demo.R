@@ -32,13 +32,13 @@ print(reach(edgelist, sets, rt_file))
 cat("\n== d-separation on a random DAG\n")
 set.seed(1)
 n <- 1e6
-m <- 2.5e6
+m <- 3e6
 # Random pairs oriented from the lower to the higher number: a DAG.
 a <- sample.int(n, m, replace = TRUE)
 b <- sample.int(n, m, replace = TRUE)
 keep <- a != b
 dag <- list("-->" = cbind(pmin(a, b)[keep], pmax(a, b)[keep]))
-query <- list(X = sample.int(n, 3), Z = sample.int(n, 20))
+query <- list(X = sample.int(n, 3), Z = sample.int(n, 1000))
 cat(sprintf("%d nodes, %d edges, |X| = %d, |Z| = %d\n", n, nrow(dag[["-->"]]),
             length(query$X), length(query$Z)))
 
