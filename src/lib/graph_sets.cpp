@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cpp11/protect.hpp>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -111,6 +112,16 @@ std::vector<Element> kept_elements(SEXP list) {
   return kept;
 }
 
+// The values of an integer or double vector. A compact vector (1:n, say) is
+// expanded on first access, an allocation that can fail with an R error, so it
+// runs under unwind protection while this frame holds C++ objects.
+const int* integer_values(SEXP vector) {
+  return cpp11::unwind_protect([&] { return INTEGER(vector); });
+}
+const double* double_values(SEXP vector) {
+  return cpp11::unwind_protect([&] { return REAL(vector); });
+}
+
 bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) == VECSXP; }
 
 // Values are column-major: the first `rows` values are the first endpoints, the
@@ -138,8 +149,10 @@ bool read_edge_list(SEXP element, EdgeList& list, std::string& error) {
   if (element == R_NilValue) return true;
   const R_xlen_t rows = INTEGER(Rf_getAttrib(element, R_DimSymbol))[0];
   const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) return read_rows(INTEGER(element), rows, length, list, error);
-  if (TYPEOF(element) == REALSXP) return read_rows(REAL(element), rows, length, list, error);
+  if (Rf_isInteger(element)) return read_rows(integer_values(element), rows, length, list, error);
+  if (TYPEOF(element) == REALSXP) {
+    return read_rows(double_values(element), rows, length, list, error);
+  }
   error = "Error: edge list matrix contains neither integers nor floating point numbers";
   return false;
 }
@@ -162,8 +175,8 @@ bool read_node_list(SEXP element, NodeList& list, std::string& error) {
   }
   if (element == R_NilValue) return true;
   const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) return read_values(INTEGER(element), length, list, error);
-  if (TYPEOF(element) == REALSXP) return read_values(REAL(element), length, list, error);
+  if (Rf_isInteger(element)) return read_values(integer_values(element), length, list, error);
+  if (TYPEOF(element) == REALSXP) return read_values(double_values(element), length, list, error);
   error = "Error: set vector contains neither integers nor floating point numbers";
   return false;
 }
