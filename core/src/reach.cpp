@@ -163,21 +163,9 @@ class Tracer {
 
   std::optional<ReachError> transition(const State& from, const State& to) {
     line_ = "  Found transition '";
-    if (auto error = append_edge(from.edge)) return error;
+    if (auto error = append_step_end(from)) return error;
     line_ += ' ';
-    if (with_colors_) {
-      if (auto error = append_bracketed_color(from.color)) return error;
-      line_ += ' ';
-    }
-    append_node(from.node);
-    line_ += ' ';
-    if (auto error = append_edge(to.edge)) return error;
-    line_ += ' ';
-    if (with_colors_) {
-      if (auto error = append_bracketed_color(to.color)) return error;
-      line_ += ' ';
-    }
-    append_node(to.node);
+    if (auto error = append_step_end(to)) return error;
     line_ += "', add state '";
     if (auto error = append_state(to)) return error;
     line_ += "' to queue";
@@ -205,6 +193,19 @@ class Tracer {
     line_ += '[';
     if (auto error = append_color(color)) return error;
     line_ += ']';
+    return std::nullopt;
+  }
+
+  // One end of a transition: "{edge} [{color}] {node}", the color only when
+  // colors are declared.
+  std::optional<ReachError> append_step_end(const State& state) {
+    if (auto error = append_edge(state.edge)) return error;
+    line_ += ' ';
+    if (with_colors_) {
+      if (auto error = append_bracketed_color(state.color)) return error;
+      line_ += ' ';
+    }
+    append_node(state.node);
     return std::nullopt;
   }
 
@@ -308,7 +309,9 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
   std::vector<uint64_t> result;
 
   // Adds `node` to the result when its state (edge, color) is an output state.
-  auto collect = [&](uint64_t node, uint64_t edge, uint64_t color) -> std::optional<ReachError> {
+  // It runs for every state taken from the queue, so it is always inlined.
+  auto collect = [&](uint64_t node, uint64_t edge, uint64_t color) __attribute__((always_inline))
+                     ->std::optional<ReachError> {
     uint8_t* added = in_result->at(node);
     if (added == nullptr) return out_of_range("in-result flags", node, in_result->size());
     if (*added) return std::nullopt;
@@ -402,18 +405,7 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
     }
 
     const State state = queue.pop();
-    // collect, written out: it runs for every state, and the call was not free.
-    uint8_t* added = in_result->at(state.node);
-    if (added == nullptr) return out_of_range("in-result flags", state.node, in_result->size());
-    if (!*added) {
-      const uint64_t pos = state.edge * color_dim + state.color;
-      const uint8_t* is_output = output->at(pos);
-      if (is_output == nullptr) return out_of_range("output table", pos, output->size());
-      if (*is_output) {
-        result.push_back(state.node);
-        *added = 1;
-      }
-    }
+    if (auto error = collect(state.node, state.edge, state.color)) return *error;
     if (tracer.on()) {
       if (auto error = tracer.processing(state)) return *error;
     }
