@@ -74,4 +74,4 @@ bench: install
 	$(RSCRIPT) bench/reach-bench.R
 
 clean:
-	rm -rf $(BUILD) src/*.o src/lib/*.o core/src/*.o src/*.so
+	rm -rf $(BUILD) src/Makevars src/*.o src/lib/*.o core/src/*.o src/*.so

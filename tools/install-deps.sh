@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing plenkor needs and the machine lacks.
 # Usage: tools/install-deps.sh [R package ...]   (default: cpp11 testthat)
+# Asking for rmarkdown also installs pandoc, which it needs to build vignettes.
 # R packages come prebuilt from Debian (r-cran-<name>) when apt can be used,
 # otherwise from CRAN; build tools (cmake, g++, GoogleTest) from Debian.
 set -euo pipefail
@@ -28,6 +29,12 @@ missing_debs=()
 command -v cmake >/dev/null 2>&1 || missing_debs+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing_debs+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || missing_debs+=(libgtest-dev)
+# rmarkdown renders the vignette through pandoc, a program rather than an R package.
+for pkg in "${r_packages[@]}"; do
+  if [ "$pkg" = rmarkdown ] && ! command -v pandoc >/dev/null 2>&1; then
+    missing_debs+=(pandoc)
+  fi
+done
 if [ ${#missing_debs[@]} -gt 0 ]; then
   echo "installing ${missing_debs[*]}"
   apt_install "${missing_debs[@]}" || {
