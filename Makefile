@@ -43,8 +43,10 @@ docs:
 	@tools/install-deps.sh roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
-# Checks the tarball a user would get, not the working tree.
+# Checks the tarball a user would get, not the working tree; building it
+# renders the vignette, which needs knitr, rmarkdown and pandoc.
 check: deps
+	@tools/install-deps.sh knitr rmarkdown
 	@mkdir -p $(BUILD)/check
 	cd $(BUILD)/check && $(R) CMD build $(CURDIR)
 	cd $(BUILD)/check && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
