@@ -98,7 +98,8 @@ declare is an error.
 
 \code{COLORS a, b} and \code{SETS X, Z} are comma-separated lists of
 names. Only commas separate, so a name may hold inner spaces
-(\code{SETS my set}); an empty name or the same name twice is an error.
+(\code{SETS my set}), but an expression splits words at white space and
+cannot name such a set; an empty name or the same name twice is an error.
 A set is filled from the element of the \code{sets} list with the same
 name, a vector of node numbers; a declared set that the list leaves out
 is empty, and a list element whose name is not declared is an error.
@@ -126,7 +127,8 @@ edge part and an optional color part in square brackets.
 \code{START <state field> AT X, Y}: every node of the sets X and Y
 becomes a start state, as if it had been entered through the named edge
 with the named color; with a wildcard, one start state per edge type
-(and color). \code{AT} must have a single space on each side.
+(and color). \code{AT} must have a space on each side (a tab does not
+count).
 
 \code{OUTPUT <state field>}: a node is reported when it is reached in a
 state whose edge and color the field names. \code{OUTPUT ...} reports
