@@ -5,7 +5,7 @@
 \alias{ruletable}
 \title{The ruletable language}
 \description{
-A ruletable is a small text that describes a reachability algorithm:
+A ruletable is a short text that describes a reachability algorithm:
 which edge types and colors exist, which named node sets it reads, where
 the search starts, which nodes it reports, and rules saying when the
 search may step from one edge to the next. \code{\link{reach}} runs it as
@@ -18,7 +18,8 @@ the same material by example.
 \section{A first ruletable}{
 
 This table finds the nodes d-connected to the set X given the set Z in a
-DAG:
+DAG (the result also holds X itself and the nodes of Z that the search
+meets):
 \preformatted{
 EDGES --> <--
 SETS X, Z
@@ -159,8 +160,8 @@ refused; \strong{later rules are never consulted}, even if their
 expression would be true. Order therefore matters: put specific rules
 before general ones. Swapping the two rules of the d-separation table
 above makes \code{... | ... | current not in Z} govern every step, the
-collider rule is never used, and colliders outside Z are silently
-opened (see the examples).
+collider rule is never used: colliders outside Z are silently opened and
+colliders in Z closed (see the examples).
 }
 
 \section{Expressions}{
@@ -227,8 +228,9 @@ start state is an output state. An empty result is \code{numeric(0)}.
 
 \code{reach(..., verbose = TRUE)} prints one line
 "Initial States: ..." with the start states, a line "Processing state
-..." for every state taken from the queue and a line "  Found transition
-'...', add state '...' to queue" for every step taken. States print as
+..." for every state taken from the queue and, indented by two spaces, a
+line "Found transition '...', add state '...' to queue" for every step
+taken. States print as
 \code{(node, edge)}, or as \code{node, edge, color} when the table
 declares colors. Refused steps print nothing.
 
@@ -276,8 +278,8 @@ message ("Must not be NA.", ...) as an ordinary R error.
   \item Node numbers go up to 268435456 (2^28); larger numbers are an
     error. Memory grows with the largest node number, not with the number
     of distinct nodes, so number nodes densely from 1.
-  \item The search uses one byte per state, that is nodes x edge strings
-    x colors bytes, plus its queue.
+  \item The search uses one byte per state, that is (largest node number)
+    x (edge strings) x (colors, at least 1) bytes, plus its queue.
   \item Edge strings times colors (at least 1) may be at most 8192; the
     rule tables have (edge strings x colors)^2 entries.
   \item Expressions may nest at most 1000 levels deep.
