@@ -1,0 +1,138 @@
+# dagitty graphs and dagitty-syntax text, read by our own reader (no JavaScript
+# engine needed). A dagitty object is its own text, so both go the same way.
+#
+# The text is a sequence of statements, optionally wrapped as `dag { ... }`
+# (also `pdag`, `mag` or no keyword). A statement is an item, or items joined
+# by edges: `a -> b`, `b <- c`, `a <-> c`, `c -- d`, chains `a -> b -> c` and
+# groups `a -> {b c}`. An item is a node name (letters, digits and the like, or
+# "quoted") or a group `{a b}`, and may carry attributes in `[...]`, which are
+# skipped, as are graph attributes `name = value`. Semicolons, commas and line
+# breaks only separate.
+
+#' @describeIn edgeList A dagitty graph, read from its text (dagitty need not
+#'   be installed); types `dag`, `pdag` and `mag`.
+#' @export
+edgeList.dagitty <- function(x, ...) {
+  readDagitty(paste(unclass(x), collapse = "\n"), nodes = NULL, whole = TRUE, arg = "x")
+}
+
+#' @describeIn edgeList A character vector: one dagitty-syntax text such as
+#'   `"dag { a -> b ; b <- c ; a <-> c ; c -- d }"`, or statements such as
+#'   `c("a -> b", "b <-> c", "c -- d")`, one or more per element (chains
+#'   `a -> b -> c` and groups `a -> {b c}` allowed). `"-->"`, `"<--"` and
+#'   `"---"` may be written for `"->"`, `"<-"` and `"--"`.
+#' @export
+edgeList.character <- function(x, nodes = NULL, ...) {
+  if (anyNA(x)) plenkorError("argument 'x' must have no NA elements, found NA at position %d", which(is.na(x))[1])
+  readDagitty(paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
+}
+
+# Token pattern: quoted names, edges (longest first), punctuation, names; any
+# other single character is caught by the last alternative and refused.
+tokenPattern <- paste0('"(?:[^"\\\\]|\\\\.)*"|<->|<--|-->|---|->|<-|--|',
+                       '@[-<>@]*|[-<>]+@|[{}\\[\\];,=]|[^\\s{}\\[\\];,="<>@-]+|\\S')
+
+tokenize <- function(text) {
+  regmatches(text, gregexpr(tokenPattern, text, perl = TRUE))[[1]]
+}
+
+# Reads dagitty text into a converted graph. `whole` TRUE requires the
+# `keyword { ... }` form, NA accepts either form.
+readDagitty <- function(text, nodes, whole, arg) {
+  tok <- tokenize(text)
+  n <- length(tok)
+  found <- function(i) if (i > n) "the end of the text" else sprintf("'%s'", tok[[i]])
+  fail <- function(fmt, ...) plenkorError(paste0("argument '%s': ", fmt), arg, ...)
+  isName <- function(i) i <= n && !tok[[i]] %in% c("{", "}", "[", "]", ";", ",", "=") &&
+    !tok[[i]] %in% names(arrowKinds) && grepl('^("|[^\\s{}\\[\\];,="<>@-])', tok[[i]], perl = TRUE)
+  nameOf <- function(i) {
+    t <- tok[[i]]
+    if (startsWith(t, '"')) gsub('\\\\(.)', "\\1", substr(t, 2, nchar(t) - 1)) else t
+  }
+
+  i <- 1
+  last <- n
+  wrapped <- n >= 1 && (tok[[1]] == "{" || (n >= 2 && isName(1) && tok[[2]] == "{"))
+  if (isTRUE(whole) && !wrapped) {
+    fail("expected a graph like 'dag { a -> b }', found %s", found(1))
+  }
+  if (wrapped) {
+    if (tok[[1]] != "{") {
+      if (!tok[[1]] %in% c("dag", "pdag", "mag")) {
+        fail("graph type '%s' is not supported, expected 'dag', 'pdag' or 'mag'", tok[[1]])
+      }
+      i <- 2
+    }
+    i <- i + 1
+    # The closing brace of the graph is the last token.
+    if (tok[[n]] != "}") fail("expected '}' to close the graph, found %s", found(n + 1))
+    last <- n - 1
+  }
+
+  from <- character()
+  to <- character()
+  kind <- character()
+  declared <- character()
+  k <- 0
+
+  skipAttributes <- function(i) {
+    if (i <= last && tok[[i]] == "[") {
+      while (i <= last && tok[[i]] != "]") i <- i + 1
+      if (i > last) fail("expected ']' to close attributes, found %s", found(i))
+      i <- i + 1
+    }
+    i
+  }
+  # Reads an item at i: returns the node names and the next position.
+  readItem <- function(i, after) {
+    if (i <= last && tok[[i]] == "{") {
+      names <- character()
+      i <- i + 1
+      while (i <= last && isName(i)) {
+        names <- c(names, nameOf(i))
+        i <- i + 1
+        while (i <= last && tok[[i]] %in% c(",", ";")) i <- i + 1
+      }
+      if (i > last || tok[[i]] != "}") fail("expected a node name or '}' in a group, found %s", found(i))
+      return(list(names = names, next_ = skipAttributes(i + 1)))
+    }
+    if (!(i <= last && isName(i))) {
+      fail("expected a node name or '{' %s, found %s", after, found(if (i > last) n + 1 else i))
+    }
+    list(names = nameOf(i), next_ = skipAttributes(i + 1))
+  }
+
+  while (i <= last) {
+    t <- tok[[i]]
+    if (t %in% c(";", ",")) {
+      i <- i + 1
+      next
+    }
+    if (isName(i) && i + 1 <= last && tok[[i + 1]] == "=") {
+      # A graph attribute such as bb="0,0,1,1".
+      if (i + 2 > last) fail("expected a value after '=', found %s", found(n + 1))
+      i <- i + 3
+      next
+    }
+    item <- readItem(i, "to begin a statement")
+    declared <- c(declared, item$names)
+    i <- item$next_
+    while (i <= last && (tok[[i]] %in% names(arrowKinds) || grepl("@", tok[[i]], fixed = TRUE))) {
+      arrow <- tok[[i]]
+      if (!arrow %in% names(arrowKinds)) {
+        fail("edge '%s' is not supported, expected '->', '<-', '<->' or '--'", arrow)
+      }
+      nextItem <- readItem(i + 1, sprintf("after '%s'", arrow))
+      pairs <- expand.grid(a = item$names, b = nextItem$names, stringsAsFactors = FALSE)
+      from <- c(from, pairs$a)
+      to <- c(to, pairs$b)
+      kind <- c(kind, rep(arrowKinds[[arrow]], nrow(pairs)))
+      declared <- c(declared, nextItem$names)
+      item <- nextItem
+      i <- nextItem$next_
+    }
+  }
+  if (any(declared == "")) fail("expected a node name, found an empty name \"\"")
+  if (is.null(nodes)) nodes <- unique(declared)
+  edgesByName(from, to, kind, nodes, arg)
+}
