@@ -30,7 +30,7 @@ edgeList.character <- function(x, nodes = NULL, ...) {
 # Token pattern: quoted names, edges (longest first), punctuation, names; any
 # other single character is caught by the last alternative and refused.
 tokenPattern <- paste0('"(?:[^"\\\\]|\\\\.)*"|<->|<--|-->|---|->|<-|--|',
-                       '@[-<>@]*|[-<>]+@|[{}\\[\\];,=]|[^\\s{}\\[\\];,="<>@-]+|\\S')
+                       '@[-<>@]*|[-<>]+@|[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
 
 tokenize <- function(text) {
   regmatches(text, gregexpr(tokenPattern, text, perl = TRUE))[[1]]
@@ -44,7 +44,7 @@ readDagitty <- function(text, nodes, whole, arg) {
   found <- function(i) if (i > n) "the end of the text" else sprintf("'%s'", tok[[i]])
   fail <- function(fmt, ...) plenkorError(paste0("argument '%s': ", fmt), arg, ...)
   isName <- function(i) i <= n && !tok[[i]] %in% c("{", "}", "[", "]", ";", ",", "=") &&
-    !tok[[i]] %in% names(arrowKinds) && grepl('^("|[^\\s{}\\[\\];,="<>@-])', tok[[i]], perl = TRUE)
+    !tok[[i]] %in% names(arrowKinds) && grepl('^("|[\\p{L}\\p{N}_.])', tok[[i]], perl = TRUE)
   nameOf <- function(i) {
     t <- tok[[i]]
     if (startsWith(t, '"')) gsub('\\\\(.)', "\\1", substr(t, 2, nchar(t) - 1)) else t
@@ -52,20 +52,22 @@ readDagitty <- function(text, nodes, whole, arg) {
 
   i <- 1
   last <- n
-  wrapped <- n >= 1 && (tok[[1]] == "{" || (n >= 2 && isName(1) && tok[[2]] == "{"))
+  keyword <- n >= 2 && isName(1) && tok[[2]] == "{"
+  first <- if (keyword) 2 else 1
+  # The text is one wrapped graph when its first brace closes at its end: a
+  # text that begins with a group, as in "{a b} -> c", is not.
+  wrapped <- keyword || (n >= 1 && tok[[1]] == "{" && closingBrace(tok, 1) == n)
   if (isTRUE(whole) && !wrapped) {
     fail("expected a graph like 'dag { a -> b }', found %s", found(1))
   }
   if (wrapped) {
-    if (tok[[1]] != "{") {
-      if (!tok[[1]] %in% c("dag", "pdag", "mag")) {
-        fail("graph type '%s' is not supported, expected 'dag', 'pdag' or 'mag'", tok[[1]])
-      }
-      i <- 2
+    if (keyword && !tok[[1]] %in% c("dag", "pdag", "mag")) {
+      fail("graph type '%s' is not supported, expected 'dag', 'pdag' or 'mag'", tok[[1]])
     }
-    i <- i + 1
-    # The closing brace of the graph is the last token.
-    if (tok[[n]] != "}") fail("expected '}' to close the graph, found %s", found(n + 1))
+    close <- closingBrace(tok, first)
+    if (is.na(close)) fail("expected '}' to close the graph, found the end of the text")
+    if (close < n) fail("expected the end of the text after the graph, found %s", found(close + 1))
+    i <- first + 1
     last <- n - 1
   }
 
@@ -133,6 +135,13 @@ readDagitty <- function(text, nodes, whole, arg) {
     }
   }
   if (any(declared == "")) fail("expected a node name, found an empty name \"\"")
-  if (is.null(nodes)) nodes <- unique(declared)
-  edgesByName(from, to, kind, nodes, arg)
+  edgesByName(from, to, kind, if (is.null(nodes)) unique(declared) else nodes, arg)
+}
+
+# The position of the brace that closes the one at `open`, NA when none does.
+closingBrace <- function(tok, open) {
+  depth <- cumsum((tok == "{") - (tok == "}"))
+  depth[seq_len(open - 1)] <- NA
+  closed <- which(depth == depth[open] - 1L)
+  if (length(closed) == 0) NA_integer_ else closed[[1]]
 }

@@ -37,6 +37,7 @@ arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
 # Builds a converted graph from edges given by endpoint names and kinds as in
 # arrowKinds' values.
 edgesByName <- function(from, to, kind, nodes, arg) {
+  if (is.null(nodes)) nodes <- unique(as.vector(rbind(from, to)))
   back <- kind == "<--"
   swap <- from[back]
   from[back] <- to[back]
