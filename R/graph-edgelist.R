@@ -143,7 +143,7 @@ lookupNodes <- function(g, v) {
   nodes <- attr(g, "nodes", exact = TRUE)
   cache <- attr(g, "cache", exact = TRUE)
   if (length(nodes) < 1000 || !is.environment(cache)) return(match(v, nodes))
-  graphHandle(g)  # makes the cache current for these nodes
+  if (!identical(cache$nodes, nodes)) graphHandle(g)  # makes the cache current for these nodes
   index <- cache$index
   if (is.null(index)) {
     index <- list2env(setNames(as.list(seq_along(nodes)), nodes), hash = TRUE,

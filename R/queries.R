@@ -12,31 +12,60 @@ asGraph <- function(graph) {
   })
 }
 
-# Node numbers of the nodes named by `v` (argument `arg`), without repeats.
-nodeIds <- function(g, v, arg, empty = FALSE) {
-  if (is.list(v) && !is.object(v)) v <- unlist(v, use.names = FALSE)
-  if (length(v) == 0) {
-    if (empty) return(integer())
-    plenkorError("argument '%s' must name at least one node, found none", arg)
-  }
+# Node numbers of the nodes named by the arguments in `args` (a named list,
+# e.g. list(x = x, z = z)), one vector per argument, without repeats. Arguments
+# whose names are in `empty` may be empty; the sets must not share nodes. The
+# names of all arguments are looked up at once: queries on large graphs are
+# asked many times, and this is most of their cost in R.
+nodeIdSets <- function(g, args, empty = character()) {
   nodes <- attr(g, "nodes", exact = TRUE)
-  if (is.factor(v)) v <- as.character(v)
-  if (is.character(nodes)) {
-    if (!is.character(v)) {
-      plenkorError("argument '%s' must be node names (a character vector), found %s", arg, describe(v))
-    }
-    if (anyNA(v)) plenkorError("argument '%s' must be node names, found NA", arg)
-    ids <- lookupNodes(g, v)
-  } else {
-    if (!is.numeric(v) || anyNA(v) || any(v != round(v))) {
+  named <- is.character(nodes)
+  for (arg in names(args)) {
+    v <- args[[arg]]
+    if (named && is.character(v) && length(v) > 0 && !anyNA(v)) next
+    if (is.list(v) && !is.object(v)) v <- unlist(v, use.names = FALSE)
+    if (is.factor(v)) v <- as.character(v)
+    if (length(v) == 0) {
+      if (!arg %in% empty) plenkorError("argument '%s' must name at least one node, found none", arg)
+      v <- if (named) character() else integer()
+    } else if (named) {
+      if (!is.character(v)) {
+        plenkorError("argument '%s' must be node names (a character vector), found %s", arg, describe(v))
+      }
+      if (anyNA(v)) plenkorError("argument '%s' must be node names, found NA", arg)
+    } else if (!is.numeric(v) || anyNA(v) || any(v != round(v))) {
       plenkorError("argument '%s' must be node numbers (the graph has no node names), found %s",
                    arg, if (is.numeric(v)) "a number that is not whole or NA" else describe(v))
     }
-    ids <- as.integer(v)
+    args[[arg]] <- v
+  }
+  all <- unlist(args, use.names = FALSE)
+  if (named) {
+    ids <- lookupNodes(g, all)
+  } else {
+    ids <- as.integer(all)
     ids[ids < 1 | ids > length(nodes)] <- NA_integer_
   }
-  if (anyNA(ids)) plenkorError("node '%s' is not in the graph", v[is.na(ids)][[1]])
-  unique(ids)
+  if (anyNA(ids)) plenkorError("node '%s' is not in the graph", all[is.na(ids)][[1]])
+  sets <- args
+  end <- 0L
+  for (k in seq_along(args)) {
+    len <- length(args[[k]])
+    sets[[k]] <- ids[seq.int(end + 1L, length.out = len)]
+    end <- end + len
+  }
+  if (anyDuplicated(ids)) {
+    sets <- lapply(sets, unique)
+    for (i in seq_along(sets)) {
+      for (j in seq_len(i - 1)) disjoint(g, sets[[j]], sets[[i]], names(sets)[[j]], names(sets)[[i]])
+    }
+  }
+  sets
+}
+
+# Node numbers of the nodes named by `v` (argument `arg`), without repeats.
+nodeIds <- function(g, v, arg, empty = FALSE) {
+  nodeIdSets(g, setNames(list(v), arg), if (empty) arg)[[1]]
 }
 
 disjoint <- function(g, a, b, argA, argB) {
@@ -53,7 +82,7 @@ nodesInOrder <- function(g, ids) {
 }
 
 needKinds <- function(g, refused, what) {
-  has <- intersect(refused, names(g))
+  has <- refused[refused %in% names(g)]
   if (length(has) > 0) {
     plenkorError("argument 'graph' has %s edges ('%s'), expected %s", edgeWords[[has[[1]]]], has[[1]], what)
   }
@@ -88,15 +117,10 @@ edgeWords <- c("<->" = "bidirected", "---" = "undirected")
 dconnected <- function(graph, x, y, z = NULL) {
   g <- asGraph(graph)
   needKinds(g, "---", "a DAG or an ADMG")
-  ix <- nodeIds(g, x, "x")
-  iy <- nodeIds(g, y, "y")
-  iz <- nodeIds(g, z, "z", empty = TRUE)
-  disjoint(g, ix, iy, "x", "y")
-  disjoint(g, ix, iz, "x", "z")
-  disjoint(g, iy, iz, "y", "z")
+  ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
   table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
-  reached <- reach(graphHandle(g), list(X = ix, Z = iz), libraryTable(table))
-  any(match(iy, reached, 0L) > 0L)
+  reached <- reach(graphHandle(g), list(X = ids$x, Z = ids$z), libraryTable(table))
+  any(match(ids$y, reached, 0L) > 0L)
 }
 
 #' @rdname dconnected
@@ -108,9 +132,9 @@ dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
 dconnectedNodes <- function(graph, x, z = NULL) {
   g <- asGraph(graph)
   needKinds(g, "---", "a DAG or an ADMG")
-  ix <- nodeIds(g, x, "x")
-  iz <- nodeIds(g, z, "z", empty = TRUE)
-  disjoint(g, ix, iz, "x", "z")
+  ids <- nodeIdSets(g, list(x = x, z = z), "z")
+  ix <- ids$x
+  iz <- ids$z
   table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
   reached <- reach(graphHandle(g), list(X = ix, Z = iz), libraryTable(table))
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
@@ -185,12 +209,10 @@ relatives <- function(graph, v, proper, table) {
 isAdjustmentSet <- function(graph, z, exposure, outcome) {
   g <- asGraph(graph)
   needKinds(g, c("<->", "---"), "a DAG")
-  iz <- nodeIds(g, z, "z", empty = TRUE)
-  ix <- nodeIds(g, exposure, "exposure")
-  iy <- nodeIds(g, outcome, "outcome")
-  disjoint(g, ix, iy, "exposure", "outcome")
-  disjoint(g, iz, ix, "z", "exposure")
-  disjoint(g, iz, iy, "z", "outcome")
+  ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
+  iz <- ids$z
+  ix <- ids$exposure
+  iy <- ids$outcome
   handle <- graphHandle(g)
   # Nodes that reach an outcome without passing an exposure; those an exposure
   # reaches the same way lie on proper causal paths.
