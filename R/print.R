@@ -78,7 +78,7 @@ format.plenkor_graph <- function(x, n = 20, ...) {
   head <- sprintf("<plenkor graph: %s with %d node%s and %d edge%s>", graphKind(x), length(nodes),
                   if (length(nodes) == 1) "" else "s", count, if (count == 1) "" else "s")
   more <- if (count > n) sprintf("... and %d more", count - n)
-  c(head, paste0("  ", lines[seq_len(min(n, count))]), more)
+  c(head, if (count > 0) paste0("  ", lines[seq_len(min(n, count))]), more)
 }
 
 #' @rdname plenkor-print
