@@ -71,11 +71,10 @@ readDagitty <- function(text, nodes, whole, arg) {
     last <- n - 1
   }
 
-  from <- character()
-  to <- character()
-  kind <- character()
-  declared <- character()
-  k <- 0
+  # Edges and names are collected in chunks and joined at the end, so that a
+  # long text costs linear time.
+  edges <- list()
+  declared <- list()
 
   skipAttributes <- function(i) {
     if (i <= last && tok[[i]] == "[") {
@@ -117,7 +116,7 @@ readDagitty <- function(text, nodes, whole, arg) {
       next
     }
     item <- readItem(i, "to begin a statement")
-    declared <- c(declared, item$names)
+    declared[[length(declared) + 1]] <- item$names
     i <- item$next_
     while (i <= last && (tok[[i]] %in% names(arrowKinds) || grepl("@", tok[[i]], fixed = TRUE))) {
       arrow <- tok[[i]]
@@ -125,16 +124,20 @@ readDagitty <- function(text, nodes, whole, arg) {
         fail("edge '%s' is not supported, expected '->', '<-', '<->' or '--'", arrow)
       }
       nextItem <- readItem(i + 1, sprintf("after '%s'", arrow))
-      pairs <- expand.grid(a = item$names, b = nextItem$names, stringsAsFactors = FALSE)
-      from <- c(from, pairs$a)
-      to <- c(to, pairs$b)
-      kind <- c(kind, rep(arrowKinds[[arrow]], nrow(pairs)))
-      declared <- c(declared, nextItem$names)
+      edges[[length(edges) + 1]] <- list(from = rep(item$names, each = length(nextItem$names)),
+                                         to = rep(nextItem$names, times = length(item$names)),
+                                         kind = arrowKinds[[arrow]])
+      declared[[length(declared) + 1]] <- nextItem$names
       item <- nextItem
       i <- nextItem$next_
     }
   }
+  declared <- unlist(declared)
   if (any(declared == "")) fail("expected a node name, found an empty name \"\"")
+  from <- unlist(lapply(edges, `[[`, "from"))
+  to <- unlist(lapply(edges, `[[`, "to"))
+  kind <- unlist(lapply(edges, function(e) rep(e$kind, length(e$from))))
+  if (is.null(from)) from <- to <- kind <- character()
   edgesByName(from, to, kind, if (is.null(nodes)) unique(declared) else nodes, arg)
 }
 

@@ -47,7 +47,7 @@ edgesByName <- function(from, to, kind, nodes, arg) {
     plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
   }
   num <- numberEdges(from, to, nodes, arg)
-  edges <- lapply(setNames(edgeKinds, edgeKinds), function(k) {
+  edges <- lapply(c("-->" = "-->", "<->" = "<->", "---" = "---"), function(k) {
     cbind(num$from[kind == k], num$to[kind == k])
   })
   makeGraph(edges, num$nodes, arg = arg)

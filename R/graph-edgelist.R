@@ -146,7 +146,9 @@ lookupNodes <- function(g, v) {
   if (!identical(cache$nodes, nodes)) graphHandle(g)  # makes the cache current for these nodes
   index <- cache$index
   if (is.null(index)) {
-    index <- list2env(setNames(as.list(seq_along(nodes)), nodes), hash = TRUE,
+    numbers <- as.list(seq_along(nodes))
+    names(numbers) <- nodes
+    index <- list2env(numbers, hash = TRUE,
                       size = length(nodes), parent = emptyenv())
     cache$index <- index
   }

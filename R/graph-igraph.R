@@ -12,5 +12,7 @@ edgeList.igraph <- function(x, ...) {
   if (is.null(nodes)) nodes <- as.character(seq_len(n))
   m <- igraph::as_edgelist(x, names = FALSE)
   kind <- if (igraph::is_directed(x)) "-->" else "---"
-  makeGraph(setNames(list(m), kind), as.character(nodes))
+  edges <- list(m)
+  names(edges) <- kind
+  makeGraph(edges, as.character(nodes))
 }

@@ -65,7 +65,9 @@ nodeIdSets <- function(g, args, empty = character()) {
 
 # Node numbers of the nodes named by `v` (argument `arg`), without repeats.
 nodeIds <- function(g, v, arg, empty = FALSE) {
-  nodeIdSets(g, setNames(list(v), arg), if (empty) arg)[[1]]
+  args <- list(v)
+  names(args) <- arg
+  nodeIdSets(g, args, if (empty) arg)[[1]]
 }
 
 disjoint <- function(g, a, b, argA, argB) {
