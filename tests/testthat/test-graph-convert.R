@@ -69,12 +69,15 @@ test_that("matrices are read as adjacency or in pcalg's transposed coding", {
   expect_identical(shown(u), list(nodes = 1:2, edges = "1 -> 2"))
 })
 
-test_that("igraph and bnlearn graphs are read", {
+test_that("igraph graphs are read", {
   skip_if_not_installed("igraph")
   ig <- igraph::graph_from_literal(a -+ b, c -+ b, b -+ d)
   expect_identical(shown(edgeList(ig)), list(nodes = c("a", "b", "c", "d"), edges = c("a -> b", "b -> d", "c -> b")))
   un <- igraph::make_graph(c(1, 2, 2, 3), directed = FALSE)
   expect_identical(shown(edgeList(un)), list(nodes = c("1", "2", "3"), edges = c("1 -- 2", "2 -- 3")))
+})
+
+test_that("bnlearn networks are read, arcs listed both ways as undirected", {
   skip_if_not_installed("bnlearn")
   bn <- bnlearn::model2network("[a][c][b|a:c][d|b]")
   expect_setequal(shown(edgeList(bn))$edges, c("a -> b", "c -> b", "b -> d"))
