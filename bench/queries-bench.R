@@ -1,8 +1,9 @@
 # Repeated queries on one large graph: dseparated() with node names on a graph
 # converted once by edgeList(), against the same d-connection searches run by
 # reach() on prepared Graph, Sets and Ruletable handles with node numbers.
-# The two are timed in alternating rounds in one process; the ratio of each
-# round pair is printed, and their median.
+# The two are timed in alternating rounds in one process, by the CPU time the
+# process used (less disturbed by other work on the machine than wall time);
+# the ratio of each round pair is printed, and their median.
 #
 # Usage: Rscript bench/queries-bench.R [nodes] [edges per node] [queries] [rounds] [|Z|]
 suppressPackageStartupMessages(library(plenkor))
@@ -11,7 +12,7 @@ args <- commandArgs(trailingOnly = TRUE)
 n <- if (length(args) >= 1) as.integer(args[[1]]) else 100000L
 per_node <- if (length(args) >= 2) as.numeric(args[[2]]) else 1.5
 queries <- if (length(args) >= 3) as.integer(args[[3]]) else 1000L
-rounds <- if (length(args) >= 4) as.integer(args[[4]]) else 5L
+rounds <- if (length(args) >= 4) as.integer(args[[4]]) else 9L
 z_size <- if (length(args) >= 5) as.integer(args[[5]]) else 5L
 
 set.seed(7)
@@ -51,9 +52,13 @@ reached <- length(reach(gh, sets[[1]], rt))
 ratios <- numeric(rounds)
 t_names <- numeric(rounds)
 t_handles <- numeric(rounds)
+cpu <- function(f) {
+  t <- system.time(f())
+  t[["user.self"]] + t[["sys.self"]]
+}
 for (r in seq_len(rounds)) {
-  t_names[r] <- system.time(by_names())[["elapsed"]]
-  t_handles[r] <- system.time(by_handles())[["elapsed"]]
+  t_names[r] <- cpu(by_names)
+  t_handles[r] <- cpu(by_handles)
   ratios[r] <- t_names[r] / t_handles[r]
 }
 cat(sprintf("%d nodes, %d edges, %d queries (|X| = |Y| = 1, |Z| = %d; the first reaches %d nodes)\n",
