@@ -12,16 +12,11 @@ plenkorError <- function(fmt, ...) {
 describe <- function(x) {
   if (is.null(x)) return("NULL")
   if (is.factor(x)) return("a factor")
-  cls <- class(x)
-  if (is.object(x) && !is.matrix(x) && !is.data.frame(x)) {
-    return(sprintf("an object of class '%s'", cls[[1]]))
-  }
   if (is.data.frame(x)) return("a data frame")
-  kind <- typeof(x)
-  kind <- switch(kind, double = "numeric", closure = , builtin = , special = "function", kind)
-  shape <- if (is.matrix(x)) "matrix" else if (is.list(x)) "" else "vector"
+  if (is.object(x) && !is.matrix(x)) return(sprintf("an object of class '%s'", class(x)[[1]]))
+  if (is.function(x)) return("a function")
   if (is.list(x) && !is.matrix(x)) return("a list")
-  if (kind == "function") return("a function")
+  kind <- if (is.double(x)) "numeric" else typeof(x)
   article <- if (substr(kind, 1, 1) %in% c("a", "e", "i", "o", "u")) "an" else "a"
-  sprintf("%s %s %s", article, kind, shape)
+  sprintf("%s %s %s", article, kind, if (is.matrix(x)) "matrix" else "vector")
 }
