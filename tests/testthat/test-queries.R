@@ -172,10 +172,12 @@ test_that("forked workers share the parsed graph and answer the same", {
 
 test_that("large graphs look names up through the cached index", {
   n <- 3000
-  nodes <- sprintf("n%04d", n:1)
+  # Names that mean something to R's environments are plain names here.
+  nodes <- c("...", "..1", sprintf("n%04d", (n - 2):1))
   g <- edgeList(data.frame(from = nodes[-n], to = nodes[-1]))
   expect_true(dseparated(g, nodes[1], nodes[n], nodes[1500]))
   expect_identical(ancestors(g, nodes[3]), nodes[1:3])
+  expect_identical(descendants(g, nodes[n - 1], proper = TRUE), nodes[n])
   expect_true(is.environment(attr(g, "cache")$index))
   expect_plenkor_error(ancestors(g, "n0000"), "node 'n0000' is not in the graph")
 })
