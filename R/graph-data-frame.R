@@ -1,0 +1,54 @@
+# Data frames of edges: columns `from` and `to`, and optionally `type` with the
+# edge kind of each row ("-->" when there is no such column).
+
+#' @describeIn edgeList A data frame with columns `from`, `to` and optionally
+#'   `type` (`"->"`, `"<->"`, `"--"`, or `"-->"`, `"---"`; `"-->"` without the
+#'   column).
+#' @param nodes For a data frame or character vector, all node names in graph
+#'   order, isolated nodes included; by default the names in order of first
+#'   appearance.
+#' @export
+edgeList.data.frame <- function(x, nodes = NULL, ...) {
+  if (!all(c("from", "to") %in% names(x))) {
+    plenkorError("argument 'x' must have columns 'from' and 'to', found %s",
+                 if (ncol(x) == 0) "no columns" else paste0("'", names(x), "'", collapse = ", "))
+  }
+  from <- as.character(x$from)
+  to <- as.character(x$to)
+  type <- if ("type" %in% names(x)) as.character(x$type) else rep("-->", nrow(x))
+  if (anyNA(from) || anyNA(to) || anyNA(type)) {
+    plenkorError("argument 'x' must have no NA in columns 'from', 'to' and 'type', found NA in row %d",
+                 which(is.na(from) | is.na(to) | is.na(type))[1])
+  }
+  kind <- unname(arrowKinds[type])
+  if (anyNA(kind)) {
+    plenkorError("argument 'x' has edge type '%s' in row %d, expected one of %s",
+                 type[is.na(kind)][1], which(is.na(kind))[1],
+                 paste0("'", names(arrowKinds), "'", collapse = ", "))
+  }
+  edgesByName(from, to, kind, nodes, "x")
+}
+
+# Edge strings users may write, and the kind each one stands for ("<-" and
+# "<--" are "-->" read from the other end).
+arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
+                "<->" = "<->", "--" = "---", "---" = "---")
+
+# Builds a converted graph from edges given by endpoint names and kinds as in
+# arrowKinds' values.
+edgesByName <- function(from, to, kind, nodes, arg) {
+  if (is.null(nodes)) nodes <- unique(as.vector(rbind(from, to)))
+  back <- kind == "<--"
+  swap <- from[back]
+  from[back] <- to[back]
+  to[back] <- swap
+  kind[back] <- "-->"
+  if (anyNA(from) || anyNA(to) || any(from == "") || any(to == "")) {
+    plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
+  }
+  num <- numberEdges(from, to, nodes, arg)
+  edges <- lapply(c("-->" = "-->", "<->" = "<->", "---" = "---"), function(k) {
+    cbind(num$from[kind == k], num$to[kind == k])
+  })
+  makeGraph(edges, num$nodes, arg = arg)
+}

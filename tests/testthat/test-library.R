@@ -1,0 +1,104 @@
+test_that("ruletables() lists every shipped table with its sets and graph kinds", {
+  tables <- ruletables()
+  expect_identical(names(tables), c("name", "description", "sets", "graphs"))
+  expect_setequal(tables$name, c("dconnected", "mconnected", "ancestors", "descendants",
+                                 "possible-ancestors", "possible-descendants",
+                                 "ancestors-avoiding", "forbidden", "backdoor-dconnected"))
+  expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
+  expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
+  expect_false(anyNA(tables$description) || anyNA(tables$graphs))
+  # One parsed graph serves every table: they declare the same edges.
+  for (name in tables$name) {
+    lines <- readLines(ruletableFile(name))
+    expect_identical(lines[startsWith(lines, "EDGES")], "EDGES --> <--, <->, ---", info = name)
+    expect_true(startsWith(lines[[1]], "# "), info = name)
+  }
+  expect_plenkor_error(ruletableFile("dsep"), paste0(
+    "argument 'name': there is no ruletable 'dsep', expected one of ",
+    paste0("'", tables$name, "'", collapse = ", ")))
+  expect_plenkor_error(ruletableFile(c("a", "b")), "argument 'name' must be one table name, found a character vector")
+})
+
+# Runs a library table on a graph written in dagitty syntax; the reached nodes
+# as a sorted vector.
+run <- function(graph, table, ...) sort(reachNodes(edgeList(graph), list(...), ruletableFile(table)))
+
+test_that("d-connection opens colliders in Z or with a descendant in Z, and blocks other nodes of Z", {
+  collider <- "a -> c <- b ; c -> d ; d -> e"
+  cases <- list(
+    list(collider, list(X = "a"), c("a", "c", "d", "e")),
+    list(collider, list(X = "a", Z = "c"), c("a", "b", "c")),
+    list(collider, list(X = "a", Z = "e"), c("a", "b", "c", "d", "e")),
+    list(collider, list(X = "a", Z = "d"), c("a", "b", "c", "d")),
+    list("a -> m -> y", list(X = "a", Z = "m"), c("a", "m")),
+    list("a <- f -> y", list(X = "a", Z = "f"), c("a", "f")),
+    list("a <- u1 -> m <- u2 -> y", list(X = "a", Z = "m"), c("a", "m", "u1", "u2", "y")),
+    list("a <- u1 -> m <- u2 -> y", list(X = "a", Z = c("m", "u1")), c("a", "u1")),
+    # dconnected does not walk bidirected edges.
+    list("a <-> b -> c", list(X = "a"), "a")
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(case[[1]], "dconnected"), case[[2]])), sort(case[[3]]),
+                     info = paste(case[[1]], deparse1(case[[2]])))
+  }
+})
+
+test_that("m-connection treats an arrowhead of '<->' like one of '-->'", {
+  cases <- list(
+    list("a <-> b", list(X = "a"), c("a", "b")),
+    list("a -> c <-> b", list(X = "a"), c("a", "c")),
+    list("a -> c <-> b", list(X = "a", Z = "c"), c("a", "b", "c")),
+    list("a <-> c <-> b ; c -> d", list(X = "a", Z = "d"), c("a", "b", "c", "d")),
+    list("a <-> c <-> b ; c -> d", list(X = "a"), c("a", "c", "d")),
+    list("a <-> c -> b", list(X = "a", Z = "c"), c("a", "c")),
+    list("a -> b -> c", list(X = "a"), c("a", "b", "c"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(case[[1]], "mconnected"), case[[2]])), sort(case[[3]]),
+                     info = paste(case[[1]], deparse1(case[[2]])))
+  }
+})
+
+test_that("ancestor and descendant tables follow directed edges, the possible ones undirected edges too", {
+  g <- "a -> b -- c ; c -> d ; e -> a ; b <-> f ; f -> g"
+  cases <- list(
+    list("ancestors", list(V = "b"), c("a", "b", "e")),
+    list("descendants", list(V = "a"), c("a", "b")),
+    list("descendants", list(V = c("e", "f")), c("a", "b", "e", "f", "g")),
+    list("possible-ancestors", list(V = "c"), c("a", "b", "c", "e")),
+    list("possible-ancestors", list(V = "d"), c("a", "b", "c", "d", "e")),
+    list("possible-descendants", list(V = "b"), c("b", "c", "d")),
+    list("possible-descendants", list(V = "e"), c("a", "b", "c", "d", "e")),
+    list("ancestors-avoiding", list(V = "d", W = "b"), c("c", "d")),
+    list("ancestors-avoiding", list(V = "b", W = "a"), "b"),
+    list("ancestors-avoiding", list(V = "b", W = "c"), c("a", "b", "e"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(g, case[[1]]), case[[2]])), sort(case[[3]]),
+                     info = paste(case[[1]], deparse1(case[[2]])))
+  }
+})
+
+test_that("the forbidden nodes are the descendants of proper causal paths past X", {
+  # Causal paths x -> m -> y and x -> y; w descends from m; x2 descends from y.
+  g <- "x -> m -> y ; x -> y ; m -> w ; y -> x2 ; c -> x ; c -> y"
+  toY <- function(...) run(g, "ancestors-avoiding", ...)
+  expect_identical(toY(V = "y", W = "x"), c("c", "m", "y"))
+  expect_identical(run(g, "forbidden", X = "x", C = toY(V = "y", W = "x")), c("m", "w", "x2", "y"))
+  # A path that meets a second exposure is not proper: from x1 only x2 leads to y.
+  g2 <- "x1 -> x2 -> y ; x1 -> k"
+  c2 <- run(g2, "ancestors-avoiding", V = "y", W = c("x1", "x2"))
+  expect_identical(c2, "y")
+  expect_identical(run(g2, "forbidden", X = c("x1", "x2"), C = c2), "y")
+})
+
+test_that("the back-door table removes the first edge of each proper causal path", {
+  g <- "x -> m -> y ; x <- c -> y ; x -> k"
+  C <- run(g, "ancestors-avoiding", V = "y", W = "x")
+  expect_identical(C, c("c", "m", "y"))
+  expect_identical(run(g, "backdoor-dconnected", X = "x", C = C), c("c", "k", "x", "y"))
+  expect_identical(run(g, "backdoor-dconnected", X = "x", Z = "c", C = C), c("c", "k", "x"))
+  # An edge into x from a node of C is not a causal edge: it stays.
+  expect_identical(run("x -> y ; y -> z ; w -> x ; w -> y", "backdoor-dconnected", X = "x", Z = "w", C = c("w", "y")),
+                   c("w", "x"))
+})

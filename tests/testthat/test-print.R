@@ -1,0 +1,32 @@
+test_that("handles say what they hold, and that a restored one must be parsed again", {
+  rt <- parseRuletable(ruletableFile("dconnected"))
+  handles <- list(Ruletable = rt, Graph = parseGraph(list("-->" = rbind(c(1, 2))), rt),
+                  Sets = parseSets(list(X = 1), rt))
+  live <- c(Ruletable = "<plenkor Ruletable: a parsed ruletable, for reach(), parseGraph() and parseSets()>",
+            Graph = "<plenkor Graph: a parsed graph, for reach()>",
+            Sets = "<plenkor Sets: parsed node sets, for reach()>")
+  for (kind in names(handles)) {
+    h <- handles[[kind]]
+    expect_identical(format(h), live[[kind]])
+    expect_output(expect_identical(print(h), h), live[[kind]], fixed = TRUE)
+    restored <- unserialize(serialize(h, NULL))
+    expect_identical(format(restored), sprintf(
+      "<plenkor %s: empty, restored from a saved session (readRDS() or load()); parse it again with parse%s()>",
+      kind, kind))
+  }
+  expect_identical(format(structure(list(1), class = "Graph")),
+                   "<object of class 'Graph' that is not a plenkor handle: a list>")
+})
+
+test_that("a converted graph prints its kind, size and first edges", {
+  g <- edgeList(c("a -> b", "b <-> c", "c -- d", "e"))
+  expect_identical(format(g), c("<plenkor graph: mixed graph with 5 nodes and 3 edges>",
+                                "  a -> b", "  b <-> c", "  c -- d"))
+  expect_identical(format(g, n = 1), c("<plenkor graph: mixed graph with 5 nodes and 3 edges>",
+                                       "  a -> b", "... and 2 more"))
+  expect_identical(format(edgeList("a -> b ; c -> b")), c("<plenkor graph: DAG with 3 nodes and 2 edges>", "  a -> b", "  c -> b"))
+  expect_identical(format(edgeList("a <-> b"))[[1]], "<plenkor graph: ADMG with 2 nodes and 1 edge>")
+  expect_identical(format(edgeList("a -- b"))[[1]], "<plenkor graph: PDAG with 2 nodes and 1 edge>")
+  expect_identical(format(edgeList("a")), "<plenkor graph: DAG with 1 node and 0 edges>")
+  expect_output(print(g), "<plenkor graph: mixed graph with 5 nodes and 3 edges>\n  a -> b", fixed = TRUE)
+})
