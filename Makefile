@@ -79,6 +79,36 @@ FUZZ_SECONDS ?= 300
 sanitizer-tools: deps
 	@tools/install-deps.sh --sanitizers
 
+# Both suites with AddressSanitizer and UBSan, as the checks of R packages on
+# their public archive run them: the package is built with the sanitizers into
+# its own library and R runs with the sanitizer runtime preloaded (R itself is
+# not instrumented). Leak detection is off in R: R keeps memory until exit by
+# design, which LeakSanitizer would report on every run; leaks are what
+# `make valgrind` checks. Every report, also in the test's child processes,
+# ends that process and is written to $(ASAN_LOGS), which must stay empty.
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+ASANLIB := $(CURDIR)/$(BUILD)/Rlib-asan
+ASAN_LOGS := $(CURDIR)/$(BUILD)/sanitize-logs
+sanitize: sanitizer-tools
+	cmake -S core -B $(BUILD)/core-asan -DPLENKOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER="$(CLANGXX)" >/dev/null
+	cmake --build $(BUILD)/core-asan -j $(JOBS)
+	@rm -rf $(ASAN_LOGS) && mkdir -p $(ASAN_LOGS) $(ASANLIB)
+	ASAN_OPTIONS=log_path=$(ASAN_LOGS)/core UBSAN_OPTIONS=print_stacktrace=1:log_path=$(ASAN_LOGS)/core \
+	  ctest --test-dir $(BUILD)/core-asan --output-on-failure
+	printf 'CXX17 = %s %s -shared-libasan\nCXX17FLAGS = -g -O1\nSHLIB_CXX17LD = %s %s -shared-libasan\n' \
+	  "$(CLANGXX)" "$(SANITIZE_FLAGS)" "$(CLANGXX)" "$(SANITIZE_FLAGS)" > $(BUILD)/Makevars-asan
+	R_MAKEVARS_USER=$(CURDIR)/$(BUILD)/Makevars-asan MAKEFLAGS=-j$(JOBS) \
+	  $(R) CMD INSTALL --preclean --no-multiarch -l $(ASANLIB) .
+	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+	LD_PRELOAD=$$($(CLANGXX) -print-file-name=libclang_rt.asan-x86_64.so) \
+	  ASAN_OPTIONS=detect_leaks=0:log_path=$(ASAN_LOGS)/r \
+	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(ASAN_LOGS)/r \
+	  R_LIBS="$(ASANLIB)" $(RSCRIPT) tools/run-testthat.R
+	@if [ -n "$$(ls -A $(ASAN_LOGS))" ]; then cat $(ASAN_LOGS)/*; \
+	  echo "sanitizers reported the findings above" >&2; exit 1; fi
+	@echo "sanitize: no sanitizer reports"
+
 fuzz: sanitizer-tools
 	cmake -S core -B $(BUILD)/fuzz -DPLENKOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER="$(CLANGXX)" >/dev/null
