@@ -191,6 +191,6 @@ inline MemoryLimit usable_memory() {
 inline std::optional<std::string> memory_shortfall(const std::string& what, uint64_t bytes) {
   const MemoryLimit limit = usable_memory();
   if (bytes <= limit.bytes) return std::nullopt;
-  return "not enough memory: " + what + " need " + std::to_string(bytes) + " bytes, more than the " +
-         std::to_string(limit.bytes) + " bytes " + limit.source;
+  return "not enough memory: " + what + " need " + std::to_string(bytes) +
+         " bytes, more than the " + std::to_string(limit.bytes) + " bytes " + limit.source;
 }

@@ -281,7 +281,7 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
     return ReachError{"capacity overflow"};
   }
   const uint64_t table_bytes = states + table_nodes;
-  if (auto shortfall = memory_shortfall("the search tables", table_bytes)) return ReachError{*shortfall};
+  if (auto error = memory_shortfall("the search tables", table_bytes)) return ReachError{*error};
   auto visited = ArrayNd<uint8_t>::create({table_nodes, edge_count, color_dim}, 0);
   if (!visited) return ReachError{"capacity overflow"};
   StateQueue queue;

@@ -358,8 +358,9 @@ TEST(Ruletable, Declarations) {
       // Zero-width space (U+200B) and U+180E are not White_Space.
       {"EDGES a\xE2\x80\x8B"
        "b\xE1\xA0\x8E",
-       "edges", "a\xE2\x80\x8B"
-                "b\xE1\xA0\x8E=0/0"},
+       "edges",
+       "a\xE2\x80\x8B"
+       "b\xE1\xA0\x8E=0/0"},
       {"EDGES a b\nEDGES c", "edges", "c=0/0"},
       {"SETSX", "sets", "X=0"},
       {"SETS my set ,X", "sets", "my set=0 X=1"},
