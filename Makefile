@@ -98,8 +98,10 @@ sanitize: sanitizer-tools
 	  ctest --test-dir $(BUILD)/core-asan --output-on-failure
 	printf 'CXX17 = %s %s -shared-libasan\nCXX17FLAGS = -g -O1\nSHLIB_CXX17LD = %s %s -shared-libasan\n' \
 	  "$(CLANGXX)" "$(SANITIZE_FLAGS)" "$(CLANGXX)" "$(SANITIZE_FLAGS)" > $(BUILD)/Makevars-asan
+	# The library loads only into a process that starts with the sanitizer
+	# runtime, so the installer's own load test is skipped; the suite loads it.
 	R_MAKEVARS_USER=$(CURDIR)/$(BUILD)/Makevars-asan MAKEFLAGS=-j$(JOBS) \
-	  $(R) CMD INSTALL --preclean --no-multiarch -l $(ASANLIB) .
+	  $(R) CMD INSTALL --preclean --no-multiarch --no-test-load -l $(ASANLIB) .
 	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
 	LD_PRELOAD=$$($(CLANGXX) -print-file-name=libclang_rt.asan-x86_64.so) \
 	  ASAN_OPTIONS=detect_leaks=0:log_path=$(ASAN_LOGS)/r \

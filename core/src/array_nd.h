@@ -188,7 +188,11 @@ inline MemoryLimit usable_memory() {
 
 // "not enough memory: {what} need {bytes} bytes, more than the {n} bytes
 // {source}" when `bytes` exceed the usable memory; nothing when they fit.
+// Up to 16 MiB nothing is read: the limits cost more to read (a few files
+// under /proc and /sys) than a search of that size takes, and a process that
+// cannot find 16 MiB fails its next allocation anyway.
 inline std::optional<std::string> memory_shortfall(const std::string& what, uint64_t bytes) {
+  if (bytes <= (uint64_t{16} << 20)) return std::nullopt;
   const MemoryLimit limit = usable_memory();
   if (bytes <= limit.bytes) return std::nullopt;
   return "not enough memory: " + what + " need " + std::to_string(bytes) +
