@@ -47,8 +47,8 @@ for (i in 1:20) {
 }
 # Names made on first access (a deferred conversion) whose making fails with
 # an R error once the vector heap is capped, while the list is being read.
-named <- vector("list", 1e6)
-names(named) <- as.character(seq_len(1e6))
+named <- vector("list", 1e7)
+names(named) <- as.character(seq_len(1e7))
 invisible(mem.maxVSize(gc()[2, 4] + 1))
 for (i in 1:3) {
   attempt(parseSets(named, h))
