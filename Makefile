@@ -2,7 +2,9 @@
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
 #   make bench  install the package and compare reach() with igraph on a large graph
-#   make valgrind  memory check of the R layer's calls (needs valgrind)
+#   make valgrind  memory check of the R layer's calls (installs valgrind)
+#   make sanitize  both suites built with AddressSanitizer and UBSan (installs clang)
+#   make fuzz      fuzz the ruletable parser and the search (FUZZ_SECONDS, default 300)
 R       ?= R
 RSCRIPT ?= Rscript
 JOBS    ?= 2
@@ -11,7 +13,7 @@ BUILD   := build
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 
-.PHONY: test demo bench deps core-test r-install-test r-test valgrind install clean
+.PHONY: test demo bench deps core-test r-install-test r-test valgrind sanitize sanitizer-tools fuzz install clean
 
 test: deps core-test r-test
 
@@ -62,8 +64,63 @@ r-test: r-install-test
 
 # Definite leaks count as errors; R itself leaves "possibly lost" blocks.
 valgrind: r-install-test
+	@tools/install-deps.sh --valgrind
 	R_LIBS="$(TESTLIB)" $(R) -d "valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=1" \
 	  --vanilla --slave -f tools/valgrind-calls.R
+
+# Sanitizers and fuzzing use Debian's clang and its runtimes.
+# Expanded only when a recipe uses it, after sanitizer-tools has installed it.
+CLANGXX = $(shell command -v clang++ || ls /usr/bin/clang++-[0-9]* 2>/dev/null | \
+  sort -t- -k2 -n | tail -n 1)
+FUZZ_SECONDS ?= 300
+
+# The fuzz target checks every input it is given; new inputs that reach new
+# code go to build/fuzz/corpus, and an input that fails is written to
+# build/fuzz/findings/ (copy it to core/fuzz/regressions/ once mended, where
+# the core suite replays it).
+sanitizer-tools: deps
+	@tools/install-deps.sh --sanitizers
+
+# Both suites with AddressSanitizer and UBSan, as the checks of R packages on
+# their public archive run them: the package is built with the sanitizers into
+# its own library and R runs with the sanitizer runtime preloaded (R itself is
+# not instrumented). Leak detection is off in R: R keeps memory until exit by
+# design, which LeakSanitizer would report on every run; leaks are what
+# `make valgrind` checks. Every report, also in the test's child processes,
+# ends that process and is written to $(ASAN_LOGS), which must stay empty.
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+ASANLIB := $(CURDIR)/$(BUILD)/Rlib-asan
+ASAN_LOGS := $(CURDIR)/$(BUILD)/sanitize-logs
+sanitize: sanitizer-tools
+	cmake -S core -B $(BUILD)/core-asan -DPLENKOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER="$(CLANGXX)" >/dev/null
+	cmake --build $(BUILD)/core-asan -j $(JOBS)
+	@rm -rf $(ASAN_LOGS) && mkdir -p $(ASAN_LOGS) $(ASANLIB)
+	ASAN_OPTIONS=log_path=$(ASAN_LOGS)/core UBSAN_OPTIONS=print_stacktrace=1:log_path=$(ASAN_LOGS)/core \
+	  ctest --test-dir $(BUILD)/core-asan --output-on-failure
+	printf 'CXX17 = %s %s -shared-libasan\nCXX17FLAGS = -g -O1\nSHLIB_CXX17LD = %s %s -shared-libasan\n' \
+	  "$(CLANGXX)" "$(SANITIZE_FLAGS)" "$(CLANGXX)" "$(SANITIZE_FLAGS)" > $(BUILD)/Makevars-asan
+	# The library loads only into a process that starts with the sanitizer
+	# runtime, so the installer's own load test is skipped; the suite loads it.
+	R_MAKEVARS_USER=$(CURDIR)/$(BUILD)/Makevars-asan MAKEFLAGS=-j$(JOBS) \
+	  $(R) CMD INSTALL --preclean --no-multiarch --no-test-load -l $(ASANLIB) .
+	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+	LD_PRELOAD=$$($(CLANGXX) -print-file-name=libclang_rt.asan-x86_64.so) \
+	  ASAN_OPTIONS=detect_leaks=0:log_path=$(ASAN_LOGS)/r \
+	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(ASAN_LOGS)/r \
+	  R_LIBS="$(ASANLIB)" $(RSCRIPT) tools/run-testthat.R
+	@if [ -n "$$(ls -A $(ASAN_LOGS))" ]; then cat $(ASAN_LOGS)/*; \
+	  echo "sanitizers reported the findings above" >&2; exit 1; fi
+	@echo "sanitize: no sanitizer reports"
+
+fuzz: sanitizer-tools
+	cmake -S core -B $(BUILD)/fuzz -DPLENKOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER="$(CLANGXX)" >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_reach
+	@mkdir -p $(BUILD)/fuzz/corpus $(BUILD)/fuzz/findings
+	$(BUILD)/fuzz/fuzz_reach -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -max_len=4096 -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzz/findings/ \
+	  $(BUILD)/fuzz/corpus core/fuzz/corpus
 
 install: deps
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .

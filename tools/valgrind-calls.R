@@ -45,6 +45,19 @@ for (i in 1:20) {
   attempt(parseSets(list(X = c(2, 2)), h))
   attempt(parseGraph(list("==>" = NULL), h))
 }
+# Names made on first access (a deferred conversion) whose making fails with
+# an R error once the vector heap is capped, while the list is being read.
+named <- vector("list", 1e7)
+names(named) <- as.character(seq_len(1e7))
+invisible(mem.maxVSize(gc()[2, 4] + 1))
+for (i in 1:3) {
+  attempt(parseSets(named, h))
+  attempt(parseGraph(named, h))
+}
+invisible(mem.maxVSize(Inf))
+rm(named)
+attempt(parseRuletable("/dev/null"))
+attempt(parseRuletable(strrep("x", 300), TRUE))
 dropped <- lapply(1:200, function(i) parseRuletable(table, TRUE))
 rm(dropped, h)
 invisible(gc())

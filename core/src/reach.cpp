@@ -274,18 +274,14 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
 
   // N' * E * C' states, one byte each, plus N' in-result flags. Tables past the
   // largest allocation are a "capacity overflow"; tables larger than physical
-  // memory are refused as well (see physical_memory).
+  // memory are refused as well (see usable_memory).
   uint64_t states = 0;
   if (__builtin_mul_overflow(table_nodes, edge_count, &states) ||
       __builtin_mul_overflow(states, color_dim, &states) || states > (UINT64_MAX >> 1)) {
     return ReachError{"capacity overflow"};
   }
   const uint64_t table_bytes = states + table_nodes;
-  if (table_bytes > physical_memory()) {
-    return ReachError{"not enough memory: the search tables need " + std::to_string(table_bytes) +
-                      " bytes, more than the " + std::to_string(physical_memory()) +
-                      " bytes of this machine"};
-  }
+  if (auto error = memory_shortfall("the search tables", table_bytes)) return ReachError{*error};
   auto visited = ArrayNd<uint8_t>::create({table_nodes, edge_count, color_dim}, 0);
   if (!visited) return ReachError{"capacity overflow"};
   StateQueue queue;

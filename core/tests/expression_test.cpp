@@ -108,6 +108,8 @@ TEST(Expression, ParseErrors) {
       {"current not Z", "error: unexpected prefix operator 'not'"},
       {"and current in Z", "error: unexpected infix operator: and"},
       {"current in not in Z", "error: unexpected infix operator: not in"},
+      {"current in in Z", "error: unexpected infix operator: in"},
+      {"current and in Z", "error: unexpected infix operator: in"},
       {"current in or", "error: unexpected infix operator: or"},
       {"(current in Z", "error: missing closing brace for (in current 1)"},
       {"((current in Z) and true", "error: missing closing brace for (and (in current 1) true)"},

@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable
   auto built = build_graph(edge_lists, ruletable);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return "error: " + error->debug();
   const Graph& graph = std::get<Graph>(built);
+  // A graph wrongly built from a huge node has millions of offsets: too many
+  // to print into a failure message.
+  if (graph.node_count > 1000) return "a graph of " + std::to_string(graph.node_count) + " nodes";
   std::string out = "offsets";
   for (uint64_t offset : graph.offsets) out += " " + std::to_string(offset);
   if (graph.offsets.size() != graph.node_count + 1) return out + " (node_count mismatch)";
@@ -202,20 +206,67 @@ TEST(BuildSets, RefusesUndeclaredSetsDuplicatesAndHugeNodes) {
   }
 }
 
-TEST(BuildSets, RefusesSetsLargerThanMemoryBeforeAllocating) {
-  // 128 sets that each reach the largest node: 32 GiB of membership bytes.
-  std::string declaration = "SETS s0";
-  for (int i = 1; i < 128; ++i) declaration += ", s" + std::to_string(i);
-  const Ruletable ruletable = table(declaration.c_str());
+// The message of sets refused for memory, whose figure of what is left depends
+// on the moment: checked as its fixed beginning and end.
+void expect_refused(const std::string& built, uint64_t needed, const std::string& source) {
+  const std::string head = "error: Error when parsing sets: not enough memory: the sets need " +
+                           std::to_string(needed) + " bytes, more than the ";
+  const std::string tail = " bytes " + source;
+  EXPECT_EQ(built.substr(0, head.size()), head) << built;
+  ASSERT_GT(built.size(), head.size() + tail.size()) << built;
+  EXPECT_EQ(built.substr(built.size() - tail.size()), tail) << built;
+  const std::string figure = built.substr(head.size(), built.size() - head.size() - tail.size());
+  EXPECT_EQ(figure.find_first_not_of("0123456789"), std::string::npos) << built;
+}
+
+std::vector<NodeList> sets_reaching_the_bound(size_t count, std::string& declaration) {
   std::vector<NodeList> node_lists;
-  for (int i = 0; i < 128; ++i)
+  declaration = "SETS";
+  for (size_t i = 0; i < count; ++i) {
+    declaration += (i ? ", s" : " s") + std::to_string(i);
     node_lists.push_back({"s" + std::to_string(i), {kMaxNodeNumber - 1}});
-  const uint64_t needed = 128 * kMaxNodeNumber;
-  if (physical_memory() >= needed) GTEST_SKIP() << "this machine could hold the sets";
-  EXPECT_EQ(built_sets(node_lists, ruletable),
-            "error: Error when parsing sets: not enough memory: the sets need 34359738368 bytes, "
-            "more than the " +
-                std::to_string(physical_memory()) + " bytes of this machine");
+  }
+  return node_lists;
+}
+
+TEST(BuildSets, RefusesSetsLargerThanTheMachineBeforeAllocating) {
+  // 2^16 sets that each reach the largest node: 16 TiB of membership bytes.
+  std::string declaration;
+  const auto node_lists = sets_reaching_the_bound(uint64_t{1} << 16, declaration);
+  const Ruletable ruletable = table(declaration.c_str());
+  expect_refused(built_sets(node_lists, ruletable), uint64_t{1} << 44, usable_memory().source);
+}
+
+// Under a process limit what counts is what the process has left of it, and
+// the message names the limit.
+TEST(BuildSets, RefusesSetsLargerThanWhatIsLeftUnderAProcessLimit) {
+  const struct {
+    int resource;
+    const char* status_field;
+    const char* source;
+  } cases[] = {
+      {RLIMIT_AS, "VmSize:", "left under this process's address-space limit (RLIMIT_AS)"},
+      {RLIMIT_DATA, "VmData:", "left under this process's data limit (RLIMIT_DATA)"},
+  };
+  std::string declaration;
+  const auto two_sets = sets_reaching_the_bound(2, declaration);  // 512 MiB
+  const Ruletable ruletable = table(declaration.c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto used = memory_detail::read_number("/proc/self/status", c.status_field, 1024);
+    ASSERT_TRUE(used.has_value());
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(c.resource, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = *used + (uint64_t{256} << 20);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur) {
+      lowered.rlim_cur = saved.rlim_cur;
+    }
+    ASSERT_EQ(setrlimit(c.resource, &lowered), 0);
+    const std::string built = built_sets(two_sets, ruletable);
+    ASSERT_EQ(setrlimit(c.resource, &saved), 0);
+    expect_refused(built, uint64_t{2} * kMaxNodeNumber, c.source);
+  }
 }
 
 }  // namespace

@@ -280,6 +280,42 @@ TEST(Reach, EmptyStartsAndNoOutputs) {
   }
 }
 
+TEST(Reach, TraceForms) {
+  // A start set larger than one piece of the initial-states line, which is
+  // handed over in pieces while it is built.
+  std::vector<uint64_t> many;
+  std::string initial = "Initial States: ";
+  for (uint64_t v = 1; v <= 20000; ++v) {
+    many.push_back(v);
+    initial += (v > 1 ? ", (" : "(") + std::to_string(v) + ", ---)";
+  }
+  const struct {
+    const char* what;
+    Instance instance;
+    std::string trace;
+  } cases[] = {
+      {"one declared color is printed like several",
+       {"EDGES ---\nCOLORS red\nSETS X\nSTART --- AT X\nOUTPUT ---\n--- | --- | true\n",
+        {{"---", {{1, 2}}}},
+        {{"X", {1}}}},
+       lines({"Initial States: 1, ---, red", "Processing state 1, ---, red",
+              "  Found transition '--- [red] 1 --- [red] 2', add state '2, ---, red' to queue",
+              "Processing state 2, ---, red"})},
+      {"a long initial-states line is written whole",
+       {"EDGES ---\nSETS X\nSTART --- AT X\nOUTPUT ---\n--- | --- | false\n",
+        {{"---", {{1, 2}}}},
+        {{"X", many}}},
+       initial + "\n" + lines({"Processing state (1, ---)", "Processing state (2, ---)"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Traced traced = run(c.instance, true);
+    // Compared whole only when short enough to print.
+    ASSERT_EQ(traced.trace.size(), c.trace.size());
+    EXPECT_TRUE(traced.trace == c.trace) << traced.trace.substr(0, 200);
+  }
+}
+
 // Graph, sets and ruletable built separately, as handles would give them.
 std::string mismatched(const std::string& graph_table, const std::vector<EdgeList>& edges,
                        const std::string& sets_table, const std::vector<NodeList>& node_lists,

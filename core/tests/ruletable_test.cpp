@@ -340,6 +340,27 @@ TEST(Ruletable, Declarations) {
        "EDGES a\xE2\x80\x83"
        "b\xC2\xA0",
        "edges", "a=0/1 b=1/0"},
+      // The rarer White_Space characters do the same: U+0085, U+1680, U+2000,
+      // U+200A, U+2028, U+2029, U+202F, U+205F, and the ASCII controls 9 to 13.
+      {"\xC2\x85"
+       "EDGES a\xE1\x9A\x80"
+       "b\xC2\x85",
+       "edges", "a=0/1 b=1/0"},
+      {"\xE2\x80\x80"
+       "EDGES a\xE2\x80\x8A"
+       "b\xE2\x80\xA8",
+       "edges", "a=0/1 b=1/0"},
+      {"\xE2\x80\xA9"
+       "EDGES a\xE2\x80\xAF"
+       "b\xE2\x81\x9F",
+       "edges", "a=0/1 b=1/0"},
+      {"\t\v\fEDGES a\rb\r", "edges", "a=0/1 b=1/0"},
+      // Zero-width space (U+200B) and U+180E are not White_Space.
+      {"EDGES a\xE2\x80\x8B"
+       "b\xE1\xA0\x8E",
+       "edges",
+       "a\xE2\x80\x8B"
+       "b\xE1\xA0\x8E=0/0"},
       {"EDGES a b\nEDGES c", "edges", "c=0/0"},
       {"SETSX", "sets", "X=0"},
       {"SETS my set ,X", "sets", "my set=0 X=1"},

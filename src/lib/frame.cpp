@@ -41,13 +41,17 @@ bool is_na_scalar(SEXP value) {
     case CPLXSXP:
       return R_IsNA(COMPLEX(value)[0].r);
     case STRSXP:
-      return STRING_ELT(value, 0) == NA_STRING;
+      return string_element(value, 0) == NA_STRING;
     default:
       return false;
   }
 }
 
 }  // namespace
+
+SEXP string_element(SEXP vector, R_xlen_t i) {
+  return cpp11::unwind_protect([&] { return STRING_ELT(vector, i); });
+}
 
 const char* r_type_name(SEXP value) {
   static const char* const names[] = {

@@ -30,6 +30,13 @@ struct ConversionError {
   std::string message;
 };
 
+// Element i of a character vector. A vector made by R's ALTREP framework (the
+// deferred result of as.character(1:n), say) makes its elements on first
+// access, an allocation that can fail with an R error; the read runs under
+// unwind protection, so the error reaches R only after this frame's C++
+// objects are gone. Every string element is read through here.
+SEXP string_element(SEXP vector, R_xlen_t i);
+
 // "Null", "Logicals", "Doubles", ... for an R value's type.
 const char* r_type_name(SEXP value);
 

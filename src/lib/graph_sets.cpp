@@ -100,7 +100,7 @@ std::vector<Element> kept_elements(SEXP list) {
       element_names.emplace_back("NA");
     } else {
       // CHAR of NA_character_ is the text NA, the name of a missing name.
-      const SEXP name = STRING_ELT(names, i);
+      const SEXP name = string_element(names, i);
       element_names.emplace_back(CHAR(name), LENGTH(name));
     }
     last[element_names.back()] = i;

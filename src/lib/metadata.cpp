@@ -287,7 +287,7 @@ std::variant<std::string, ConversionError> string_argument(SEXP value) {
         na = R_IsNA(COMPLEX(value)[0].r);
         break;
       case STRSXP:
-        na = STRING_ELT(value, 0) == NA_STRING;
+        na = string_element(value, 0) == NA_STRING;
         break;
       default:
         break;
@@ -299,7 +299,7 @@ std::variant<std::string, ConversionError> string_argument(SEXP value) {
   }
   if (length == 0) return ConversionError{"Expected non zero length"};
   if (length > 1) return ConversionError{std::string("Expected Scalar, got ") + r_type_name(value)};
-  return std::string(cpp11::safe[Rf_translateCharUTF8](STRING_ELT(value, 0)));
+  return std::string(cpp11::safe[Rf_translateCharUTF8](string_element(value, 0)));
 }
 
 cpp11::sexp text_value(const std::string& text) { return cpp11::as_sexp({text.c_str()}); }

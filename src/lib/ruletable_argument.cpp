@@ -93,21 +93,47 @@ class FileDescriptor {
   int fd_;
 };
 
+// Ruletable files larger than this are refused: a ruletable is written by
+// hand or by a small program, and the limit keeps a wrong path (a disk image, a
+// log) from being read into memory whole.
+constexpr uint64_t kMaxRuletableFileBytes = uint64_t{64} << 20;  // 64 MiB
+
+IoError too_large() {
+  return IoError{"file larger than " + std::to_string(kMaxRuletableFileBytes) +
+                 " bytes (64 MiB), the limit for ruletable files"};
+}
+
+const char* file_kind(mode_t mode) {
+  if (S_ISCHR(mode)) return "character device";
+  if (S_ISBLK(mode)) return "block device";
+  if (S_ISFIFO(mode)) return "FIFO";
+  if (S_ISSOCK(mode)) return "socket";
+  return "unknown kind";
+}
+
 // The whole file, or the I/O error. Opened read-only, the file stays open to
 // others for reading, writing and deleting (POSIX takes no locks on open).
+// Only regular files are read: a device such as /dev/zero never ends, and a
+// FIFO without a writer would block the open itself, which O_NONBLOCK prevents
+// (it changes nothing for a regular file).
 std::variant<std::string, IoError> read_file(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return os_error(errno);
   FileDescriptor file(fd);
 
-  std::string bytes;
   struct stat info;
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(file.get(), &info) != 0) return os_error(errno);
+  if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) {
+    return IoError{std::string("not a regular file (") + file_kind(info.st_mode) + ")"};
   }
+  if (static_cast<uint64_t>(info.st_size) > kMaxRuletableFileBytes) return too_large();
+
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -116,6 +142,9 @@ std::variant<std::string, IoError> read_file(const std::string& path) {
       return os_error(errno);
     }
     if (got == 0) break;
+    // The size from fstat is a hint only: the file may grow while it is read,
+    // and files under /proc report none.
+    if (bytes.size() + static_cast<size_t>(got) > kMaxRuletableFileBytes) return too_large();
     bytes.append(buffer, static_cast<size_t>(got));
   }
   return bytes;
@@ -146,9 +175,7 @@ std::optional<std::string> as_text(SEXP value) {
   switch (TYPEOF(value)) {
     case STRSXP:
       if (Rf_xlength(value) != 1) return std::nullopt;
-      // A deferred string vector makes its element on first access, and that
-      // allocation can fail like any other.
-      element = cpp11::unwind_protect([&] { return STRING_ELT(value, 0); });
+      element = string_element(value, 0);
       break;
     case CHARSXP:
       element = value;

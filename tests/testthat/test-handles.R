@@ -1,13 +1,6 @@
 # Handles: what they look like to R, which values are recognised as a
 # Ruletable handle, and their lifetime.
 
-# Whether `call` (R source text) runs without error in a child process; the
-# routines that take handles are checked only once they exist.
-runs_in_child <- function(call) {
-  res <- run_in_child(sprintf('cat(tryCatch({ %s; "yes" }, error = function(e) "no"))', call))
-  identical(res$stdout, "yes")
-}
-
 test_that("a Ruletable handle is an external pointer with its class and tag", {
   h <- parseRuletable("EDGES --> <--", TRUE)
   expect_identical(typeof(h), "externalptr")
@@ -20,8 +13,6 @@ test_that("a Ruletable handle is an external pointer with its class and tag", {
 })
 
 test_that("a Ruletable handle is recognised by what it holds, not by how it looks", {
-  skip_if_not(runs_in_child('parseGraph(list(), "", TRUE); parseSets(list(), "", TRUE)'),
-              "parseGraph and parseSets are not available yet")
   res <- run_in_child(c(
     "outcome <- function(expr) cat(tryCatch(class(expr), error = conditionMessage), '\\n', sep = '')",
     'table <- "EDGES --> <--\\nSETS X"',
@@ -51,7 +42,6 @@ test_that("a Ruletable handle is recognised by what it holds, not by how it look
 })
 
 test_that("reach borrows a Ruletable handle and leaves it usable", {
-  skip_if_not(runs_in_child('reach(list(), list(), "", TRUE)'), "reach is not available yet")
   table <- "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true"
   h <- parseRuletable(table, TRUE)
   graph <- list("-->" = rbind(c(1, 2), c(2, 3)))

@@ -141,3 +141,27 @@ test_that("handles built against other declarations end in the R error, not a cr
   s3 <- parseSets(list(A = 1, B = 2, C = 2), three, tableAsString = TRUE)
   expect_identical(reach(list(a = rbind(c(1, 2))), s3, one, tableAsString = TRUE), c(1, 2))
 })
+
+test_that("a trace written to a closed pipe fails like any failed write and restores the signal state", {
+  # The child's stdout is a pipe whose reader leaves after the first line.
+  script <- tempfile(fileext = ".R")
+  err <- tempfile()
+  on.exit(unlink(c(script, err)))
+  writeLines(c(
+    "suppressPackageStartupMessages(library(plenkor))",
+    "signals <- function() grep('^Sig(Blk|Ign|Cgt):', readLines('/proc/self/status'), value = TRUE)",
+    "before <- signals()",
+    'path <- list("---" = cbind(1:20000, 2:20001))',
+    'walk <- "EDGES ---\\nSETS X\\nSTART --- AT X\\nOUTPUT ---\\n--- | --- | true"',
+    "message(tryCatch(reach(path, list(X = 1), walk, TRUE, TRUE), error = conditionMessage))",
+    "message(identical(signals(), before))",
+    "message(length(reach(path, list(X = 1), walk, TRUE)))"), script)
+  rscript <- shQuote(file.path(R.home("bin"), "Rscript"))
+  withr_libs(system(sprintf("%s --vanilla %s 2>%s | head -n 1 >/dev/null", rscript,
+                            shQuote(script), shQuote(err))))
+  expect_identical(readLines(err), c(
+    "failed printing to stdout: Broken pipe",
+    "User function panicked: reach",
+    "TRUE",
+    "20001"))
+})

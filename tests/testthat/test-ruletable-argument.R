@@ -30,6 +30,13 @@ fixture_dir <- function() {
   long <- paste0(strrep("# a comment line that pads the file\n", 4000), "SETS X")
   writeBin(charToRaw(long), file.path(dir, "long.txt"))
   writeBin(c(charToRaw(long), as.raw(0xff)), file.path(dir, "long-invalid.txt"))
+  # One byte over the size limit for ruletable files, sparse: nothing is written.
+  huge <- file(file.path(dir, "huge.txt"), "wb")
+  seek(huge, 64 * 2^20, rw = "write")
+  writeBin(as.raw(0x23), huge)
+  close(huge)
+  # A FIFO that nobody writes to: opening it for reading would wait forever.
+  stopifnot(system2("mkfifo", shQuote(file.path(dir, "fifo"))) == 0)
   dir
 }
 
@@ -47,6 +54,14 @@ test_that("files and table texts that cannot be read report what failed", {
          "Error: could not read ruletable missing.txt: I/O Error: No such file or directory (os error 2)"),
     list('parseRuletable("a directory")',
          "Error: could not read ruletable a directory: I/O Error: Is a directory (os error 21)"),
+    # Only regular files are read, and only up to 64 MiB.
+    list('parseRuletable("/dev/zero")',
+         "Error: could not read ruletable /dev/zero: I/O Error: not a regular file (character device)"),
+    list('parseRuletable("fifo")',
+         "Error: could not read ruletable fifo: I/O Error: not a regular file (FIFO)"),
+    list('parseRuletable("huge.txt")', paste0(
+      "Error: could not read ruletable huge.txt: I/O Error: file larger than 67108864 bytes ",
+      "(64 MiB), the limit for ruletable files")),
     list('parseRuletable("latin1.txt")',
          "Error: could not read ruletable latin1.txt: I/O Error: stream did not contain valid UTF-8"),
     list('parseRuletable("long-invalid.txt")',
@@ -82,14 +97,17 @@ test_that("a table text that is not UTF-8 fails like a file that is not", {
     'parseRuletable(rawToChar(as.raw(c(0x45, 0xff))), TRUE)',
     # a surrogate code point and an overlong form are not UTF-8 either
     'parseRuletable(rawToChar(as.raw(c(0x45, 0xed, 0xa0, 0x80))), TRUE)',
-    'parseRuletable(rawToChar(as.raw(c(0x45, 0xc0, 0xaf))), TRUE)')
+    'parseRuletable(rawToChar(as.raw(c(0x45, 0xc0, 0xaf))), TRUE)',
+    # four bytes can say more than Unicode has: U+110000
+    'parseRuletable(rawToChar(as.raw(c(0x45, 0xf4, 0x90, 0x80, 0x80))), TRUE)')
   tail <- charToRaw(": I/O Error: stream did not contain valid UTF-8")
   head <- charToRaw("Error: could not read ruletable ")
   expected <- list(
     c(head, charToRaw("SETS caf"), as.raw(0xe9), tail),
     c(head, as.raw(c(0x45, 0xff)), tail),
     c(head, as.raw(c(0x45, 0xed, 0xa0, 0x80)), tail),
-    c(head, as.raw(c(0x45, 0xc0, 0xaf)), tail))
+    c(head, as.raw(c(0x45, 0xc0, 0xaf)), tail),
+    c(head, as.raw(c(0x45, 0xf4, 0x90, 0x80, 0x80)), tail))
   got <- failure_diagnostics(calls)
   # Compared as bytes: the lines hold bytes that are no text in any encoding.
   expect_identical(lapply(got, function(lines) charToRaw(paste(lines, collapse = "\n"))), expected)
@@ -135,7 +153,7 @@ test_that("the file is closed on every path", {
     sprintf("setwd(%s)", deparse(dir)),
     "open_files <- function() length(list.files('/proc/self/fd'))",
     "before <- open_files()",
-    "for (i in 1:50) for (path in c('a.txt', 'a directory', 'latin1.txt', 'bom.txt'))",
+    "for (i in 1:50) for (path in c('a.txt', 'a directory', 'latin1.txt', 'bom.txt', 'fifo', 'huge.txt'))",
     "  try(parseRuletable(path), silent = TRUE)",
     "cat(open_files() - before, '\\n')"))
   expect_identical(res$stdout, "0 ")

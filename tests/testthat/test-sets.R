@@ -33,6 +33,11 @@ test_that("sets lists are read into the members the search starts from", {
                      info = label)
   }
   expect_identical(members(list(X = 1, Z = c(6, 2)), start_z), c(2, 6))
+  # The largest node number is itself accepted, as a double and as an integer.
+  for (largest in list(268435456, 268435456L)) {
+    expect_identical(class(parseSets(list(X = largest), start_x, tableAsString = TRUE)), "Sets")
+    invisible(gc())
+  }
 })
 
 test_that("parseSets gives a Sets handle", {
@@ -93,4 +98,58 @@ test_that("malformed sets fail with their message", {
     define("rt", start_x),
     "rt <- parseRuletable(rt, TRUE)",
     "s <- parseSets(list(X = 1), rt)"))
+})
+
+# The lines a child R process writes to stderr, run under `ulimit -v` (KiB).
+stderr_under_address_limit <- function(kib, code) {
+  script <- tempfile(fileext = ".R")
+  err <- tempfile()
+  on.exit(unlink(c(script, err)))
+  writeLines(c("suppressPackageStartupMessages(library(plenkor))", code), script)
+  rscript <- shQuote(file.path(R.home("bin"), "Rscript"))
+  withr_libs(system(sprintf("ulimit -v %.0f && %s --vanilla %s >/dev/null 2>%s", kib, rscript,
+                            shQuote(script), shQuote(err))))
+  readLines(err)
+}
+
+test_that("sets larger than what the address-space limit leaves are refused, naming the limit", {
+  # This session's size and 1 GiB more; thirty sets reaching the largest node
+  # need 7.5 GiB.
+  size <- grep("^VmSize:", readLines("/proc/self/status"), value = TRUE)
+  kib <- as.numeric(gsub("[^0-9]", "", size)) + 2^20
+  got <- stderr_under_address_limit(kib, c(
+    sprintf('table <- "SETS %s"', paste0("s", 1:30, collapse = ", ")),
+    'sets <- setNames(rep(list(268435456), 30), paste0("s", 1:30))',
+    "message(tryCatch(parseSets(sets, table, TRUE), error = conditionMessage))",
+    "message(class(parseSets(sets[1], table, TRUE)))"))
+  expect_length(got, 3)
+  # What is left depends on the moment; the rest of the message is exact.
+  head <- paste0("Error: could not read sets: Error when parsing sets: not enough memory: ",
+                 "the sets need 8053063680 bytes, more than the ")
+  tail <- " bytes left under this process's address-space limit (RLIMIT_AS)"
+  expect_true(startsWith(got[1], head), info = got[1])
+  expect_true(endsWith(got[1], tail), info = got[1])
+  expect_match(substr(got[1], nchar(head) + 1, nchar(got[1]) - nchar(tail)), "^[0-9]+$")
+  expect_identical(got[2:3], c("User function panicked: parseSets", "Sets"))
+})
+
+test_that("an R error while set or edge names are read leaves nothing behind", {
+  # Ten million names converted from numbers on first access: the conversion
+  # allocates 80 MB, more than R may take once its vector heap is capped.
+  res <- run_in_child(c(
+    'rt <- parseRuletable("EDGES ---\nSETS X", TRUE)',
+    "x <- vector('list', 1e7)",
+    "names(x) <- as.character(seq_len(1e7))",
+    "size <- function() as.numeric(gsub('[^0-9]', '', grep('^VmSize:', readLines('/proc/self/status'), value = TRUE)))",
+    "before <- size()",
+    "invisible(mem.maxVSize(gc()[2, 4] + 1))",
+    "for (i in 1:4) {",
+    "  cat(tryCatch(parseSets(x, rt), error = conditionMessage), '\\n')",
+    "  cat(tryCatch(parseGraph(x, rt), error = conditionMessage), '\\n')",
+    "}",
+    "invisible(mem.maxVSize(Inf))",
+    # Each call that leaked would keep 320 MB of name slots.
+    "cat(size() - before < 2^20, '\\n')"))
+  expect_identical(res$stdout, c(rep("vector memory exhausted (limit reached?) ", 8), "TRUE "))
+  expect_identical(res$stderr, character(0))
 })

@@ -1,0 +1,90 @@
+# Hostile inputs of every kind, all in one child R process: each call must
+# raise its exact R error and write its exact diagnostic (or nothing), and the
+# session must go on to answer a normal query at the end.
+
+dsep <- "EDGES --> <--
+SETS X, Z
+START <-- AT X
+OUTPUT ...
+--> | <-- | current in Z
+... | ... | current not in Z"
+
+panic <- function(fun) paste("User function panicked:", fun)
+too_large <- function(x) sprintf("Error: node id %s is too large (the limit is 268435456)", x)
+not_positive <- "Error: expected positive integer as node id"
+edge_list <- "Error: each edge list should be given as x times 2 matrix of integers"
+not_a_string <- "Error: expected a string as ruletable argument."
+
+test_that("hostile inputs fail with their exact errors and the session goes on", {
+  cases <- rbind(
+    # Node numbers.
+    c('reach(list("-->" = rbind(c(1, 268435457))), s, rt)', panic("reach"), too_large("268435457")),
+    c('reach(list("-->" = rbind(c(-1e308, 1))), s, rt)', panic("reach"), not_positive),
+    c('reach(list("-->" = rbind(c(1, NaN))), s, rt)', panic("reach"), not_positive),
+    c("reach(g, list(X = c(1, 2^53)), rt)", panic("reach"), too_large("9007199254740992")),
+    c("parseSets(list(X = -.Machine$integer.max), rt)", panic("parseSets"), not_positive),
+    # Types and shapes.
+    c("reach(new.env(), s, rt)", panic("reach"), "Error: edges should be given as list"),
+    c('reach(list("-->" = array(1, c(1, 2, 1))), s, rt)', panic("reach"), edge_list),
+    c('reach(list("-->" = matrix(list(1, 2), 1)), s, rt)', panic("reach"),
+      "Error: edge list matrix contains neither integers nor floating point numbers"),
+    c('reach(data.frame(a = 1, b = 2), s, rt)', panic("reach"), edge_list),
+    c("reach(g, list(X = quote(x)), rt)", panic("reach"), "Error: each set should be a vector"),
+    c("reach(g, list(X = list()), rt)", panic("reach"),
+      "Error: set vector contains neither integers nor floating point numbers"),
+    c("reach(g, s, 42)", panic("reach"), not_a_string),
+    # Ruletable files and texts.
+    c('parseRuletable("/dev/null")', panic("parseRuletable"),
+      "Error: could not read ruletable /dev/null: I/O Error: not a regular file (character device)"),
+    c('reach(g, s, "EDGES -->\\nOUTPUT -->\\nSTART --> AT X", TRUE)', panic("reach"), paste0(
+      "Error: could not read ruletable EDGES -->\nOUTPUT -->\nSTART --> AT X: Parse Error: ",
+      "Parse Ruletable Error: line 3: trying to parse a start declaration line: could not find ",
+      "set 'X', are you sure you defined it? \n  START --> AT X")),
+    c('parseRuletable(paste0("EDGES ", paste0("e", 1:9000, collapse = " , ")), TRUE)',
+      panic("parseRuletable"), NA),
+    # Handles saved and restored hold nothing and are read as raw values.
+    c("reach(readRDS(saved$g), s, rt)", panic("reach"), "Error: edges should be given as list"),
+    c("reach(g, readRDS(saved$s), rt)", panic("reach"), "Error: sets should be given as list"),
+    c("reach(g, s, readRDS(saved$rt))", panic("reach"), not_a_string),
+    c("parseSets(list(), readRDS(saved$rt))", panic("parseSets"), not_a_string),
+    # A handle made in a forked worker comes back serialized, holding nothing;
+    # a failure in a worker is that worker's error.
+    c("reach(in_workers(function(i) parseGraph(list(), rt))[[1]], s, rt)", panic("reach"),
+      "Error: edges should be given as list"),
+    c('stop(attr(suppressWarnings(in_workers(function(i) reach(1, s, rt)))[[1]], "condition"))',
+      panic("reach"), "Error: edges should be given as list\nError: edges should be given as list"),
+    # Flags: no diagnostic, the conversion message itself.
+    c("reach(g, s, rt, verbose = NA)", "Must not be NA.", ""),
+    c('reach(g, s, rt, FALSE, "yes")', "Expected Logicals got Strings", ""),
+    c("parseRuletable(dsep, c(TRUE, TRUE))", "Expected Scalar, got Logicals", ""),
+    c("parseGraph(list(), rt, NA_character_)", "Must not be NA.", ""))
+  markers <- sprintf("@case %d", seq_len(nrow(cases)))
+  res <- run_in_child(c(
+    define("dsep", dsep),
+    "rt <- parseRuletable(dsep, TRUE)",
+    'g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2), c(2, 4))), rt)',
+    "s <- parseSets(list(X = 1, Z = 4), rt)",
+    "saved <- list(g = tempfile(), s = tempfile(), rt = tempfile())",
+    "for (name in names(saved)) saveRDS(get(name), saved[[name]])",
+    "in_workers <- function(f) parallel::mclapply(1:2, f, mc.cores = 2)",
+    sprintf('cat("%s\\n", file = stderr()); cat("%s", tryCatch({%s; "no error"}, error = conditionMessage), "\\n")',
+            markers, markers, cases[, 1]),
+    'cat("@end\\n", file = stderr())',
+    # Handles borrowed in forked workers work as in the parent.
+    "cat(unlist(in_workers(function(i) reach(g, s, rt))), '\\n')",
+    "cat(reach(g, s, rt), '\\n')"))
+  expect_identical(res$status, 0L)
+  # stderr lines from one marker up to the next belong to that case.
+  written <- split(res$stderr, cumsum(res$stderr %in% c(markers, "@end")))
+  written <- written[as.character(seq_len(nrow(cases)))]
+  for (i in seq_len(nrow(cases))) {
+    expect_identical(res$stdout[i], paste(markers[i], cases[i, 2], ""), info = cases[i, 1])
+    diagnostic <- paste(written[[i]][-1], collapse = "\n")
+    if (is.na(cases[i, 3])) next  # checked below: too long to write here
+    expect_identical(diagnostic, cases[i, 3], info = cases[i, 1])
+  }
+  expect_true(endsWith(written[[15]][2], paste0(
+    ": Parse Error: Parse Ruletable Error: too many edge strings and colors: 9000 edge strings ",
+    "and 0 colors need more than 67108864 rule table entries")))
+  expect_identical(tail(res$stdout, 2), c("1 2 4 3 1 2 4 3 ", "1 2 4 3 "))
+})
