@@ -8,7 +8,11 @@
 #' graph. This page describes every line of the language, how the search
 #' uses it, where failures are reported and how long parsed handles live.
 #' The vignette, \code{vignette("ruletables", package = "plenkor")}, teaches
-#' the same material by example.
+#' the same material by example, and the tables of the package's library
+#' (\code{\link{ruletables}}, \code{\link{ruletableFile}}) are worked
+#' examples: d- and m-connection, ancestors, descendants, and a colored
+#' table for covariate adjustment. \code{\link{reachNodes}} runs any
+#' ruletable on a graph with named nodes from \code{\link{edgeList}}.
 #'
 #' @section A first ruletable:
 #' This table finds the nodes d-connected to the set X given the set Z in a
@@ -74,7 +78,9 @@
 #' \code{-->} then walks edges against their direction as well). Likewise
 #' \code{EDGES -->, <--} declares two unrelated symmetric edges, not one
 #' directed edge. Edge strings contain no white space; more than two strings
-#' in a piece, the same string twice, or an empty piece are errors.
+#' in a piece, the same string twice, or an empty piece are errors. The
+#' library's tables all declare \code{EDGES --> <--, <->, ---}: one
+#' directed edge and two symmetric ones (bidirected and undirected).
 #'
 #' The graph is a list of two-column matrices named by edge strings, one
 #' row per edge, for example
@@ -243,6 +249,16 @@
 #' \code{verbose} values (\code{NA}, a string, a vector) raise their own
 #' message ("Must not be NA.", ...) as an ordinary R error.
 #'
+#' The functions for graphs with named nodes (\code{\link{edgeList}},
+#' \code{\link{dseparated}} and the other queries, \code{\link{reachNodes}})
+#' check their arguments in R before any of the four runs and raise ordinary
+#' R errors of class \code{plenkor_error}, which every console shows:
+#' an unknown node name, sets that share nodes, a graph of the wrong kind,
+#' or, for \code{reachNodes()}, a table that does not declare the graph's
+#' edges or sets or that declares \code{-->} alone. An error in the text of
+#' a table given to \code{reachNodes()} is still reported by
+#' \code{reach()} as above.
+#'
 #' @section Limits:
 #' \itemize{
 #'   \item Node numbers go up to 268435456 (2^28); larger numbers are an
@@ -279,6 +295,12 @@
 #' be given as list"). Keep the inputs and parse them again in
 #' each session or worker; handles made before forking can be used inside
 #' forked workers.
+#'
+#' A graph from \code{\link{edgeList}} is an ordinary R list: it keeps its
+#' parsed handle in a cache for repeated queries, survives
+#' \code{saveRDS()}/\code{readRDS()} and is parsed again on its first query
+#' after being restored. The query functions parse each library table once
+#' per session.
 #'
 #' @examples
 #' dsep <- "
@@ -350,9 +372,12 @@
 #' reach(gh, list(X = 1), rt)
 #' reach(gh, list(X = 1, Z = 2), rt)
 #' @seealso \code{\link{reach}}, \code{\link{parseRuletable}},
-#'   \code{\link{parseGraph}}, \code{\link{parseSets}},
+#'   \code{\link{parseGraph}}, \code{\link{parseSets}};
+#'   \code{\link{ruletables}} for the library, \code{\link{reachNodes}} and
+#'   \code{\link{edgeList}} for graphs with named nodes;
 #'   \code{vignette("ruletables", package = "plenkor")},
 #'   \code{\link{plenkor-package}}
+#' @noMd
 #' @name ruletable-language
 #' @aliases ruletable
 NULL

@@ -7,6 +7,7 @@
 #'   and where failures are reported; \code{\link{parseRuletable}},
 #'   \code{\link{parseGraph}}, \code{\link{parseSets}};
 #'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
 #' @name reach
 NULL
 
@@ -14,6 +15,7 @@ NULL
 #' @seealso \link{ruletable-language} for the ruletable language and how long
 #'   handles live; \code{\link{reach}}, \code{\link{parseGraph}},
 #'   \code{\link{parseSets}}.
+#' @noMd
 #' @name parseRuletable
 NULL
 
@@ -21,6 +23,7 @@ NULL
 #' @seealso \link{ruletable-language} for edge declarations and how long
 #'   handles live; \code{\link{reach}}, \code{\link{parseRuletable}},
 #'   \code{\link{parseSets}}.
+#' @noMd
 #' @name parseGraph
 NULL
 
@@ -28,5 +31,65 @@ NULL
 #' @seealso \link{ruletable-language} for set declarations and how long
 #'   handles live; \code{\link{reach}}, \code{\link{parseRuletable}},
 #'   \code{\link{parseGraph}}.
+#' @noMd
 #' @name parseSets
+NULL
+
+# "See also" for the functions on graphs with named nodes.
+
+#' @rdname edgeList
+#' @seealso \link{ruletable-language} for the language of the tables;
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name edgeList
+NULL
+
+#' @rdname dconnected
+#' @seealso \code{\link{isAdjustmentSet}}, \code{\link{reachNodes}};
+#'   \code{\link{ruletables}} for the tables they run; \link{ruletable-language}
+#'   for the language of the tables;
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name dconnected
+NULL
+
+#' @rdname ancestors
+#' @seealso \code{\link{dconnected}}, \code{\link{reachNodes}};
+#'   \code{\link{ruletables}} for the tables they run; \link{ruletable-language}
+#'   for the language of the tables;
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name ancestors
+NULL
+
+#' @rdname isAdjustmentSet
+#' @seealso \code{\link{dconnected}}; \code{\link{ruletables}} for the tables
+#'   it runs; \link{ruletable-language} for the language of the tables;
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name isAdjustmentSet
+NULL
+
+#' @rdname reachNodes
+#' @seealso \link{ruletable-language} for writing a ruletable and where
+#'   failures of the table text are reported; \code{\link{reach}},
+#'   \code{\link{edgeList}}, \code{\link{ruletables}};
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name reachNodes
+NULL
+
+#' @rdname ruletableFile
+#' @seealso \link{ruletable-language} for the language the tables are written
+#'   in; \code{\link{reachNodes}}, \code{\link{reach}};
+#'   \code{vignette("ruletables", package = "plenkor")}.
+#' @noMd
+#' @name ruletableFile
+NULL
+
+#' @rdname plenkor-print
+#' @seealso \link{ruletable-language} for what handles are and how long they
+#'   live.
+#' @noMd
+#' @name plenkor-print
 NULL

@@ -4,8 +4,9 @@
 #' ruletables: edge types, colors, named node sets, where the search starts,
 #' which nodes it reports, and rules saying when it may step from one edge to
 #' the next. A ruletable runs as a breadth-first search over (node, edge,
-#' color) states, in time linear in the size of the graph; d-separation and
-#' related queries on causal graphs are a few lines each.
+#' color) states, in time linear in the size of the graph. Ready-made query
+#' functions answer d-separation, m-separation, ancestor and adjustment
+#' questions on causal graphs with named nodes in one line each.
 #'
 #' @section The four routines:
 #' \describe{
@@ -18,13 +19,29 @@
 #' }
 #'
 #' @section Query functions and the ruletable library:
-#' For graphs with named nodes, \code{edgeList} builds the edge lists;
-#' \code{dseparated}, \code{dconnected}, \code{dconnectedNodes},
-#' \code{ancestors}, \code{descendants}, \code{possibleAncestors},
-#' \code{possibleDescendants}, \code{isAdjustmentSet} and \code{reachNodes}
-#' answer the usual questions by name. They run ruletables of the package's
-#' library, listed by \code{ruletables} and found on disk by
-#' \code{ruletableFile}, which also serve as examples of the language.
+#' For causal graphs with named nodes, \code{\link{edgeList}} converts an
+#' igraph, dagitty or bnlearn graph, dagitty-syntax text, an adjacency matrix,
+#' edge strings or a data frame of edges once; the query functions take such a
+#' graph (or any of those inputs) and node names, and answer with node names:
+#' \describe{
+#'   \item{\code{\link{dseparated}}, \code{\link{dconnected}},
+#'     \code{\link{dconnectedNodes}}}{d-separation in DAGs, m-separation in
+#'     graphs with bidirected edges (ADMGs).}
+#'   \item{\code{\link{ancestors}}, \code{\link{descendants}},
+#'     \code{\link{possibleAncestors}},
+#'     \code{\link{possibleDescendants}}}{directed and possibly directed
+#'     (CPDAG) relatives.}
+#'   \item{\code{\link{isAdjustmentSet}}}{the generalized adjustment
+#'     criterion for covariate adjustment in a DAG.}
+#'   \item{\code{\link{reachNodes}}}{any ruletable, yours or the library's,
+#'     with sets and result given by node names.}
+#' }
+#' They check their arguments in R and raise ordinary R errors (of class
+#' \code{plenkor_error}), and a converted graph keeps its parsed form between
+#' queries. They run the tables of the package's ruletable library, one file
+#' each, listed with what they compute by \code{\link{ruletables}} and found by
+#' \code{\link{ruletableFile}}; read them as worked examples of the language.
+#' \code{\link{plenkor-print}} describes how graphs and handles print.
 #'
 #' @section Learning the language:
 #' \itemize{
@@ -32,8 +49,16 @@
 #'     and expressions, first-rule-wins, colors, the search and its result,
 #'     limits, where failures are reported (the process's standard error,
 #'     which RStudio, knitr and Shiny do not show) and how long handles live.
-#'   \item \code{vignette("ruletables", package = "plenkor")}: a guide that
-#'     reads a ruletable against its trace and writes new ones.
+#'   \item \code{vignette("ruletables", package = "plenkor")}: a guide from
+#'     d-separation in two lines on a named graph to reading a ruletable
+#'     against its trace, writing new ones (with colors), m-separation, the
+#'     adjustment check, repeated queries and timing.
 #' }
 #'
+#' @examples
+#' asia <- edgeList("dag { asia -> tub ; smoke -> {lung bronc} ;
+#'                   {tub lung} -> either -> {xray dysp} ; bronc -> dysp }")
+#' dseparated(asia, "tub", "smoke", "dysp")
+#' ruletables()[, c("name", "sets")]
+#' @noMd
 "_PACKAGE"

@@ -17,7 +17,7 @@ parseGraph(graph, ruletable, tableAsString = FALSE)
 Internal Plenko graph representation.
 }
 \description{
-Obtain an internal representation of a Plenko graph. Advanced usage only, mostly recommended for improving performance if the same graph is used multiple times. The parsed graph object can be passed to all methods with a graph argument. It is compatible with all ruletables that have the same `EDGES ...` line as the ruletable passed as argument.
+Obtain an internal representation of a Plenko graph. Advanced usage only, mostly recommended for improving performance if the same graph is used multiple times. The parsed graph object can be passed to all methods with a graph argument. It is compatible with all ruletables that have the same \verb{EDGES ...} line as the ruletable passed as argument.
 }
 \examples{
 dsepTable <- "

@@ -17,7 +17,7 @@ parseSets(sets, ruletable, tableAsString = FALSE)
 Internal Plenko sets representation.
 }
 \description{
-Obtain an internal representation of Plenko sets. Advanced usage only, mostly recommended for improving performance if the same sets are used multiple times. The parsed sets object can be passed to all methods with a sets argument. It is compatible with all ruletables that have the same `SETS ...` line as the ruletable passed as argument.
+Obtain an internal representation of Plenko sets. Advanced usage only, mostly recommended for improving performance if the same sets are used multiple times. The parsed sets object can be passed to all methods with a sets argument. It is compatible with all ruletables that have the same \verb{SETS ...} line as the ruletable passed as argument.
 }
 \examples{
 dsepTable <- "

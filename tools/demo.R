@@ -1,5 +1,6 @@
 # The documented d-separation example, its trace, ruletables from text and
-# from a file, and one d-separation query on a random DAG of a million nodes.
+# from a file, the same question on a graph with named nodes, and one
+# d-separation query on a random DAG of a million nodes.
 library(plenkor)
 
 dsepTable <- "
@@ -28,6 +29,13 @@ rt_file <- parseRuletable(path)
 cat("from file: class", class(rt_file), "\n")
 unlink(path)
 print(reach(edgelist, sets, rt_file))
+
+cat("\n== the same questions on a graph with named nodes, with the ruletable library\n")
+asia <- edgeList("dag { asia -> tub ; smoke -> {lung bronc} ;
+                  {tub lung} -> either -> {xray dysp} ; bronc -> dysp }")
+cat("tub and smoke d-separated:", dseparated(asia, "tub", "smoke"),
+    "; given dysp:", dseparated(asia, "tub", "smoke", "dysp"), "\n")
+cat("d-connected to tub given either:", dconnectedNodes(asia, "tub", "either"), "\n")
 
 cat("\n== d-separation on a random DAG\n")
 set.seed(1)
