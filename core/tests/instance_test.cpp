@@ -28,8 +28,7 @@ std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable
   for (uint64_t v = 0; v < graph.node_count; ++v) {
     out += " | " + std::to_string(v) + ":";
     for (uint64_t i = graph.offsets[v]; i < graph.offsets[v + 1]; ++i) {
-      out += " " + std::to_string(graph.adjacency[i].node) + "/" +
-             std::to_string(graph.adjacency[i].edge);
+      out += " " + std::to_string(graph.entry(i).node) + "/" + std::to_string(graph.entry(i).edge);
     }
   }
   return out;

@@ -365,19 +365,21 @@ TEST(Reach, VisitedCandidatesAreNotEvaluated) {
       "error: unexpected error: set index 1 out of range for 1 sets");
 }
 
+uint64_t wide_entry(uint64_t node, uint64_t edge) { return node << kWideEdgeBits | edge; }
+
 TEST(Reach, HandMadeGraphsAreRangeChecked) {
   const Ruletable ruletable = table("EDGES ---\nSETS X\nSTART --- AT X\n... | ... | true\n");
   const Sets sets = sets_of({{"X", {0}}}, ruletable);
   Graph no_offsets;
   Graph past_adjacency;
   past_adjacency.offsets = {0, 2};
-  past_adjacency.adjacency = {{0, 0}};
+  past_adjacency.wide = {wide_entry(0, 0)};
   Graph neighbour_outside;
   neighbour_outside.offsets = {0, 1};
-  neighbour_outside.adjacency = {{7, 0}};
+  neighbour_outside.wide = {wide_entry(7, 0)};
   Graph unknown_edge;
   unknown_edge.offsets = {0, 1};
-  unknown_edge.adjacency = {{0, 3}};
+  unknown_edge.wide = {wide_entry(0, 3)};
   const struct {
     const char* what;
     const Graph& graph;
