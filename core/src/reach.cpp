@@ -5,7 +5,8 @@
 //   output     (E, C')      bytes; position edge * C' + color
 //   in_result  (N')         bytes; position node
 // and from the ruletable
-//   next_colors (E, C', E)     position (edge * C' + color) * E + next edge
+//   next colors (E, C', E)     position (edge * C' + color) * E + next edge, a
+//                              row of the rule-index table
 //   rule_index  (E, C', E, C') position next-color position * C' + next color.
 // Positions are computed with wrapping arithmetic and checked against the
 // table's length before every read, so a graph or sets built against another
@@ -375,7 +376,7 @@ class Search {
     }
     if (ruletable_.rule_index.size() != dims_.edges * dims_.edges) return false;
     for (uint64_t pos = 0; pos < ruletable_.rule_index.size(); ++pos) {
-      const uint64_t rule = *ruletable_.rule_index.at(pos);
+      const uint32_t rule = *ruletable_.rule_index.at(pos);
       if (rule != kNoRule && rule >= ruletable_.rules.size()) return false;
     }
     return true;
@@ -477,7 +478,7 @@ std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<R
   for (uint64_t e = 0; e < edge_count; ++e) {
     StepPlan& plan = plans[e];
     for (uint64_t next = 0; next < edge_count; ++next) {
-      const uint64_t rule = *ruletable.rule_index.at(e * edge_count + next);
+      const uint32_t rule = *ruletable.rule_index.at(e * edge_count + next);
       if (rule == kNoRule) continue;
       const RuleTest& test = tests[rule];
       const uint32_t bit = 1u << next;
@@ -600,8 +601,9 @@ std::optional<ReachError> Search::run_checked() {
 
   const uint64_t edge_count = dims_.edges;
   const uint64_t color_dim = dims_.colors;
-  const auto& next_colors = ruletable_.next_colors;
   const auto& rule_index = ruletable_.rule_index;
+  // The next-color lists (E, C', E) are rows of the rule-index table.
+  const uint64_t list_count = rule_index.size() / color_dim;
   const auto& rules = ruletable_.rules;
   std::vector<RuleTest> tests;
   tests.reserve(rules.size());
@@ -629,21 +631,18 @@ std::optional<ReachError> Search::run_checked() {
       for (uint64_t i = begin; i < end; ++i) {
         const Neighbour next = graph_.entry(i);
         const uint64_t list_pos = step_base + next.edge;
-        const std::vector<uint64_t>* colors = next_colors.at(list_pos);
-        if (colors == nullptr) {
-          return out_of_range("next-color table", list_pos, next_colors.size());
-        }
+        if (list_pos >= list_count) return out_of_range("next-color table", list_pos, list_count);
         // (node * E + edge) * C' + color, wrapping like every position here.
         const uint64_t state_base = (next.node * edge_count + next.edge) * color_dim;
-        for (uint64_t next_color : *colors) {
+        // The next colors are those with a rule, in ascending order.
+        for (uint64_t next_color = 0; next_color < color_dim; ++next_color) {
+          const uint32_t* rule = rule_index.at(list_pos * color_dim + next_color);
+          if (*rule == kNoRule) continue;
           const uint64_t k = state_base + next_color;
           uint8_t* seen = visited_.at(k);
           if (seen == nullptr) return out_of_range("visited table", k, visited_.size());
           if (*seen) continue;
 
-          const uint64_t rule_pos = list_pos * color_dim + next_color;
-          const uint64_t* rule = rule_index.at(rule_pos);
-          if (rule == nullptr) return out_of_range("rule-index table", rule_pos, rule_index.size());
           if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
           if (!admits(tests[*rule], sets_, state.node, next.node, error)) {
             if (error) return error;
