@@ -217,4 +217,25 @@ TEST(BuildSets, RefusesSetsLargerThanMemoryBeforeAllocating) {
                 std::to_string(physical_memory()) + " bytes of this machine");
 }
 
+// Entries are packed in 32 bits while every edge index fits in 4 bits, and
+// in 64 bits from the 17th edge string on; either way they read back the same.
+TEST(Graph, PacksEntriesWhileEdgeIndicesFitFourBits) {
+  for (const int strings : {16, 17}) {
+    SCOPED_TRACE(strings);
+    std::string line = "EDGES e1";
+    for (int i = 2; i <= strings; ++i) line += ", e" + std::to_string(i);
+    const Ruletable ruletable = table(line.c_str());
+    const std::string last = "e" + std::to_string(strings);
+    auto built = build_graph({{last, {{5, 0}, {0, 5}}}, {"e1", {{5, 5}}}}, ruletable);
+    ASSERT_TRUE(std::holds_alternative<Graph>(built));
+    const Graph& graph = std::get<Graph>(built);
+    EXPECT_EQ(graph.packed.empty(), strings > 16);
+    EXPECT_EQ(graph.edge_bound, static_cast<uint64_t>(strings));
+    const std::string e = std::to_string(strings - 1);
+    EXPECT_EQ(built_graph({{last, {{5, 0}, {0, 5}}}, {"e1", {{5, 5}}}}, ruletable),
+              "offsets 0 2 2 2 2 2 6 | 0: 5/" + e + " 5/" + e + " | 1: | 2: | 3: | 4: | 5: 0/" + e +
+                  " 0/" + e + " 5/0 5/0");
+  }
+}
+
 }  // namespace

@@ -687,4 +687,45 @@ TEST(Reach, AgreesWithAReferenceSearchOnRandomInstances) {
   }
 }
 
+// Searches without colors on a packed graph run the packed search, with the
+// rule decision made per state; the same graph unpacked, or not vouched for by
+// build_graph, runs the checked search. Both must give the same result in the
+// same order and the same trace, byte for byte.
+TEST(Reach, PackedAndCheckedSearchesAgreeExactly) {
+  std::mt19937 rng(20261216);
+  int packed_runs = 0;
+  for (int round = 0; round < 400; ++round) {
+    const RandomInstance instance = random_instance(rng);
+    const Ruletable ruletable = table(instance.ruletable);
+    auto built = build_graph(instance.edges, ruletable);
+    if (!std::holds_alternative<Graph>(built)) continue;  // a repeated name, say
+    const Graph& graph = std::get<Graph>(built);
+    const Sets sets = sets_of(instance.sets, ruletable);
+    Graph unchecked = graph;
+    unchecked.edge_bound = kUncheckedEdges;
+    Graph wide = graph;
+    wide.packed.clear();
+    wide.wide.clear();
+    for (uint64_t i = 0; i < graph.entry_count(); ++i) {
+      wide.wide.push_back(wide_entry(graph.entry(i).node, graph.entry(i).edge));
+    }
+    auto traced = [&](const Graph& g) {
+      char* buffer = nullptr;
+      size_t length = 0;
+      std::FILE* out = open_memstream(&buffer, &length);
+      std::string result = describe(reach(g, sets, ruletable, out));
+      std::fclose(out);
+      result += "\n" + std::string(buffer, length);
+      std::free(buffer);
+      return result;
+    };
+    SCOPED_TRACE(instance.ruletable);
+    const std::string expected = traced(unchecked);
+    EXPECT_EQ(traced(graph), expected);
+    EXPECT_EQ(traced(wide), expected);
+    if (ruletable.color_count() == 0 && !graph.packed.empty()) ++packed_runs;
+  }
+  EXPECT_GT(packed_runs, 50);  // the packed search did run
+}
+
 }  // namespace
