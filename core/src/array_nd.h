@@ -74,6 +74,11 @@ class ArrayNd {
   std::vector<T> data_;
 };
 
+// Tables up to this size are never held against the machine's memory: asking
+// the system costs a system call (about 1.5 microseconds, a third of a 3-node
+// reach), and any machine this runs on has 16 MiB to spare.
+inline constexpr uint64_t kAlwaysFits = uint64_t{1} << 24;
+
 // Bytes of physical memory, or the largest value when the system cannot tell.
 // Dense tables larger than this are refused up front: the allocator may grant
 // them, and the kernel then ends the whole process while they are zeroed.

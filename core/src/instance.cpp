@@ -151,7 +151,7 @@ std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_
     for (uint64_t node : list.nodes) largest = std::max(largest, node);
     if (largest < kMaxNodeNumber) total_bytes += largest + 1;
   }
-  if (total_bytes > physical_memory()) {
+  if (total_bytes > kAlwaysFits && total_bytes > physical_memory()) {
     return ParseSetsError{"not enough memory: the sets need " + std::to_string(total_bytes) +
                           " bytes, more than the " + std::to_string(physical_memory()) +
                           " bytes of this machine"};

@@ -312,7 +312,7 @@ std::variant<Dimensions, ReachError> size_search(const Graph& graph, const Sets&
   }
   dims.states = states;
   const uint64_t table_bytes = states + dims.table_nodes;
-  if (table_bytes > physical_memory()) {
+  if (table_bytes > kAlwaysFits && table_bytes > physical_memory()) {
     return ReachError{"not enough memory: the search tables need " + std::to_string(table_bytes) +
                       " bytes, more than the " + std::to_string(physical_memory()) +
                       " bytes of this machine"};
