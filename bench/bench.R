@@ -136,7 +136,9 @@ for (n in sizes) {
     }
     last <- expected_time[[peer]]
     if (!is.null(last) && last > peer_limit) {
-      add(n, m, what, NA, sprintf("skipped: about %.0f s expected", last))
+      add(n, m, what, NA, if (is.finite(last)) sprintf("skipped: about %.0f s expected", last) else
+        "skipped: over the limit at a smaller n")
+      expected_time[[peer]] <- last * 10
       next
     }
     out <- tempfile(fileext = ".rds")

@@ -59,7 +59,8 @@ void append_escaped(std::string& out, const std::string& text) {
 // at the endpoint's cursor (its next free position).
 template <typename Word>
 void fill_entries(const std::vector<EdgeList>& edge_lists, const std::vector<EdgeIndices>& indices,
-                  const std::vector<uint64_t>& offsets, unsigned shift, std::vector<Word>& entries) {
+                  const std::vector<uint64_t>& offsets, unsigned shift,
+                  std::vector<Word>& entries) {
   std::vector<uint64_t> cursor(offsets.begin(), offsets.end() - 1);
   entries.resize(offsets.back());
   for (size_t k = 0; k < edge_lists.size(); ++k) {

@@ -257,7 +257,6 @@ class Tracer {
   std::string line_;
 };
 
-
 // Whether the rule's test admits the step from `current` to `next`. Only a
 // full expression can fail; its error is then the search's.
 inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uint64_t next,
@@ -541,6 +540,10 @@ std::optional<ReachError> Search::run_packed() {
   uint8_t* in_result = in_result_.data();
   std::optional<ReachError> error;
 
+  // No prefetching: starting the loads of queued states' offsets, entries and
+  // visited bytes ahead (16, 8 and 4 states ahead) was measured on 10^6-node
+  // d-separation queries at 1.52 to 1.58 times the floor program against 1.51
+  // to 1.55 without, so it is left out.
   while (!queue.empty()) {
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
       const uint32_t state = queue.pop();
@@ -595,8 +598,9 @@ std::optional<ReachError> Search::run_packed() {
 
 std::optional<ReachError> Search::run_checked() {
   StateQueue<State> queue;
-  auto pushed =
-      seed([&](uint64_t v, uint64_t edge, uint64_t color) { queue.push(State{v, edge, color}); });
+  auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t color) {
+    queue.push(State{v, edge, color});
+  });
   if (pushed) return pushed;
 
   const uint64_t edge_count = dims_.edges;
