@@ -1,7 +1,7 @@
 # plenkor: build, test and demo.
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
-#   make bench  install the package and compare reach() with igraph on a large graph
+#   make bench  the benchmark table (bench/bench.R), also written under bench/results/
 #   make valgrind  memory check of the R layer's calls (installs valgrind)
 #   make sanitize  both suites built with AddressSanitizer and UBSan (installs clang)
 #   make fuzz      fuzz the ruletable parser and the search (FUZZ_SECONDS, default 300)
@@ -129,8 +129,17 @@ install: deps
 demo: install
 	$(RSCRIPT) tools/demo.R
 
-bench: install
-	$(RSCRIPT) bench/reach-bench.R
+# Runs on the package in the private library; the peers (igraph, dagitty,
+# bnlearn, pcalg) are used where installed. BENCH_LARGE=1 adds n = 10^7.
+FLOOR := $(BUILD)/bench/floor.so
+
+$(FLOOR): bench/floor.cpp
+	@mkdir -p $(BUILD)/bench
+	cp bench/floor.cpp $(BUILD)/bench/floor.cpp
+	cd $(BUILD)/bench && $(R) CMD SHLIB -o floor.so floor.cpp >/dev/null
+
+bench: r-install-test $(FLOOR)
+	R_LIBS="$(TESTLIB)" $(RSCRIPT) bench/bench.R $(FLOOR)
 
 clean:
 	rm -rf $(BUILD) src/Makevars src/*.o src/lib/*.o core/src/*.o src/*.so

@@ -61,6 +61,10 @@ class ArrayNd {
     return pos;
   }
 
+  // The first element, for loops whose positions are known to be inside.
+  const T* data() const { return data_.data(); }
+  T* data() { return data_.data(); }
+
   // The element at a flat position, or nullptr when the position lies past
   // the end of the data.
   const T* at(uint64_t pos) const { return pos < data_.size() ? &data_[pos] : nullptr; }

@@ -55,6 +55,24 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
+// The filling pass: each row writes one entry at either endpoint, in row order,
+// at the endpoint's cursor (its next free position).
+template <typename Word>
+void fill_entries(const std::vector<EdgeList>& edge_lists, const std::vector<EdgeIndices>& indices,
+                  const std::vector<uint64_t>& offsets, unsigned shift,
+                  std::vector<Word>& entries) {
+  std::vector<uint64_t> cursor(offsets.begin(), offsets.end() - 1);
+  entries.resize(offsets.back());
+  for (size_t k = 0; k < edge_lists.size(); ++k) {
+    const Word index = static_cast<Word>(indices[k].index);
+    const Word reverse = static_cast<Word>(indices[k].reverse);
+    for (const auto& [a, b] : edge_lists[k].rows) {
+      entries[cursor[a]++] = static_cast<Word>(b) << shift | index;
+      entries[cursor[b]++] = static_cast<Word>(a) << shift | reverse;
+    }
+  }
+}
+
 }  // namespace
 
 std::string ParseGraphError::debug() const {
@@ -100,24 +118,24 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
   // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
   // separate degree array.
   graph.offsets.assign(n + 1, 0);
-  size_t endpoints = 0;
   for (const EdgeList& list : edge_lists) {
     for (const auto& [a, b] : list.rows) {
       ++graph.offsets[a + 1];
       ++graph.offsets[b + 1];
     }
-    endpoints += 2 * list.rows.size();
   }
   for (size_t v = 0; v < n; ++v) graph.offsets[v + 1] += graph.offsets[v];
 
-  std::vector<uint64_t> cursor(graph.offsets.begin(), graph.offsets.end() - 1);
-  graph.adjacency.resize(endpoints);
+  uint64_t edge_bound = 0;
   for (size_t k = 0; k < edge_lists.size(); ++k) {
-    const EdgeIndices edge = indices[k];
-    for (const auto& [a, b] : edge_lists[k].rows) {
-      graph.adjacency[cursor[a]++] = Neighbour{b, edge.index};
-      graph.adjacency[cursor[b]++] = Neighbour{a, edge.reverse};
-    }
+    if (edge_lists[k].rows.empty()) continue;
+    edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
+  }
+  graph.edge_bound = edge_bound;
+  if (edge_bound <= (uint64_t{1} << kPackedEdgeBits)) {
+    fill_entries(edge_lists, indices, graph.offsets, kPackedEdgeBits, graph.packed);
+  } else {
+    fill_entries(edge_lists, indices, graph.offsets, kWideEdgeBits, graph.wide);
   }
   return graph;
 }

@@ -1,10 +1,16 @@
 // The graph and the sets that one search runs on, built from zero-based edge
 // lists and node lists that the R layer has already read.
 //
-// Graph: compressed adjacency. Node v's entries are adjacency[offsets[v]] up to
-// adjacency[offsets[v + 1]]; each is (neighbour, edge index as seen from v): a
-// row (a, b) of edge string s with indices (i, j) = (index, reverse) adds (b, i)
-// at a and (a, j) at b. Built count -> prefix sum -> fill.
+// Graph: compressed adjacency. Node v's entries are positions offsets[v] up to
+// offsets[v + 1]; each is (neighbour, edge index as seen from v): a row (a, b)
+// of edge string s with indices (i, j) = (index, reverse) adds (b, i) at a and
+// (a, j) at b. Built count -> prefix sum -> fill. An entry is one packed word,
+// neighbour << shift | edge index:
+//   packed  32 bits, shift kPackedEdgeBits (4), when every edge index of the
+//           graph is below 16: nodes stay below 2^28, so the neighbour fits
+//           the other 28 bits;
+//   wide    64 bits, shift 32, otherwise.
+// Exactly one of the two holds the entries (both are empty without edges).
 //
 // Sets: one membership vector per declared set, one byte per node, of length
 // 1 + the largest member (1 for a given empty set, 0 for a set not given).
@@ -24,6 +30,11 @@
 // are rejected before anything is allocated.
 inline constexpr uint64_t kMaxNodeNumber = (uint64_t{1} << 28);
 
+inline constexpr unsigned kPackedEdgeBits = 4;
+inline constexpr unsigned kWideEdgeBits = 32;
+// edge_bound of a Graph whose entries no builder has vouched for.
+inline constexpr uint64_t kUncheckedEdges = UINT64_MAX;
+
 struct Neighbour {
   uint64_t node;
   uint64_t edge;
@@ -31,8 +42,22 @@ struct Neighbour {
 
 struct Graph {
   std::vector<uint64_t> offsets;
-  std::vector<Neighbour> adjacency;
+  std::vector<uint32_t> packed;
+  std::vector<uint64_t> wide;
   uint64_t node_count = 1;
+  // 1 + the largest edge index of an entry (0 without entries), as build_graph
+  // wrote it. A hand-made Graph keeps kUncheckedEdges, and the search then
+  // checks each of its reads.
+  uint64_t edge_bound = kUncheckedEdges;
+
+  uint64_t entry_count() const { return packed.empty() ? wide.size() : packed.size(); }
+  // Entry i unpacked; i < entry_count().
+  Neighbour entry(uint64_t i) const {
+    if (!packed.empty()) {
+      return Neighbour{packed[i] >> kPackedEdgeBits, packed[i] & ((1u << kPackedEdgeBits) - 1)};
+    }
+    return Neighbour{wide[i] >> kWideEdgeBits, wide[i] & ((uint64_t{1} << kWideEdgeBits) - 1)};
+  }
 };
 
 struct ParseGraphError {

@@ -466,8 +466,7 @@ std::vector<uint64_t> expand_pattern(const Pattern& pattern, uint64_t count) {
 RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count) {
   const uint64_t E = edge_count;
   const uint64_t C = std::max<uint64_t>(color_count, 1);
-  RuleTables tables{create_table<uint64_t>({E, C, E, C}, kNoRule),
-                    create_table<std::vector<uint64_t>>({E, C, E}, {})};
+  RuleTables tables{create_table<uint32_t>({E, C, E, C}, kNoRule)};
   if (E == 0 || rules.empty()) return tables;
 
   struct RuleMatches {
@@ -493,12 +492,11 @@ RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uin
             candidates.push_back(r);
           }
         }
-        std::vector<uint64_t>& next_colors = *tables.next_colors.get({e, c, e2});
+        uint32_t* row = tables.rule_index.get({e, c, e2, 0});
         for (uint64_t c2 = 0; c2 < C; ++c2) {
           for (uint64_t r : candidates) {
             if (matches[r].next_color[c2]) {
-              *tables.rule_index.get({e, c, e2, c2}) = r;
-              next_colors.push_back(c2);  // c2 ascends, so the list is sorted and unique
+              row[c2] = static_cast<uint32_t>(r);
               break;
             }
           }
@@ -507,6 +505,18 @@ RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uin
     }
   }
   return tables;
+}
+
+std::vector<uint64_t> next_colors(const ArrayNd<uint32_t>& rule_index, uint64_t edge,
+                                  uint64_t color, uint64_t next_edge) {
+  std::vector<uint64_t> colors;
+  if (rule_index.shape().size() != 4) return colors;
+  const uint64_t C = rule_index.shape()[3];
+  for (uint64_t c2 = 0; c2 < C; ++c2) {
+    const uint32_t* rule = rule_index.get({edge, color, next_edge, c2});
+    if (rule != nullptr && *rule != kNoRule) colors.push_back(c2);
+  }
+  return colors;
 }
 
 std::string ParseRuletableError::display() const { return "Parse Ruletable Error: " + message; }
@@ -539,7 +549,6 @@ std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view te
   }
   RuleTables tables = build_tables(table.rules, table.edge_count(), table.color_count());
   table.rule_index = std::move(tables.rule_index);
-  table.next_colors = std::move(tables.next_colors);
   return table;
 }
 

@@ -7,8 +7,11 @@
 // so that the search never scans rules:
 //   rule_index  (E, C', E, C')  index of the first rule matching a step from
 //                               (edge, color) to (next edge, next color), or
-//                               kNoRule;
-//   next_colors (E, C', E)      ascending next colors with a governing rule.
+//                               kNoRule; 32 bits an entry.
+// The next colors of (edge, color, next edge), the ascending colors with a
+// governing rule, are read off the rule-index table (next_colors) rather than
+// stored: at the largest size (8192 edge strings) a list per entry took
+// gigabytes, the 32-bit table takes 256 MiB.
 // E is the number of edge strings, C the number of colors and C' = max(C, 1).
 #pragma once
 
@@ -64,10 +67,10 @@ struct EdgeIndices {
   uint64_t reverse;
 };
 
-inline constexpr uint64_t kNoRule = UINT64_MAX;
+inline constexpr uint32_t kNoRule = UINT32_MAX;
 
 // The largest number of entries, E^2 * C'^2, that the dense rule-index table
-// may hold (512 MiB of rule numbers). The tables are built in time and memory
+// may hold (256 MiB of rule numbers). The tables are built in time and memory
 // proportional to it, so a ruletable that declares thousands of edge strings
 // and colors is refused instead of exhausting the machine.
 inline constexpr uint64_t kMaxTableEntries = uint64_t{1} << 26;
@@ -76,8 +79,7 @@ struct Ruletable {
   std::vector<StartEntry> start;
   std::vector<OutputEntry> output;
   std::vector<Rule> rules;
-  ArrayNd<uint64_t> rule_index;
-  ArrayNd<std::vector<uint64_t>> next_colors;
+  ArrayNd<uint32_t> rule_index;
   std::unordered_map<std::string, uint64_t> colors;
   std::unordered_map<std::string, EdgeIndices> edges;
   SetNameMap sets;
@@ -97,9 +99,13 @@ struct ParseRuletableError {
 std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text);
 
 struct RuleTables {
-  ArrayNd<uint64_t> rule_index;
-  ArrayNd<std::vector<uint64_t>> next_colors;
+  ArrayNd<uint32_t> rule_index;
 };
+
+// The ascending next colors of (edge, color, next edge) that have a governing
+// rule, from a rule-index table of shape (E, C', E, C').
+std::vector<uint64_t> next_colors(const ArrayNd<uint32_t>& rule_index, uint64_t edge,
+                                  uint64_t color, uint64_t next_edge);
 
 // The lookup tables for rules in file order, E edge strings and C colors:
 // every (edge, color, next edge, next color) gets the first rule whose four

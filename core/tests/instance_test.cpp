@@ -32,8 +32,7 @@ std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable
   for (uint64_t v = 0; v < graph.node_count; ++v) {
     out += " | " + std::to_string(v) + ":";
     for (uint64_t i = graph.offsets[v]; i < graph.offsets[v + 1]; ++i) {
-      out += " " + std::to_string(graph.adjacency[i].node) + "/" +
-             std::to_string(graph.adjacency[i].edge);
+      out += " " + std::to_string(graph.entry(i).node) + "/" + std::to_string(graph.entry(i).edge);
     }
   }
   return out;
@@ -266,6 +265,27 @@ TEST(BuildSets, RefusesSetsLargerThanWhatIsLeftUnderAProcessLimit) {
     const std::string built = built_sets(two_sets, ruletable);
     ASSERT_EQ(setrlimit(c.resource, &saved), 0);
     expect_refused(built, uint64_t{2} * kMaxNodeNumber, c.source);
+  }
+}
+
+// Entries are packed in 32 bits while every edge index fits in 4 bits, and
+// in 64 bits from the 17th edge string on; either way they read back the same.
+TEST(Graph, PacksEntriesWhileEdgeIndicesFitFourBits) {
+  for (const int strings : {16, 17}) {
+    SCOPED_TRACE(strings);
+    std::string line = "EDGES e1";
+    for (int i = 2; i <= strings; ++i) line += ", e" + std::to_string(i);
+    const Ruletable ruletable = table(line.c_str());
+    const std::string last = "e" + std::to_string(strings);
+    auto built = build_graph({{last, {{5, 0}, {0, 5}}}, {"e1", {{5, 5}}}}, ruletable);
+    ASSERT_TRUE(std::holds_alternative<Graph>(built));
+    const Graph& graph = std::get<Graph>(built);
+    EXPECT_EQ(graph.packed.empty(), strings > 16);
+    EXPECT_EQ(graph.edge_bound, static_cast<uint64_t>(strings));
+    const std::string e = std::to_string(strings - 1);
+    EXPECT_EQ(built_graph({{last, {{5, 0}, {0, 5}}}, {"e1", {{5, 5}}}}, ruletable),
+              "offsets 0 2 2 2 2 2 6 | 0: 5/" + e + " 5/" + e + " | 1: | 2: | 3: | 4: | 5: 0/" + e +
+                  " 0/" + e + " 5/0 5/0");
   }
 }
 

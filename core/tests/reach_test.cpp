@@ -401,19 +401,21 @@ TEST(Reach, VisitedCandidatesAreNotEvaluated) {
       "error: unexpected error: set index 1 out of range for 1 sets");
 }
 
+uint64_t wide_entry(uint64_t node, uint64_t edge) { return node << kWideEdgeBits | edge; }
+
 TEST(Reach, HandMadeGraphsAreRangeChecked) {
   const Ruletable ruletable = table("EDGES ---\nSETS X\nSTART --- AT X\n... | ... | true\n");
   const Sets sets = sets_of({{"X", {0}}}, ruletable);
   Graph no_offsets;
   Graph past_adjacency;
   past_adjacency.offsets = {0, 2};
-  past_adjacency.adjacency = {{0, 0}};
+  past_adjacency.wide = {wide_entry(0, 0)};
   Graph neighbour_outside;
   neighbour_outside.offsets = {0, 1};
-  neighbour_outside.adjacency = {{7, 0}};
+  neighbour_outside.wide = {wide_entry(7, 0)};
   Graph unknown_edge;
   unknown_edge.offsets = {0, 1};
-  unknown_edge.adjacency = {{0, 3}};
+  unknown_edge.wide = {wide_entry(0, 3)};
   const struct {
     const char* what;
     const Graph& graph;
@@ -719,6 +721,47 @@ TEST(Reach, AgreesWithAReferenceSearchOnRandomInstances) {
 
     EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)), describe(found));
   }
+}
+
+// Searches without colors on a packed graph run the packed search, with the
+// rule decision made per state; the same graph unpacked, or not vouched for by
+// build_graph, runs the checked search. Both must give the same result in the
+// same order and the same trace, byte for byte.
+TEST(Reach, PackedAndCheckedSearchesAgreeExactly) {
+  std::mt19937 rng(20261216);
+  int packed_runs = 0;
+  for (int round = 0; round < 400; ++round) {
+    const RandomInstance instance = random_instance(rng);
+    const Ruletable ruletable = table(instance.ruletable);
+    auto built = build_graph(instance.edges, ruletable);
+    if (!std::holds_alternative<Graph>(built)) continue;  // a repeated name, say
+    const Graph& graph = std::get<Graph>(built);
+    const Sets sets = sets_of(instance.sets, ruletable);
+    Graph unchecked = graph;
+    unchecked.edge_bound = kUncheckedEdges;
+    Graph wide = graph;
+    wide.packed.clear();
+    wide.wide.clear();
+    for (uint64_t i = 0; i < graph.entry_count(); ++i) {
+      wide.wide.push_back(wide_entry(graph.entry(i).node, graph.entry(i).edge));
+    }
+    auto traced = [&](const Graph& g) {
+      char* buffer = nullptr;
+      size_t length = 0;
+      std::FILE* out = open_memstream(&buffer, &length);
+      std::string result = describe(reach(g, sets, ruletable, out));
+      std::fclose(out);
+      result += "\n" + std::string(buffer, length);
+      std::free(buffer);
+      return result;
+    };
+    SCOPED_TRACE(instance.ruletable);
+    const std::string expected = traced(unchecked);
+    EXPECT_EQ(traced(graph), expected);
+    EXPECT_EQ(traced(wide), expected);
+    if (ruletable.color_count() == 0 && !graph.packed.empty()) ++packed_runs;
+  }
+  EXPECT_GT(packed_runs, 50);  // the packed search did run
 }
 
 }  // namespace

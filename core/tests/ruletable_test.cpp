@@ -384,7 +384,6 @@ TEST(Ruletable, EmptyTextsDeclareNothing) {
     EXPECT_TRUE(table.output.empty());
     EXPECT_TRUE(table.rules.empty());
     EXPECT_EQ(table.rule_index.size(), 0u);
-    EXPECT_EQ(table.next_colors.size(), 0u);
   }
 }
 
@@ -489,7 +488,7 @@ std::string print_tables(const RuleTables& tables, uint64_t E, uint64_t C) {
     for (uint64_t c = 0; c < C; ++c)
       for (uint64_t e2 = 0; e2 < E; ++e2) {
         printed += " [";
-        const std::vector<uint64_t>& colors = *tables.next_colors.get({e, c, e2});
+        const std::vector<uint64_t> colors = next_colors(tables.rule_index, e, c, e2);
         for (size_t i = 0; i < colors.size(); ++i) {
           printed += (i ? " " : "") + std::to_string(colors[i]);
         }
@@ -505,9 +504,7 @@ std::string tables_of(const std::string& text) {
   EXPECT_EQ(table.rule_index.shape(),
             (std::vector<uint64_t>{table.edge_count(), table.color_dim(), table.edge_count(),
                                    table.color_dim()}));
-  EXPECT_EQ(table.next_colors.shape(),
-            (std::vector<uint64_t>{table.edge_count(), table.color_dim(), table.edge_count()}));
-  return print_tables({table.rule_index, table.next_colors}, table.edge_count(), table.color_dim());
+  return print_tables({table.rule_index}, table.edge_count(), table.color_dim());
 }
 
 TEST(Ruletable, TablesTakeTheFirstMatchingRule) {
@@ -547,8 +544,7 @@ TEST(Ruletable, TablesTakeTheFirstMatchingRule) {
 
 // The first rule in file order that matches, found the plain way.
 RuleTables reference_tables(const std::vector<Rule>& rules, uint64_t E, uint64_t C) {
-  RuleTables tables{*ArrayNd<uint64_t>::create({E, C, E, C}, kNoRule),
-                    *ArrayNd<std::vector<uint64_t>>::create({E, C, E}, {})};
+  RuleTables tables{*ArrayNd<uint32_t>::create({E, C, E, C}, kNoRule)};
   for (uint64_t e = 0; e < E; ++e)
     for (uint64_t c = 0; c < C; ++c)
       for (uint64_t e2 = 0; e2 < E; ++e2)
@@ -557,8 +553,7 @@ RuleTables reference_tables(const std::vector<Rule>& rules, uint64_t E, uint64_t
             const Rule& rule = rules[r];
             if (pattern_matches(rule.prev_edge, e) && pattern_matches(rule.prev_color, c) &&
                 pattern_matches(rule.next_edge, e2) && pattern_matches(rule.next_color, c2)) {
-              *tables.rule_index.get({e, c, e2, c2}) = r;
-              tables.next_colors.get({e, c, e2})->push_back(c2);
+              *tables.rule_index.get({e, c, e2, c2}) = static_cast<uint32_t>(r);
               break;
             }
           }

@@ -1,0 +1,225 @@
+# The benchmark table: one "every node d-connected to X given Z" query on random
+# DAGs where every node draws 2 parents among earlier nodes, Z a random 5 %, X
+# one node; plenkor against a floor program of our own (bench/floor.cpp), a
+# plain vectorised R Bayes-ball, igraph on the (node, direction) state graph,
+# and dagitty, bnlearn and pcalg where installed. Every row must return the
+# same node set (X and Z left out, since the peers leave them out). Then the
+# conversions, the 3-node call, a ruletable of 8192 edge strings and 10^3
+# queries on one and on two forked workers.
+#
+# Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
+# Prints one table and writes it as CSV under bench/results/.
+suppressPackageStartupMessages({
+  library(plenkor)
+  library(parallel)
+})
+args <- commandArgs(trailingOnly = TRUE)
+floor_so <- if (length(args) >= 1) args[[1]] else "build/bench/floor.so"
+dyn.load(floor_so)
+sizes <- as.numeric(strsplit(Sys.getenv("BENCH_SIZES", "1e4,1e5,1e6"), ",")[[1]])
+if (identical(Sys.getenv("BENCH_LARGE"), "1")) sizes <- c(sizes, 1e7)
+peer_limit <- 60  # seconds one peer query may take
+
+dsep_table <- "EDGES --> <--
+SETS X, Z
+START <-- AT X
+OUTPUT ...
+--> | <-- | current in Z
+... | ... | current not in Z"
+rt <- parseRuletable(dsep_table, tableAsString = TRUE)
+
+# Seconds per call: batches long enough to time (at least `min_time` s), the
+# median of `batches` of them.
+per_call <- function(f, batches = 5, min_time = 0.2) {
+  k <- 1
+  repeat {
+    t <- system.time(for (i in seq_len(k)) f())[["elapsed"]]
+    if (t >= min_time || k >= 1e6) break
+    k <- k * max(2, ceiling(min_time / max(t, 1e-3)))
+  }
+  median(c(t / k, vapply(seq_len(batches - 1), function(b) {
+    system.time(for (i in seq_len(k)) f())[["elapsed"]] / k
+  }, numeric(1))))
+}
+
+family <- function(n) {
+  set.seed(n %% 9973)
+  v <- 3:n
+  p1 <- floor(runif(length(v)) * (v - 1)) + 1
+  p2 <- floor(runif(length(v)) * (v - 2)) + 1
+  p2 <- p2 + (p2 >= p1)
+  parent <- as.integer(c(1, p1, p2))
+  child <- as.integer(c(2, v, v))
+  z <- sample.int(n, n %/% 20)
+  x <- sample(setdiff(seq_len(n), z), 1)
+  list(n = n, parent = parent, child = child, x = x, z = z)
+}
+
+# Plain vectorised R: frontiers of "up" (entered from a child) and "down"
+# (entered from a parent) states, expanded a whole level at a time.
+bayes_ball <- function(csr, x, z) {
+  n <- csr$n
+  in_z <- logical(n)
+  in_z[z] <- TRUE
+  up <- down <- logical(n)
+  up[x] <- TRUE
+  f_up <- x
+  f_down <- integer(0)
+  around <- function(off, adj, v) {
+    if (!length(v)) return(integer(0))
+    adj[sequence(off[v + 1] - off[v], from = off[v] + 1)]
+  }
+  while (length(f_up) || length(f_down)) {
+    u <- f_up[!in_z[f_up]]
+    new_up <- c(around(csr$pa_off, csr$pa, u), around(csr$pa_off, csr$pa, f_down[in_z[f_down]]))
+    new_down <- c(around(csr$ch_off, csr$ch, u), around(csr$ch_off, csr$ch, f_down[!in_z[f_down]]))
+    f_up <- unique(new_up[!up[new_up]])
+    up[f_up] <- TRUE
+    f_down <- unique(new_down[!down[new_down]])
+    down[f_down] <- TRUE
+  }
+  which(up | down)
+}
+
+r_csr <- function(g) {
+  by_parent <- order(g$parent)
+  by_child <- order(g$child)
+  list(n = g$n, ch = g$child[by_parent], ch_off = c(0L, cumsum(tabulate(g$parent, g$n))),
+       pa = g$parent[by_child], pa_off = c(0L, cumsum(tabulate(g$child, g$n))))
+}
+
+rows <- list()
+add <- function(n, edges, what, seconds, check, target = NA) {
+  rows[[length(rows) + 1]] <<- data.frame(
+    n = n, row = what, seconds = seconds,
+    ns_per_edge = if (is.na(edges)) NA else seconds / edges * 1e9,
+    check = check, stringsAsFactors = FALSE)
+}
+same_set <- function(found, expected) if (setequal(found, expected)) "same set" else "DIFFERENT SET"
+# Peers by package, each run once per size in a child process (bench/peer.R).
+peers <- c(igraph = "igraph, state graph", dagitty = "dagitty", bnlearn = "bnlearn",
+           pcalg = "pcalg")
+needs <- list(igraph = character(0), dagitty = character(0), bnlearn = character(0),
+              pcalg = c("graph", "igraph"))
+expected_time <- list()  # peer -> seconds its query is expected to take at the next size
+
+for (n in sizes) {
+  n <- as.integer(n)
+  g <- family(n)
+  m <- length(g$parent)
+  edges <- cbind(g$parent, g$child)
+  graph <- parseGraph(list("-->" = edges), rt)
+  sets <- parseSets(list(X = g$x, Z = g$z), rt)
+  ours <- reach(graph, sets, rt)
+  expected <- setdiff(ours, c(g$x, g$z))
+  add(n, m, "plenkor reach, handles", per_call(function() reach(graph, sets, rt)), "reference")
+  raw <- function() reach(list("-->" = edges), list(X = g$x, Z = g$z), rt)
+  add(n, m, "plenkor reach, raw lists", per_call(raw), same_set(setdiff(raw(), c(g$x, g$z)), expected))
+
+  csr <- .Call("floor_csr", g$parent, g$child, as.integer(n))
+  zi <- as.integer(g$z)
+  fl <- function() .Call("floor_dconnected", csr, as.integer(g$x), zi)
+  add(n, m, "floor program (C++ BFS)", per_call(fl), same_set(setdiff(fl(), c(g$x, g$z)), expected))
+
+  rc <- r_csr(g)
+  bb <- function() bayes_ball(rc, g$x, g$z)
+  add(n, m, "R Bayes-ball (vectorised)", per_call(bb, batches = 3),
+      same_set(setdiff(bb(), c(g$x, g$z)), expected))
+
+  instance <- tempfile(fileext = ".rds")
+  saveRDS(g, instance)
+  for (peer in names(peers)) {
+    what <- peers[[peer]]
+    if (!all(vapply(c(peer, needs[[peer]]), requireNamespace, logical(1), quietly = TRUE))) {
+      add(n, m, what, NA, "skipped: not installed")
+      next
+    }
+    last <- expected_time[[peer]]
+    if (!is.null(last) && last > peer_limit) {
+      add(n, m, what, NA, if (is.finite(last)) sprintf("skipped: about %.0f s expected", last) else
+        "skipped: over the limit at a smaller n")
+      expected_time[[peer]] <- last * 10
+      next
+    }
+    out <- tempfile(fileext = ".rds")
+    said <- suppressWarnings(system2("timeout", c(3 * peer_limit, file.path(R.home("bin"), "Rscript"),
+                                                 "bench/peer.R", peer, instance, out, peer_limit),
+                                     stdout = TRUE, stderr = TRUE))
+    if (!file.exists(out)) {
+      expected_time[[peer]] <- Inf
+      why <- grep("expected", said, value = TRUE)
+      add(n, m, what, NA, if (length(why)) paste("skipped:", why[[1]]) else
+        sprintf("skipped: failed or over %d s", 3 * peer_limit))
+      next
+    }
+    got <- readRDS(out)
+    # Linear at best: ten times the nodes, ten times the time.
+    expected_time[[peer]] <- got$seconds * 10
+    add(n, m, what, got$seconds, same_set(setdiff(got$found, c(g$x, g$z)), expected))
+  }
+  rm(csr, rc)
+  invisible(gc())
+}
+
+# Conversions: parseGraph against the plain CSR build, 3 * 10^6 edges of 10^6
+# nodes in random order.
+set.seed(3)
+n <- 1e6
+big <- cbind(sample.int(n, 3e6, replace = TRUE), sample.int(n, 3e6, replace = TRUE))
+big[1, ] <- c(1e6L, 1e6L)
+add(n, 3e6, "parseGraph, 3e6 edges", per_call(function() parseGraph(list("-->" = big), rt), 3), "")
+add(n, 3e6, "plain C++ CSR build, 3e6 edges",
+    per_call(function() .Call("floor_csr", big[, 1], big[, 2], as.integer(n)), 3), "")
+rm(big)
+
+# The 3-node call.
+tiny_g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2))), rt)
+tiny_s <- parseSets(list(X = 1, Z = 2), rt)
+add(3, 2, "reach 3 nodes, handles", per_call(function() reach(tiny_g, tiny_s, rt), 7), "")
+
+# A ruletable of 8192 edge strings, parsed in a child R process: its time and
+# the child's peak resident memory.
+child <- c("suppressPackageStartupMessages(library(plenkor))",
+  "text <- paste0('EDGES ', paste0('e', seq_len(8192), collapse = ', '), '\\nSETS X\\nSTART e1 AT X\\nOUTPUT ...\\n... | ... | true\\n')",
+  "t <- system.time(parseRuletable(text, tableAsString = TRUE))[['elapsed']]",
+  "hwm <- grep('^VmHWM', readLines('/proc/self/status'), value = TRUE)",
+  "cat(t, as.numeric(gsub('[^0-9]', '', hwm)) / 1024, '\\n')")
+script <- tempfile(fileext = ".R")
+writeLines(child, script)
+out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE)
+figures <- as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+add(8192, NA, "ruletable 8192 edge strings", figures[[1]],
+    sprintf("peak RSS %.0f MB", figures[[2]]))
+
+# 10^3 queries on one graph of 10^5 nodes, one X each, on 1 and 2 workers.
+g <- family(1e5)
+graph <- parseGraph(list("-->" = cbind(g$parent, g$child)), rt)
+queries <- lapply(sample.int(1e5, 1000), function(x) parseSets(list(X = x, Z = g$z), rt))
+run <- function(cores) {
+  system.time(mclapply(queries, function(s) length(reach(graph, s, rt)), mc.cores = cores))[["elapsed"]]
+}
+one <- median(replicate(3, run(1)))
+two <- median(replicate(3, run(2)))
+add(1e5, NA, "10^3 queries, 1 worker", one, "")
+add(1e5, NA, "10^3 queries, 2 workers", two, sprintf("throughput %.2fx of 1 worker", one / two))
+
+table <- do.call(rbind, rows)
+base <- table$seconds[table$row == "plenkor reach, handles"]
+names(base) <- table$n[table$row == "plenkor reach, handles"]
+table$vs_reach <- ifelse(table$n %in% names(base),
+                         table$seconds / base[as.character(table$n)], NA)
+table$vs_reach[!grepl("^(plenkor|floor|R |igraph|dagitty|bnlearn|pcalg)", table$row)] <- NA
+
+shown <- table
+shown$seconds <- ifelse(is.na(shown$seconds), "-", formatC(shown$seconds, format = "g", digits = 3))
+shown$ns_per_edge <- ifelse(is.na(shown$ns_per_edge), "", formatC(shown$ns_per_edge, format = "f", digits = 1))
+shown$vs_reach <- ifelse(is.na(shown$vs_reach), "", formatC(shown$vs_reach, format = "f", digits = 2))
+shown$n <- format(shown$n, scientific = TRUE, digits = 1)
+options(width = 200)
+print(shown[, c("n", "row", "seconds", "ns_per_edge", "vs_reach", "check")], row.names = FALSE, right = FALSE)
+
+dir.create("bench/results", showWarnings = FALSE, recursive = TRUE)
+csv <- file.path("bench/results", format(Sys.time(), "bench-%Y%m%d-%H%M%S.csv"))
+write.csv(table, csv, row.names = FALSE)
+cat("written to", csv, "\n")
+if (any(table$check == "DIFFERENT SET")) stop("a row returned another node set")
