@@ -126,22 +126,25 @@ bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) =
 
 // Values are column-major: the first `rows` values are the first endpoints, the
 // next `rows` the second ones. A matrix with rows but no columns has fewer
-// values than rows and holds no edges.
+// values than rows and holds no edges. Every value is checked in row order,
+// first endpoint before second, and the columns are then handed over in place.
 template <typename T>
-bool read_rows(const T* values, R_xlen_t rows, R_xlen_t length, EdgeList& list,
-               std::string& error) {
-  const R_xlen_t count = length > rows ? std::min(rows, length - rows) : 0;
-  list.rows.reserve(static_cast<size_t>(count));
-  for (R_xlen_t i = 0; i < count; ++i) {
+bool check_rows(const T* values, R_xlen_t rows, R_xlen_t length, const T*& first, const T*& second,
+                uint64_t& count, uint64_t& largest, std::string& error) {
+  const R_xlen_t n = length > rows ? std::min(rows, length - rows) : 0;
+  for (R_xlen_t i = 0; i < n; ++i) {
     uint64_t a;
     uint64_t b;
     if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
-    list.rows.emplace_back(a, b);
+    largest = std::max({largest, a, b});
   }
+  first = values;
+  second = values + rows;
+  count = static_cast<uint64_t>(n);
   return true;
 }
 
-bool read_edge_list(SEXP element, EdgeList& list, std::string& error) {
+bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::string& error) {
   if (element != R_NilValue && !Rf_isMatrix(element)) {
     error = "Error: each edge list should be given as x times 2 matrix of integers";
     return false;
@@ -149,9 +152,13 @@ bool read_edge_list(SEXP element, EdgeList& list, std::string& error) {
   if (element == R_NilValue) return true;
   const R_xlen_t rows = INTEGER(Rf_getAttrib(element, R_DimSymbol))[0];
   const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) return read_rows(integer_values(element), rows, length, list, error);
+  if (Rf_isInteger(element)) {
+    return check_rows(integer_values(element), rows, length, list.first_ints, list.second_ints,
+                      list.rows, largest, error);
+  }
   if (TYPEOF(element) == REALSXP) {
-    return read_rows(double_values(element), rows, length, list, error);
+    return check_rows(double_values(element), rows, length, list.first_doubles, list.second_doubles,
+                      list.rows, largest, error);
   }
   error = "Error: edge list matrix contains neither integers nor floating point numbers";
   return false;
@@ -185,16 +192,20 @@ bool read_node_list(SEXP element, NodeList& list, std::string& error) {
 
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable) {
   if (!is_list_or_null(graph)) return Failure{"Error: edges should be given as list"};
-  std::vector<EdgeList> edge_lists;
+  // The lists' values stay in R's memory: the graph value is held for the
+  // whole call.
+  std::vector<EdgeColumns> edge_lists;
+  uint64_t largest = 0;
   for (Element& element : kept_elements(graph)) {
-    EdgeList list{std::move(element.name), {}};
+    EdgeColumns list;
+    list.name = std::move(element.name);
     std::string error;
-    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, error)) {
+    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, largest, error)) {
       return Failure{std::move(error)};
     }
     edge_lists.push_back(std::move(list));
   }
-  auto built = build_graph(edge_lists, ruletable);
+  auto built = build_graph(edge_lists, largest, ruletable);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
