@@ -1,9 +1,9 @@
 // The search over states (node, edge, color).
 //
 // Tables of one call, all flat and indexed by arithmetic:
-//   visited    (N', E, C')  bytes; position = state number (node * E + edge) * C' + color
+//   visited    (N', E, C')  bits;  position = state number (node * E + edge) * C' + color
 //   output     (E, C')      bytes; position edge * C' + color
-//   in_result  (N')         bytes; position node
+//   in_result  (N')         bits;  position node
 // and from the ruletable
 //   next colors (E, C', E)     position (edge * C' + color) * E + next edge, a
 //                              row of the rule-index table
@@ -31,6 +31,30 @@ ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
   return ReachError{std::string(table) + ": index " + std::to_string(position) +
                     " out of range for length " + std::to_string(length)};
 }
+
+// One bit per position, in 64-bit words: the visited and in-result tables. A
+// bit per state rather than a byte keeps the tables of a 10^6-node search
+// (2 * 10^6 states) in 250 KB, within the core's own cache, where bytes took
+// 2 MB and missed it on most neighbours.
+class BitTable {
+ public:
+  static std::optional<BitTable> create(uint64_t count) {
+    if (count > (UINT64_MAX >> 1)) return std::nullopt;
+    BitTable table;
+    table.count_ = count;
+    table.words_.assign(static_cast<size_t>((count + 63) / 64), 0);
+    return table;
+  }
+  uint64_t size() const { return count_; }
+  // Unchecked: pos < size().
+  bool test(uint64_t pos) const { return words_[pos >> 6] >> (pos & 63) & 1; }
+  void set(uint64_t pos) { words_[pos >> 6] |= uint64_t{1} << (pos & 63); }
+  uint64_t* words() { return words_.data(); }
+
+ private:
+  uint64_t count_ = 0;
+  std::vector<uint64_t> words_;
+};
 
 // FIFO over fixed-size blocks: memory follows the frontier, states are never
 // moved once pushed, and blocks emptied at the front are reused at the back.
@@ -328,7 +352,7 @@ class Search {
       : graph_(graph), sets_(sets), ruletable_(ruletable), dims_(dims), tracer_(trace, ruletable) {}
 
   std::optional<ReachError> start() {
-    auto visited = ArrayNd<uint8_t>::create({dims_.table_nodes, dims_.edges, dims_.colors}, 0);
+    auto visited = BitTable::create(dims_.states);
     if (!visited) return ReachError{"capacity overflow"};
     visited_ = std::move(*visited);
     if (tracer_.on()) {
@@ -343,7 +367,7 @@ class Search {
       if (flag == nullptr) return out_of_range("output table", pos, output_.size());
       *flag = 1;
     }
-    auto in_result = ArrayNd<uint8_t>::create({dims_.table_nodes}, 0);
+    auto in_result = BitTable::create(dims_.table_nodes);
     if (!in_result) return ReachError{"capacity overflow"};
     in_result_ = std::move(*in_result);
     return std::nullopt;
@@ -387,15 +411,14 @@ class Search {
   // It runs for every state taken from the queue, so it is always inlined.
   __attribute__((always_inline)) std::optional<ReachError> collect(uint64_t node, uint64_t edge,
                                                                    uint64_t color) {
-    uint8_t* added = in_result_.at(node);
-    if (added == nullptr) return out_of_range("in-result flags", node, in_result_.size());
-    if (*added) return std::nullopt;
+    if (node >= in_result_.size()) return out_of_range("in-result flags", node, in_result_.size());
+    if (in_result_.test(node)) return std::nullopt;
     const uint64_t pos = edge * dims_.colors + color;
     const uint8_t* is_output = output_.at(pos);
     if (is_output == nullptr) return out_of_range("output table", pos, output_.size());
     if (*is_output) {
       result_.push_back(node);
-      *added = 1;
+      in_result_.set(node);
     }
     return std::nullopt;
   }
@@ -414,10 +437,9 @@ class Search {
       for (uint64_t v = 0; v < members.size(); ++v) {
         if (!members[v]) continue;
         const uint64_t k = (v * dims_.edges + entry.edge) * dims_.colors + entry.color;
-        uint8_t* seen = visited_.at(k);
-        if (seen == nullptr) return out_of_range("visited table", k, visited_.size());
-        if (*seen) continue;
-        *seen = 1;
+        if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
+        if (visited_.test(k)) continue;
+        visited_.set(k);
         if (v < dims_.graph_nodes) {
           push(v, entry.edge, entry.color);
         } else if (auto error = collect(v, entry.edge, entry.color)) {
@@ -433,9 +455,9 @@ class Search {
   const Ruletable& ruletable_;
   const Dimensions dims_;
   Tracer tracer_;
-  ArrayNd<uint8_t> visited_;
+  BitTable visited_;
   ArrayNd<uint8_t> output_;
-  ArrayNd<uint8_t> in_result_;
+  BitTable in_result_;
   std::vector<uint64_t> result_;
 };
 
@@ -443,7 +465,7 @@ class Search {
 //
 // Without colors a state is its node and edge, and a queued state is the very
 // word of the adjacency entry that reached it: node << 4 | edge. Its visited
-// byte is at node * E + edge.
+// bit is at node * E + edge.
 //
 // Rule decision, hoisted: the rule of a step depends only on (edge, next edge),
 // so for each edge a StepPlan says which next edges are open before any
@@ -532,8 +554,8 @@ std::optional<ReachError> Search::run_packed() {
   const uint64_t edge_count = dims_.edges;
   const uint64_t* offsets = graph_.offsets.data();
   const uint32_t* adjacency = graph_.packed.data();
-  uint8_t* visited = visited_.data();
-  uint8_t* in_result = in_result_.data();
+  uint64_t* visited = visited_.words();
+  uint64_t* in_result = in_result_.words();
   std::optional<ReachError> error;
 
   // No prefetching: starting the loads of queued states' offsets, entries and
@@ -545,8 +567,8 @@ std::optional<ReachError> Search::run_packed() {
       const uint32_t state = queue.pop();
       const uint64_t v = state >> kPackedEdgeBits;
       const uint32_t edge = state & kEdgeMask;
-      if ((output_edges >> edge & 1) && !in_result[v]) {
-        in_result[v] = 1;
+      if ((output_edges >> edge & 1) && !(in_result[v >> 6] >> (v & 63) & 1)) {
+        in_result[v >> 6] |= uint64_t{1} << (v & 63);
         result_.push_back(v);
       }
       if (tracer_.on()) {
@@ -565,14 +587,15 @@ std::optional<ReachError> Search::run_packed() {
         if (!(candidates & bit)) continue;
         const uint64_t w = entry >> kPackedEdgeBits;
         const uint64_t k = w * edge_count + next_edge;
-        if (visited[k]) continue;
+        const uint64_t seen_bit = uint64_t{1} << (k & 63);
+        if (visited[k >> 6] & seen_bit) continue;
         if (!(open & bit)) {
           if (!admits(*plan.tests[next_edge], sets_, v, w, error)) {
             if (error) return error;
             continue;
           }
         }
-        visited[k] = 1;
+        visited[k >> 6] |= seen_bit;
         queue.push(entry);
         if (tracer_.on()) {
           if (auto failed = tracer_.transition(State{v, edge, 0}, State{w, next_edge, 0})) {
@@ -639,9 +662,8 @@ std::optional<ReachError> Search::run_checked() {
           const uint32_t* rule = rule_index.at(list_pos * color_dim + next_color);
           if (*rule == kNoRule) continue;
           const uint64_t k = state_base + next_color;
-          uint8_t* seen = visited_.at(k);
-          if (seen == nullptr) return out_of_range("visited table", k, visited_.size());
-          if (*seen) continue;
+          if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
+          if (visited_.test(k)) continue;
 
           if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
           if (!admits(tests[*rule], sets_, state.node, next.node, error)) {
@@ -649,7 +671,7 @@ std::optional<ReachError> Search::run_checked() {
             continue;
           }
 
-          *seen = 1;
+          visited_.set(k);
           const State entered{next.node, next.edge, next_color};
           queue.push(entered);
           if (tracer_.on()) {
