@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -80,7 +81,7 @@ class StateQueue {
     }
     return state;
   }
-  void push(const Item& state) {
+  __attribute__((always_inline)) void push(const Item& state) {
     if (blocks_.empty() || blocks_.back().size() == kBlock) add_block();
     blocks_.back().push_back(state);
     ++size_;
@@ -533,6 +534,30 @@ inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
   return open;
 }
 
+// Prefetch: a state's node is known as soon as it is queued, long before it is
+// expanded, so the loads that expansion waits on are started ahead: the
+// node's offsets and membership bytes kOffsetsAhead states ahead, its first
+// adjacency entries (whose position needs those offsets) kEntriesAhead ahead.
+constexpr size_t kOffsetsAhead = 16;
+constexpr size_t kEntriesAhead = 8;
+
+__attribute__((always_inline)) inline void prefetch_ahead(
+    const StateQueue<uint32_t>& queue, const uint64_t* offsets, const uint32_t* adjacency,
+    const std::vector<std::pair<const uint8_t*, uint64_t>>& members) {
+  const size_t queued = queue.size();
+  if (queued > kOffsetsAhead) {
+    const uint64_t v = queue.peek(kOffsetsAhead) >> kPackedEdgeBits;
+    __builtin_prefetch(offsets + v);
+    for (const auto& [table, count] : members) {
+      if (v < count) __builtin_prefetch(table + v);
+    }
+  }
+  if (queued > kEntriesAhead) {
+    const uint64_t v = queue.peek(kEntriesAhead) >> kPackedEdgeBits;
+    __builtin_prefetch(adjacency + offsets[v]);
+  }
+}
+
 std::optional<ReachError> Search::run_packed() {
   StateQueue<uint32_t> queue;
   auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t) {
@@ -558,12 +583,21 @@ std::optional<ReachError> Search::run_packed() {
   uint64_t* in_result = in_result_.words();
   std::optional<ReachError> error;
 
-  // No prefetching: starting the loads of queued states' offsets, entries and
-  // visited bytes ahead (16, 8 and 4 states ahead) was measured on 10^6-node
-  // d-separation queries at 1.52 to 1.58 times the floor program against 1.51
-  // to 1.55 without, so it is left out.
+  // The membership tables that open_edges reads for every state.
+  std::vector<std::pair<const uint8_t*, uint64_t>> current_members;
+  for (const StepPlan& plan : plans) {
+    for (const StepPlan::CurrentTest& test : plan.by_current) {
+      const std::pair<const uint8_t*, uint64_t> table{test.members, test.member_count};
+      if (std::find(current_members.begin(), current_members.end(), table) ==
+          current_members.end()) {
+        current_members.push_back(table);
+      }
+    }
+  }
+
   while (!queue.empty()) {
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
+      prefetch_ahead(queue, offsets, adjacency, current_members);
       const uint32_t state = queue.pop();
       const uint64_t v = state >> kPackedEdgeBits;
       const uint32_t edge = state & kEdgeMask;
