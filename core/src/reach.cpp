@@ -538,6 +538,10 @@ inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
 // expanded, so the loads that expansion waits on are started ahead: the
 // node's offsets and membership bytes kOffsetsAhead states ahead, its first
 // adjacency entries (whose position needs those offsets) kEntriesAhead ahead.
+// Measured on 10^6-node d-separation queries, in turn with the floor program:
+// 0.59 to 0.71 times the floor's time with it, 1.61 without; 32 and 16 ahead
+// measured 0.73, and also prefetching the visited words of the entries 4
+// states ahead 0.78 to 0.81, so neither is done.
 constexpr size_t kOffsetsAhead = 16;
 constexpr size_t kEntriesAhead = 8;
 
