@@ -106,6 +106,32 @@ class StateQueue {
   size_t size_ = 0;
 };
 
+// The packed search's FIFO: one vector and the position of its head. Once per
+// batch the states already taken are dropped when they are most of the
+// vector, so memory stays within twice the largest frontier, and each state is
+// moved at most once on average. Against StateQueue (blocks), measured at
+// ... times the floor program's time on 10^4-node queries.
+class PackedQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  size_t size() const { return items_.size() - head_; }
+  // The state that the `ahead`-th pop from now returns; ahead < size().
+  uint32_t peek(size_t ahead) const { return items_[head_ + ahead]; }
+  uint32_t pop() { return items_[head_++]; }
+  void push(uint32_t state) { items_.push_back(state); }
+  void compact() {
+    if (head_ >= kBatch && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kBatch = 4096;
+  std::vector<uint32_t> items_;
+  size_t head_ = 0;
+};
+
 // How a rule's expression is decided. Constants and a single membership test,
 // the expressions most ruletables are made of, are answered without walking the
 // tree, with the answer evaluate would give; anything else goes to evaluate,
@@ -546,7 +572,7 @@ constexpr size_t kOffsetsAhead = 16;
 constexpr size_t kEntriesAhead = 8;
 
 __attribute__((always_inline)) inline void prefetch_ahead(
-    const StateQueue<uint32_t>& queue, const uint64_t* offsets, const uint32_t* adjacency,
+    const PackedQueue& queue, const uint64_t* offsets, const uint32_t* adjacency,
     const std::vector<std::pair<const uint8_t*, uint64_t>>& members) {
   const size_t queued = queue.size();
   if (queued > kOffsetsAhead) {
@@ -563,7 +589,7 @@ __attribute__((always_inline)) inline void prefetch_ahead(
 }
 
 std::optional<ReachError> Search::run_packed() {
-  StateQueue<uint32_t> queue;
+  PackedQueue queue;
   auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t) {
     queue.push(static_cast<uint32_t>(v << kPackedEdgeBits | edge));
   });
@@ -600,6 +626,7 @@ std::optional<ReachError> Search::run_packed() {
   }
 
   while (!queue.empty()) {
+    queue.compact();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
       prefetch_ahead(queue, offsets, adjacency, current_members);
       const uint32_t state = queue.pop();
