@@ -219,13 +219,18 @@ add(8192, NA, "ruletable 8192 edge strings", figures[[1]],
 g <- family(1e5)
 graph <- parseGraph(list("-->" = cbind(g$parent, g$child)), rt)
 queries <- lapply(sample.int(1e5, 1000), function(x) parseSets(list(X = x, Z = g$z), rt))
+# Each worker takes one half of the queries (prescheduled), so the only
+# per-worker cost is the fork; one query takes several milliseconds. The two
+# are timed in turn, and the throughput ratio is the median of the rounds'.
 run <- function(cores) {
-  system.time(mclapply(queries, function(s) length(reach(graph, s, rt)), mc.cores = cores))[["elapsed"]]
+  system.time(mclapply(queries, function(s) length(reach(graph, s, rt)), mc.cores = cores,
+                       mc.preschedule = TRUE))[["elapsed"]]
 }
-one <- median(replicate(3, run(1)))
-two <- median(replicate(3, run(2)))
-add(1e5, NA, "10^3 queries, 1 worker", one, "")
-add(1e5, NA, "10^3 queries, 2 workers", two, sprintf("throughput %.2fx of 1 worker", one / two))
+invisible(run(2))
+rounds <- t(replicate(5, c(one = run(1), two = run(2))))
+add(1e5, NA, "10^3 queries, 1 worker", median(rounds[, "one"]), "")
+add(1e5, NA, "10^3 queries, 2 workers", median(rounds[, "two"]),
+    sprintf("throughput %.2fx of 1 worker", median(rounds[, "one"] / rounds[, "two"])))
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]

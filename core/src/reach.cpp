@@ -109,8 +109,10 @@ class StateQueue {
 // The packed search's FIFO: one vector and the position of its head. Once per
 // batch the states already taken are dropped when they are most of the
 // vector, so memory stays within twice the largest frontier, and each state is
-// moved at most once on average. Against StateQueue (blocks), measured at
-// ... times the floor program's time on 10^4-node queries.
+// moved at most once on average. Measured against StateQueue (blocks) on
+// d-separation queries, in turn with the floor program: 1.09 to 1.11 times
+// the floor's time at 10^4 nodes (1.20 with blocks), 0.45 to 0.50 at 10^6
+// (0.53 to 0.57).
 class PackedQueue {
  public:
   bool empty() const { return head_ == items_.size(); }
