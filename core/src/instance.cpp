@@ -56,21 +56,23 @@ void append_escaped(std::string& out, const std::string& text) {
 }
 
 // The filling pass: each row writes one entry at either endpoint, in row order,
-// at the endpoint's cursor (its next free position).
+// at the endpoint's cursor (its next free position). False when interrupted.
 template <typename Word>
-void fill_entries(const std::vector<EdgeList>& edge_lists, const std::vector<EdgeIndices>& indices,
-                  const std::vector<uint64_t>& offsets, unsigned shift,
-                  std::vector<Word>& entries) {
+bool fill_entries(const std::vector<EdgeList>& edge_lists, const std::vector<EdgeIndices>& indices,
+                  const std::vector<uint64_t>& offsets, unsigned shift, std::vector<Word>& entries,
+                  InterruptCounter& stop) {
   std::vector<uint64_t> cursor(offsets.begin(), offsets.end() - 1);
   entries.resize(offsets.back());
   for (size_t k = 0; k < edge_lists.size(); ++k) {
     const Word index = static_cast<Word>(indices[k].index);
     const Word reverse = static_cast<Word>(indices[k].reverse);
     for (const auto& [a, b] : edge_lists[k].rows) {
+      if (stop.stop()) return false;
       entries[cursor[a]++] = static_cast<Word>(b) << shift | index;
       entries[cursor[b]++] = static_cast<Word>(a) << shift | reverse;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -83,11 +85,15 @@ std::string ParseGraphError::debug() const {
 }
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& edge_lists,
-                                                 const Ruletable& ruletable) {
+                                                 const Ruletable& ruletable,
+                                                 const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
+  const ParseGraphError interrupted{kInterruptedMessage};
   uint64_t largest = 0;
   bool any_row = false;
   for (const EdgeList& list : edge_lists) {
     for (const auto& [a, b] : list.rows) {
+      if (stop.stop()) return interrupted;
       const uint64_t top = std::max(a, b);
       if (top >= kMaxNodeNumber) {
         return ParseGraphError{"node " + std::to_string(top) +
@@ -120,6 +126,7 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
   graph.offsets.assign(n + 1, 0);
   for (const EdgeList& list : edge_lists) {
     for (const auto& [a, b] : list.rows) {
+      if (stop.stop()) return interrupted;
       ++graph.offsets[a + 1];
       ++graph.offsets[b + 1];
     }
@@ -132,22 +139,25 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
     edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
   }
   graph.edge_bound = edge_bound;
-  if (edge_bound <= (uint64_t{1} << kPackedEdgeBits)) {
-    fill_entries(edge_lists, indices, graph.offsets, kPackedEdgeBits, graph.packed);
-  } else {
-    fill_entries(edge_lists, indices, graph.offsets, kWideEdgeBits, graph.wide);
-  }
+  const bool filled =
+      edge_bound <= (uint64_t{1} << kPackedEdgeBits)
+          ? fill_entries(edge_lists, indices, graph.offsets, kPackedEdgeBits, graph.packed, stop)
+          : fill_entries(edge_lists, indices, graph.offsets, kWideEdgeBits, graph.wide, stop);
+  if (!filled) return interrupted;
   return graph;
 }
 
 std::string ParseSetsError::display() const { return "Error when parsing sets: " + message; }
 
 std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_lists,
-                                              const Ruletable& ruletable) {
+                                              const Ruletable& ruletable,
+                                              const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
   // Each set may be as long as the largest node allows; many of them together
   // must still fit in memory, which is checked before anything is allocated.
   uint64_t total_bytes = 0;
   for (const NodeList& list : node_lists) {
+    if (stop.stop(list.nodes.size())) return ParseSetsError{kInterruptedMessage};
     uint64_t largest = 0;
     for (uint64_t node : list.nodes) largest = std::max(largest, node);
     if (largest < kMaxNodeNumber) total_bytes += largest + 1;
@@ -178,7 +188,10 @@ std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_
 
     std::vector<uint8_t>& member = sets.membership[found->second];
     member.assign(static_cast<size_t>(largest) + 1, 0);
+    // Zeroing the vector is work too.
+    if (stop.stop(largest)) return ParseSetsError{kInterruptedMessage};
     for (uint64_t node : list.nodes) {
+      if (stop.stop()) return ParseSetsError{kInterruptedMessage};
       if (member[node]) {
         return ParseSetsError{"found duplicate entry " + std::to_string(node) + " in set " +
                               list.name};

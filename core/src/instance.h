@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "expression.h"
+#include "interrupt.h"
 #include "ruletable.h"
 
 // The largest node number (one-based, as R users write them) that a graph or a
@@ -73,9 +74,11 @@ struct EdgeList {
   std::vector<std::pair<uint64_t, uint64_t>> rows;
 };
 
-// Edge lists with distinct names, in the order they are walked.
+// Edge lists with distinct names, in the order they are walked. Asks
+// `interrupt` as rows are done (message kInterruptedMessage when told to stop).
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& edge_lists,
-                                                 const Ruletable& ruletable);
+                                                 const Ruletable& ruletable,
+                                                 const Interrupt& interrupt = Interrupt{});
 
 struct Sets {
   MembershipVectors membership;
@@ -93,6 +96,8 @@ struct NodeList {
   std::vector<uint64_t> nodes;
 };
 
-// Node lists with distinct names, in the order they are walked.
+// Node lists with distinct names, in the order they are walked. Asks
+// `interrupt` as nodes are done, like build_graph.
 std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_lists,
-                                              const Ruletable& ruletable);
+                                              const Ruletable& ruletable,
+                                              const Interrupt& interrupt = Interrupt{});
