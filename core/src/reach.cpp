@@ -667,6 +667,10 @@ std::optional<ReachError> Search::run_checked() {
   for (const Rule& rule : rules) tests.push_back(rule_test(rule.expression, sets_.membership));
   const std::vector<uint64_t>& offsets = graph_.offsets;
   const uint64_t entry_count = graph_.entry_count();
+  // Held in locals: the loop below calls out (expression evaluation, queue
+  // growth), after which members would be read again from memory.
+  uint8_t* const visited = visited_.data();
+  const uint64_t visited_size = visited_.size();
   std::optional<ReachError> error;
 
   while (!queue.empty()) {
@@ -697,9 +701,8 @@ std::optional<ReachError> Search::run_checked() {
           const uint32_t* rule = rule_index.at(list_pos * color_dim + next_color);
           if (*rule == kNoRule) continue;
           const uint64_t k = state_base + next_color;
-          uint8_t* seen = visited_.at(k);
-          if (seen == nullptr) return out_of_range("visited table", k, visited_.size());
-          if (*seen) continue;
+          if (k >= visited_size) return out_of_range("visited table", k, visited_size);
+          if (visited[k]) continue;
 
           if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
           if (!admits(tests[*rule], sets_, state.node, next.node, error)) {
@@ -707,7 +710,7 @@ std::optional<ReachError> Search::run_checked() {
             continue;
           }
 
-          *seen = 1;
+          visited[k] = 1;
           const State entered{next.node, next.edge, next_color};
           queue.push(entered);
           if (tracer_.on()) {
