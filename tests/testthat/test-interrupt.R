@@ -9,12 +9,12 @@ test_that("an interrupt stops long work, reaches the handler, and the session go
     "  system(sprintf('(sleep 0.3; kill -INT %d)', Sys.getpid()), wait = FALSE)",
     "  tryCatch({ expr; 'returned' }, interrupt = function(e) 'interrupted')",
     "}",
-    # The search: two million nodes in sixteen colors.
+    # The search: a path of two million nodes in sixteen colors.
     "n <- 2e6",
     'colored <- paste0("EDGES --> <--\\nCOLORS ", paste0("c", 1:16, collapse = ", "),',
     '                  "\\nSETS X\\nSTART <--[...] AT X\\nOUTPUT ...\\n... | ...[...] | true")',
     "rt <- parseRuletable(colored, TRUE)",
-    'g <- parseGraph(list("-->" = matrix(seq_len(2 * n), ncol = 2)), rt)',
+    'g <- parseGraph(list("-->" = cbind(1:(n - 1), 2:n)), rt)',
     "s <- parseSets(list(X = 1), rt)",
     "cat(interrupt_after(reach(g, s, rt)), '\\n')",
     # Converting twenty million edges.
@@ -30,10 +30,10 @@ test_that("an interrupt stops long work, reaches the handler, and the session go
     "system(sprintf('(sleep 0.3; kill -INT %d)', Sys.getpid()), wait = FALSE)",
     "cat(withCallingHandlers(tryCatch(reach(g, s, rt), error = conditionMessage),",
     "                        interrupt = function(e) invokeRestart('resume')), '\\n')",
-    "cat(reach(g, list(X = 2 * n - 1), rt), '\\n')"))
+    "cat(reach(list('-->' = rbind(c(1, 2))), list(X = 1), rt), '\\n')"))
   expect_identical(res$status, 0L)
   expect_identical(res$stdout, c(rep("interrupted ", 3), "User function panicked: reach ",
-                                 "3999999 1999999 "))
+                                 "1 2 "))
   # R starts a new line for each Ctrl-C that it takes while the work looks.
   expect_identical(res$stderr, c("", "", "", "", "interrupted"))
 })
