@@ -26,10 +26,10 @@ class InterruptCounter {
  public:
   explicit InterruptCounter(const Interrupt& interrupt) : interrupt_(interrupt) {}
 
-  // Counts `work` units; true once the hook has asked to stop (and from then
-  // on). Asks only when a stride has passed.
+  // Counts `work` units and, when a stride has passed, asks: true when the
+  // hook says stop (the caller then stops; later calls may not say so again
+  // until the next stride). Three instructions a call otherwise.
   bool stop(uint64_t work = 1) {
-    if (stopped_) return true;
     done_ += work;
     if (done_ < kInterruptStride) return false;
     done_ = 0;
