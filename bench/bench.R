@@ -42,6 +42,28 @@ per_call <- function(f, batches = 5, min_time = 0.2) {
   }, numeric(1))))
 }
 
+# Seconds per call of each function, timed in turn (a batch of each, then the
+# next round), so that the machine's drift hits all of them alike: the median
+# over `rounds` rounds.
+in_turn <- function(fs, rounds = 7, min_time = 0.1) {
+  k <- vapply(fs, function(f) {
+    k <- 1
+    repeat {
+      t <- system.time(for (i in seq_len(k)) f())[["elapsed"]]
+      if (t >= min_time || k >= 1e6) return(k)
+      k <- k * max(2, ceiling(min_time / max(t, 1e-3)))
+    }
+  }, numeric(1))
+  times <- matrix(NA_real_, rounds, length(fs), dimnames = list(NULL, names(fs)))
+  for (r in seq_len(rounds)) {
+    for (j in seq_along(fs)) {
+      f <- fs[[j]]
+      times[r, j] <- system.time(for (i in seq_len(k[[j]])) f())[["elapsed"]] / k[[j]]
+    }
+  }
+  apply(times, 2, median)
+}
+
 family <- function(n) {
   set.seed(n %% 9973)
   v <- 3:n
@@ -112,19 +134,18 @@ for (n in sizes) {
   sets <- parseSets(list(X = g$x, Z = g$z), rt)
   ours <- reach(graph, sets, rt)
   expected <- setdiff(ours, c(g$x, g$z))
-  add(n, m, "plenkor reach, handles", per_call(function() reach(graph, sets, rt)), "reference")
   raw <- function() reach(list("-->" = edges), list(X = g$x, Z = g$z), rt)
-  add(n, m, "plenkor reach, raw lists", per_call(raw), same_set(setdiff(raw(), c(g$x, g$z)), expected))
-
-  csr <- .Call("floor_csr", g$parent, g$child, as.integer(n))
+  csr <- .Call("floor_csr", g$parent, g$child, n)
   zi <- as.integer(g$z)
   fl <- function() .Call("floor_dconnected", csr, as.integer(g$x), zi)
-  add(n, m, "floor program (C++ BFS)", per_call(fl), same_set(setdiff(fl(), c(g$x, g$z)), expected))
-
   rc <- r_csr(g)
   bb <- function() bayes_ball(rc, g$x, g$z)
-  add(n, m, "R Bayes-ball (vectorised)", per_call(bb, batches = 3),
-      same_set(setdiff(bb(), c(g$x, g$z)), expected))
+  timed <- in_turn(list(handles = function() reach(graph, sets, rt), raw = raw, floor = fl, r = bb))
+  add(n, m, "plenkor reach, handles", timed[["handles"]], "reference")
+  add(n, m, "plenkor reach, raw lists", timed[["raw"]],
+      same_set(setdiff(raw(), c(g$x, g$z)), expected))
+  add(n, m, "floor program (C++ BFS)", timed[["floor"]], same_set(setdiff(fl(), c(g$x, g$z)), expected))
+  add(n, m, "R Bayes-ball (vectorised)", timed[["r"]], same_set(setdiff(bb(), c(g$x, g$z)), expected))
 
   instance <- tempfile(fileext = ".rds")
   saveRDS(g, instance)
@@ -167,9 +188,12 @@ set.seed(3)
 n <- 1e6
 big <- cbind(sample.int(n, 3e6, replace = TRUE), sample.int(n, 3e6, replace = TRUE))
 big[1, ] <- c(1e6L, 1e6L)
-add(n, 3e6, "parseGraph, 3e6 edges", per_call(function() parseGraph(list("-->" = big), rt), 3), "")
-add(n, 3e6, "plain C++ CSR build, 3e6 edges",
-    per_call(function() .Call("floor_csr", big[, 1], big[, 2], as.integer(n)), 3), "")
+first <- big[, 1]
+second <- big[, 2]
+timed <- in_turn(list(ours = function() parseGraph(list("-->" = big), rt),
+                      plain = function() .Call("floor_csr", first, second, as.integer(n))), rounds = 5)
+add(n, 3e6, "parseGraph, 3e6 edges", timed[["ours"]], "")
+add(n, 3e6, "plain C++ CSR build, 3e6 edges", timed[["plain"]], "")
 rm(big)
 
 # The 3-node call.

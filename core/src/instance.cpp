@@ -4,6 +4,8 @@
 #include "instance.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -55,24 +57,102 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
-// The filling pass: each row writes one entry at either endpoint, in row order,
-// at the endpoint's cursor (its next free position). False when interrupted.
-template <typename Word>
-bool fill_entries(const std::vector<EdgeList>& edge_lists, const std::vector<EdgeIndices>& indices,
-                  const std::vector<uint64_t>& offsets, unsigned shift, std::vector<Word>& entries,
-                  InterruptCounter& stop) {
-  std::vector<uint64_t> cursor(offsets.begin(), offsets.end() - 1);
-  entries.resize(offsets.back());
-  for (size_t k = 0; k < edge_lists.size(); ++k) {
-    const Word index = static_cast<Word>(indices[k].index);
-    const Word reverse = static_cast<Word>(indices[k].reverse);
-    for (const auto& [a, b] : edge_lists[k].rows) {
-      if (stop.stop()) return false;
-      entries[cursor[a]++] = static_cast<Word>(b) << shift | index;
-      entries[cursor[b]++] = static_cast<Word>(a) << shift | reverse;
+// Each list's rows as zero-based (a, b), in row order: visit(k, a, b). The
+// rows go in blocks of kInterruptStride, and `stop` is asked before each;
+// false when it said stop.
+template <typename Visit>
+bool for_each_row(const std::vector<EdgeList>& lists, InterruptCounter& stop, Visit visit) {
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const auto& rows = lists[k].rows;
+    for (uint64_t begin = 0; begin < rows.size(); begin += kInterruptStride) {
+      if (stop.ask()) return false;
+      const uint64_t end = std::min<uint64_t>(rows.size(), begin + kInterruptStride);
+      for (uint64_t i = begin; i < end; ++i) visit(k, rows[i].first, rows[i].second);
     }
   }
   return true;
+}
+
+template <typename Visit>
+bool for_each_row(const std::vector<EdgeColumns>& lists, InterruptCounter& stop, Visit visit) {
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const EdgeColumns& list = lists[k];
+    for (uint64_t begin = 0; begin < list.rows; begin += kInterruptStride) {
+      if (stop.ask()) return false;
+      const uint64_t end = std::min(list.rows, begin + kInterruptStride);
+      if (list.first_ints != nullptr) {
+        for (uint64_t i = begin; i < end; ++i) {
+          visit(k, static_cast<uint64_t>(list.first_ints[i]) - 1,
+                static_cast<uint64_t>(list.second_ints[i]) - 1);
+        }
+      } else if (list.first_doubles != nullptr) {
+        for (uint64_t i = begin; i < end; ++i) {
+          visit(k, static_cast<uint64_t>(std::round(list.first_doubles[i])) - 1,
+                static_cast<uint64_t>(std::round(list.second_doubles[i])) - 1);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+uint64_t row_count(const EdgeList& list) { return list.rows.size(); }
+uint64_t row_count(const EdgeColumns& list) { return list.rows; }
+
+// Names resolved, every list's, then count -> prefix sum -> fill, each row
+// writing one entry at either endpoint, in row order.
+template <typename Lists>
+std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
+                                              const Ruletable& ruletable,
+                                              InterruptCounter& stop) {
+  // Every name is resolved, empty lists included, before the arrays sized by
+  // node_count exist: an undeclared edge string costs no allocation.
+  std::vector<EdgeIndices> indices;
+  indices.reserve(lists.size());
+  for (const auto& list : lists) {
+    auto found = ruletable.edges.find(list.name);
+    if (found == ruletable.edges.end()) {
+      return ParseGraphError{"edge " + list.name + " was not specified in rule table"};
+    }
+    indices.push_back(found->second);
+  }
+
+  Graph graph;
+  graph.node_count = node_count;
+  const size_t n = static_cast<size_t>(node_count);
+  // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
+  // separate degree array.
+  graph.offsets.assign(n + 1, 0);
+  uint64_t* offsets = graph.offsets.data();
+  const bool counted = for_each_row(lists, stop, [offsets](size_t, uint64_t a, uint64_t b) {
+    ++offsets[a + 1];
+    ++offsets[b + 1];
+  });
+  if (!counted) return ParseGraphError{kInterruptedMessage};
+  for (size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
+
+  uint64_t edge_bound = 0;
+  for (size_t k = 0; k < lists.size(); ++k) {
+    if (row_count(lists[k]) == 0) continue;
+    edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
+  }
+  graph.edge_bound = edge_bound;
+  auto fill = [&](unsigned shift, auto& entries) {
+    using Word = typename std::decay_t<decltype(entries)>::value_type;
+    std::vector<uint64_t> cursor(graph.offsets.begin(), graph.offsets.end() - 1);
+    entries.resize(graph.offsets.back());
+    Word* out = entries.data();
+    uint64_t* next = cursor.data();
+    return for_each_row(lists, stop, [&](size_t k, uint64_t a, uint64_t b) {
+      out[next[a]++] = static_cast<Word>(b) << shift | static_cast<Word>(indices[k].index);
+      out[next[b]++] = static_cast<Word>(a) << shift | static_cast<Word>(indices[k].reverse);
+    });
+  };
+  const bool filled = edge_bound <= (uint64_t{1} << kPackedEdgeBits)
+                          ? fill(kPackedEdgeBits, graph.packed)
+                          : fill(kWideEdgeBits, graph.wide);
+  if (!filled) return ParseGraphError{kInterruptedMessage};
+  return graph;
 }
 
 }  // namespace
@@ -88,12 +168,11 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
                                                  const Ruletable& ruletable,
                                                  const Interrupt& interrupt) {
   InterruptCounter stop(interrupt);
-  const ParseGraphError interrupted{kInterruptedMessage};
   uint64_t largest = 0;
   bool any_row = false;
   for (const EdgeList& list : edge_lists) {
     for (const auto& [a, b] : list.rows) {
-      if (stop.stop()) return interrupted;
+      if (stop.stop()) return ParseGraphError{kInterruptedMessage};
       const uint64_t top = std::max(a, b);
       if (top >= kMaxNodeNumber) {
         return ParseGraphError{"node " + std::to_string(top) +
@@ -105,46 +184,16 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
     }
   }
 
-  // Every name is resolved, empty lists included, before the arrays sized by
-  // node_count exist: an undeclared edge string costs no allocation.
-  std::vector<EdgeIndices> indices;
-  indices.reserve(edge_lists.size());
-  for (const EdgeList& list : edge_lists) {
-    auto found = ruletable.edges.find(list.name);
-    if (found == ruletable.edges.end()) {
-      return ParseGraphError{"edge " + list.name + " was not specified in rule table"};
-    }
-    indices.push_back(found->second);
-  }
+  return assemble(edge_lists, any_row ? largest + 1 : 1, ruletable, stop);
+}
 
-  Graph graph;
-  graph.node_count = any_row ? largest + 1 : 1;
-  const size_t n = static_cast<size_t>(graph.node_count);
-
-  // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
-  // separate degree array.
-  graph.offsets.assign(n + 1, 0);
-  for (const EdgeList& list : edge_lists) {
-    for (const auto& [a, b] : list.rows) {
-      if (stop.stop()) return interrupted;
-      ++graph.offsets[a + 1];
-      ++graph.offsets[b + 1];
-    }
-  }
-  for (size_t v = 0; v < n; ++v) graph.offsets[v + 1] += graph.offsets[v];
-
-  uint64_t edge_bound = 0;
-  for (size_t k = 0; k < edge_lists.size(); ++k) {
-    if (edge_lists[k].rows.empty()) continue;
-    edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
-  }
-  graph.edge_bound = edge_bound;
-  const bool filled =
-      edge_bound <= (uint64_t{1} << kPackedEdgeBits)
-          ? fill_entries(edge_lists, indices, graph.offsets, kPackedEdgeBits, graph.packed, stop)
-          : fill_entries(edge_lists, indices, graph.offsets, kWideEdgeBits, graph.wide, stop);
-  if (!filled) return interrupted;
-  return graph;
+std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
+                                                 uint64_t largest, const Ruletable& ruletable,
+                                                 const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
+  bool any_row = false;
+  for (const EdgeColumns& list : lists) any_row = any_row || list.rows > 0;
+  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop);
 }
 
 std::string ParseSetsError::display() const { return "Error when parsing sets: " + message; }

@@ -80,6 +80,24 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
                                                  const Ruletable& ruletable,
                                                  const Interrupt& interrupt = Interrupt{});
 
+// Rows read in place from two columns of one-based node numbers, integers or
+// doubles (rounded halves away from zero), row i being (first[i], second[i]).
+// The caller has checked every value to lie in 1 .. kMaxNodeNumber; `largest`
+// is the largest of them, zero-based. This is how the R layer hands over a
+// matrix without copying its rows.
+struct EdgeColumns {
+  std::string name;
+  const int* first_ints = nullptr;
+  const int* second_ints = nullptr;
+  const double* first_doubles = nullptr;
+  const double* second_doubles = nullptr;
+  uint64_t rows = 0;
+};
+
+std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
+                                                 uint64_t largest, const Ruletable& ruletable,
+                                                 const Interrupt& interrupt = Interrupt{});
+
 struct Sets {
   MembershipVectors membership;
 };

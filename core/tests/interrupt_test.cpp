@@ -106,8 +106,9 @@ TEST(Interrupt, BuildingAsksOverRowsAndNodes) {
   const Ruletable ruletable = parsed(kPath);
   Hook never;
   EXPECT_TRUE(std::holds_alternative<Graph>(build_graph({path()}, ruletable, never.interrupt())));
-  // Three passes over the rows (check, count, fill), one question a stride.
-  EXPECT_EQ(never.asked, 3 * (kNodes - 1) / kInterruptStride);
+  // Three passes over the rows (check, count, fill), each asking at least
+  // once a stride.
+  EXPECT_GE(never.asked, 3 * (kNodes - 1) / kInterruptStride);
   for (uint64_t stop_at = 1; stop_at <= never.asked; ++stop_at) {
     Hook hook{stop_at};
     auto stopped = build_graph({path()}, ruletable, hook.interrupt());

@@ -126,26 +126,35 @@ bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) =
 
 // Values are column-major: the first `rows` values are the first endpoints, the
 // next `rows` the second ones. A matrix with rows but no columns has fewer
-// values than rows and holds no edges.
+// values than rows and holds no edges. Every value is checked in row order,
+// first endpoint before second, and the columns are then handed over in place.
 template <typename T>
-bool read_rows(const T* values, R_xlen_t rows, R_xlen_t length, EdgeList& list,
-               std::string& error, InterruptCounter& stop) {
-  const R_xlen_t count = length > rows ? std::min(rows, length - rows) : 0;
-  list.rows.reserve(static_cast<size_t>(count));
-  for (R_xlen_t i = 0; i < count; ++i) {
-    if (stop.stop()) {
+bool check_rows(const T* values, R_xlen_t rows, R_xlen_t length, const T*& first, const T*& second,
+                uint64_t& count, uint64_t& largest, std::string& error, InterruptCounter& stop) {
+  const R_xlen_t n = length > rows ? std::min(rows, length - rows) : 0;
+  // In blocks, asking `stop` before each.
+  const R_xlen_t block = static_cast<R_xlen_t>(kInterruptStride);
+  for (R_xlen_t begin = 0; begin < n; begin += block) {
+    if (stop.ask()) {
       error = kInterruptedMessage;
       return false;
     }
-    uint64_t a;
-    uint64_t b;
-    if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
-    list.rows.emplace_back(a, b);
+    const R_xlen_t end = std::min(n, begin + block);
+    for (R_xlen_t i = begin; i < end; ++i) {
+      uint64_t a;
+      uint64_t b;
+      if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
+      largest = std::max({largest, a, b});
+    }
   }
+  first = values;
+  second = values + rows;
+  count = static_cast<uint64_t>(n);
   return true;
 }
 
-bool read_edge_list(SEXP element, EdgeList& list, std::string& error, InterruptCounter& stop) {
+bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::string& error,
+                    InterruptCounter& stop) {
   if (element != R_NilValue && !Rf_isMatrix(element)) {
     error = "Error: each edge list should be given as x times 2 matrix of integers";
     return false;
@@ -154,10 +163,12 @@ bool read_edge_list(SEXP element, EdgeList& list, std::string& error, InterruptC
   const R_xlen_t rows = INTEGER(Rf_getAttrib(element, R_DimSymbol))[0];
   const R_xlen_t length = Rf_xlength(element);
   if (Rf_isInteger(element)) {
-    return read_rows(integer_values(element), rows, length, list, error, stop);
+    return check_rows(integer_values(element), rows, length, list.first_ints, list.second_ints,
+                      list.rows, largest, error, stop);
   }
   if (TYPEOF(element) == REALSXP) {
-    return read_rows(double_values(element), rows, length, list, error, stop);
+    return check_rows(double_values(element), rows, length, list.first_doubles, list.second_doubles,
+                      list.rows, largest, error, stop);
   }
   error = "Error: edge list matrix contains neither integers nor floating point numbers";
   return false;
@@ -201,17 +212,21 @@ bool read_node_list(SEXP element, NodeList& list, std::string& error, InterruptC
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                          const Interrupt& interrupt) {
   if (!is_list_or_null(graph)) return Failure{"Error: edges should be given as list"};
-  std::vector<EdgeList> edge_lists;
+  // The lists' values stay in R's memory: the graph value is held for the
+  // whole call.
+  std::vector<EdgeColumns> edge_lists;
+  uint64_t largest = 0;
   InterruptCounter stop(interrupt);
   for (Element& element : kept_elements(graph)) {
-    EdgeList list{std::move(element.name), {}};
+    EdgeColumns list;
+    list.name = std::move(element.name);
     std::string error;
-    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, error, stop)) {
+    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, largest, error, stop)) {
       return Failure{std::move(error)};
     }
     edge_lists.push_back(std::move(list));
   }
-  auto built = build_graph(edge_lists, ruletable, interrupt);
+  auto built = build_graph(edge_lists, largest, ruletable, interrupt);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
