@@ -57,9 +57,10 @@ for (i in 1:3) {
 invisible(mem.maxVSize(Inf))
 rm(named)
 # Calls stopped by a Ctrl-C in the search, in conversion and in parsing.
+# A call that ends before the signal leaves it to the sleep after it.
 interrupted <- function(expr) {
   system(sprintf("(sleep 1; kill -INT %d)", Sys.getpid()), wait = FALSE)
-  invisible(tryCatch(expr, interrupt = function(e) NULL))
+  invisible(tryCatch({ expr; Sys.sleep(5) }, interrupt = function(e) NULL))
 }
 colored <- paste0("EDGES --> <--\nCOLORS ", paste0("c", 1:16, collapse = ", "),
                   "\nSETS X\nSTART <--[...] AT X\nOUTPUT ...\n... | ...[...] | true")

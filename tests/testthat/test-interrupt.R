@@ -21,10 +21,10 @@ test_that("an interrupt stops long work, reaches the handler, and the session go
     'edges <- list("-->" = matrix(seq_len(4e7), ncol = 2))',
     "cat(interrupt_after(parseGraph(edges, rt)), '\\n')",
     "rm(edges)",
-    # A ruletable file of 40000 rules over 90 edge strings.
+    # A ruletable file of 80000 rules over 90 edge strings.
     "file <- tempfile()",
     'writeLines(c(paste0("EDGES ", paste0("e", 1:90, collapse = ", ")),',
-    '             sprintf("e%d | e%d | true", 1:40000 %% 90 + 1, 1:40000 %% 89 + 1)), file)',
+    '             sprintf("e%d | e%d | true", 1:80000 %% 90 + 1, 1:80000 %% 89 + 1)), file)',
     "cat(interrupt_after(parseRuletable(file)), '\\n')",
     # A calling handler that resumes gets the routine's error: the work is gone.
     "system(sprintf('(sleep 0.3; kill -INT %d)', Sys.getpid()), wait = FALSE)",
