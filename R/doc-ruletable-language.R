@@ -280,10 +280,11 @@
 #' \code{"Sets"} that \code{reach()} accepts in place of the input. A graph
 #' handle fits every ruletable with the same \code{EDGES} line (same strings
 #' in the same order), a sets handle every ruletable with the same
-#' \code{SETS} line; this is not checked, and a handle used with a table
-#' that declares otherwise gives an error or a meaningless result. A
-#' ruletable handle keeps the table as it was parsed; editing the file later
-#' does not change it.
+#' \code{SETS} line (spacing aside). With a table that declares otherwise,
+#' \code{reach()} fails before searching, and the reason names both
+#' declarations: "Error: the graph was built for EDGES <-- --> but the
+#' ruletable declares EDGES --> <--". A ruletable handle keeps the table as
+#' it was parsed; editing the file later does not change it.
 #'
 #' A handle lives in the R session that made it until it is garbage
 #' collected. It does \strong{not} survive \code{saveRDS()}/\code{readRDS()},

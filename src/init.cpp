@@ -1,7 +1,8 @@
 // Library entry: the routine table and the registered routines.
 //
 // Each routine is one frame (lib/frame.h) around its body (lib/routines.h):
-// flags are converted in argument order, then the body runs. R keeps .Call
+// flags are converted in argument order, then the body runs; the four user
+// routines' bodies run interruptible (lib/user_interrupt.h). R keeps .Call
 // arguments protected for the length of the call, so the frame holds them
 // without protecting them again.
 #include <R_ext/Rdynload.h>
@@ -13,25 +14,34 @@
 extern "C" {
 
 SEXP wrap__reach(SEXP graph, SEXP sets, SEXP ruletable, SEXP tableAsString, SEXP verbose) {
-  return run_routine(
-      "reach", FailureStyle::Panic, {tableAsString, verbose},
-      [&](const Flags& flags) { return reach_body(graph, sets, ruletable, flags[0], flags[1]); });
+  return run_routine("reach", FailureStyle::Panic, {tableAsString, verbose}, [&](const Flags& flags) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return reach_body(graph, sets, ruletable, flags[0], flags[1], interrupt);
+    });
+  });
 }
 
 SEXP wrap__parseRuletable(SEXP ruletable, SEXP tableAsString) {
-  return run_routine("parseRuletable", FailureStyle::Panic, {tableAsString},
-                     [&](const Flags& flags) { return parse_ruletable_body(ruletable, flags[0]); });
+  return run_routine("parseRuletable", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return parse_ruletable_body(ruletable, flags[0], interrupt);
+    });
+  });
 }
 
 SEXP wrap__parseGraph(SEXP graph, SEXP ruletable, SEXP tableAsString) {
   return run_routine("parseGraph", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
-    return parse_graph_body(graph, ruletable, flags[0]);
+    return interruptible([&](UserInterrupt& interrupt) {
+      return parse_graph_body(graph, ruletable, flags[0], interrupt);
+    });
   });
 }
 
 SEXP wrap__parseSets(SEXP sets, SEXP ruletable, SEXP tableAsString) {
   return run_routine("parseSets", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
-    return parse_sets_body(sets, ruletable, flags[0]);
+    return interruptible([&](UserInterrupt& interrupt) {
+      return parse_sets_body(sets, ruletable, flags[0], interrupt);
+    });
   });
 }
 

@@ -56,6 +56,23 @@ for (i in 1:3) {
 }
 invisible(mem.maxVSize(Inf))
 rm(named)
+# Calls stopped by a Ctrl-C in the search, in conversion and in parsing.
+# A call that ends before the signal leaves it to the sleep after it.
+interrupted <- function(expr) {
+  system(sprintf("(sleep 1; kill -INT %d)", Sys.getpid()), wait = FALSE)
+  invisible(tryCatch({ expr; Sys.sleep(5) }, interrupt = function(e) NULL))
+}
+colored <- paste0("EDGES --> <--\nCOLORS ", paste0("c", 1:16, collapse = ", "),
+                  "\nSETS X\nSTART <--[...] AT X\nOUTPUT ...\n... | ...[...] | true")
+# The arguments are made first, so that the signal comes during the call
+# (each runs for many seconds under valgrind).
+g <- parseGraph(list("-->" = cbind(1:2e5, 2:(2e5 + 1))), colored, TRUE)
+pairs <- list("-->" = matrix(seq_len(4e6), ncol = 2))
+long <- paste(rep("EDGES a b, c d", 1e6), collapse = "\n")
+interrupted(reach(g, list(X = 1), colored, TRUE))
+interrupted(parseGraph(pairs, colored, TRUE))
+interrupted(parseRuletable(long, TRUE))
+rm(g, pairs, long)
 attempt(parseRuletable("/dev/null"))
 attempt(parseRuletable(strrep("x", 300), TRUE))
 dropped <- lapply(1:200, function(i) parseRuletable(table, TRUE))

@@ -11,13 +11,13 @@
 // repeated rows kept. Without a NUL byte the whole input is the ruletable.
 //
 // Every input must end in a result or an error value: no crash, no sanitizer
-// report, no exception. For a ruletable whose start and output entries are all
-// inside its final declarations, the outcome must not depend on the trace
-// being written, a result must hold each node once, and for small tables it
-// must equal a plain closure over states computed from the edge rows and the
-// rules scanned first-wins. (Entries keep the indices they were given when a
-// later EDGES, COLORS or SETS line replaces a map; such stale entries may give
-// a meaningless result or a range failure, and only their safety is checked.)
+// report, no exception. The outcome must not depend on the trace being
+// written. Start and output entries keep the indices they were given when a
+// later EDGES, COLORS or SETS line replaces a map; entries past the final
+// declarations must be refused, with the same error with or without a trace.
+// Otherwise a result must hold each node once, and for small tables it must
+// equal a plain closure over states computed from the edge rows and the rules
+// scanned first-wins.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -182,8 +182,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto quiet = reach(std::get<Graph>(graph), std::get<Sets>(sets), ruletable, nullptr);
   auto traced = reach(std::get<Graph>(graph), std::get<Sets>(sets), ruletable, null_stream());
-  if (!entries_inside_declarations(ruletable)) return 0;
   if (quiet.index() != traced.index()) fail("the trace changed the outcome");
+  if (!entries_inside_declarations(ruletable)) {
+    const auto* quiet_error = std::get_if<ReachError>(&quiet);
+    if (quiet_error == nullptr) fail("entries past the declarations were searched");
+    if (quiet_error->message != std::get<ReachError>(traced).message) {
+      fail("the trace changed the error");
+    }
+    return 0;
+  }
   const auto* nodes = std::get_if<std::vector<uint64_t>>(&quiet);
   if (nodes == nullptr) return 0;
   if (*nodes != std::get<std::vector<uint64_t>>(traced)) fail("the trace changed the result");

@@ -57,30 +57,43 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
-// Each list's rows as zero-based (a, b), in row order: visit(k, a, b).
+// Each list's rows as zero-based (a, b), in row order: visit(k, a, b). The
+// rows go in blocks of kInterruptStride, and `stop` is asked before each;
+// false when it said stop.
 template <typename Visit>
-void for_each_row(const std::vector<EdgeList>& lists, Visit visit) {
+bool for_each_row(const std::vector<EdgeList>& lists, InterruptCounter& stop, Visit visit) {
   for (size_t k = 0; k < lists.size(); ++k) {
-    for (const auto& [a, b] : lists[k].rows) visit(k, a, b);
+    const auto& rows = lists[k].rows;
+    for (uint64_t begin = 0; begin < rows.size(); begin += kInterruptStride) {
+      if (stop.ask()) return false;
+      const uint64_t end = std::min<uint64_t>(rows.size(), begin + kInterruptStride);
+      for (uint64_t i = begin; i < end; ++i) visit(k, rows[i].first, rows[i].second);
+    }
   }
+  return true;
 }
 
 template <typename Visit>
-void for_each_row(const std::vector<EdgeColumns>& lists, Visit visit) {
+bool for_each_row(const std::vector<EdgeColumns>& lists, InterruptCounter& stop, Visit visit) {
   for (size_t k = 0; k < lists.size(); ++k) {
     const EdgeColumns& list = lists[k];
-    if (list.first_ints != nullptr) {
-      for (uint64_t i = 0; i < list.rows; ++i) {
-        visit(k, static_cast<uint64_t>(list.first_ints[i]) - 1,
-              static_cast<uint64_t>(list.second_ints[i]) - 1);
-      }
-    } else if (list.first_doubles != nullptr) {
-      for (uint64_t i = 0; i < list.rows; ++i) {
-        visit(k, static_cast<uint64_t>(std::round(list.first_doubles[i])) - 1,
-              static_cast<uint64_t>(std::round(list.second_doubles[i])) - 1);
+    for (uint64_t begin = 0; begin < list.rows; begin += kInterruptStride) {
+      if (stop.ask()) return false;
+      const uint64_t end = std::min(list.rows, begin + kInterruptStride);
+      if (list.first_ints != nullptr) {
+        for (uint64_t i = begin; i < end; ++i) {
+          visit(k, static_cast<uint64_t>(list.first_ints[i]) - 1,
+                static_cast<uint64_t>(list.second_ints[i]) - 1);
+        }
+      } else if (list.first_doubles != nullptr) {
+        for (uint64_t i = begin; i < end; ++i) {
+          visit(k, static_cast<uint64_t>(std::round(list.first_doubles[i])) - 1,
+                static_cast<uint64_t>(std::round(list.second_doubles[i])) - 1);
+        }
       }
     }
   }
+  return true;
 }
 
 uint64_t row_count(const EdgeList& list) { return list.rows.size(); }
@@ -90,7 +103,8 @@ uint64_t row_count(const EdgeColumns& list) { return list.rows; }
 // writing one entry at either endpoint, in row order.
 template <typename Lists>
 std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
-                                              const Ruletable& ruletable) {
+                                              const Ruletable& ruletable,
+                                              InterruptCounter& stop) {
   // Every name is resolved, empty lists included, before the arrays sized by
   // node_count exist: an undeclared edge string costs no allocation.
   std::vector<EdgeIndices> indices;
@@ -110,10 +124,11 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
   // separate degree array.
   graph.offsets.assign(n + 1, 0);
   uint64_t* offsets = graph.offsets.data();
-  for_each_row(lists, [offsets](size_t, uint64_t a, uint64_t b) {
+  const bool counted = for_each_row(lists, stop, [offsets](size_t, uint64_t a, uint64_t b) {
     ++offsets[a + 1];
     ++offsets[b + 1];
   });
+  if (!counted) return ParseGraphError{kInterruptedMessage};
   for (size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
 
   uint64_t edge_bound = 0;
@@ -128,16 +143,15 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
     entries.resize(graph.offsets.back());
     Word* out = entries.data();
     uint64_t* next = cursor.data();
-    for_each_row(lists, [&](size_t k, uint64_t a, uint64_t b) {
+    return for_each_row(lists, stop, [&](size_t k, uint64_t a, uint64_t b) {
       out[next[a]++] = static_cast<Word>(b) << shift | static_cast<Word>(indices[k].index);
       out[next[b]++] = static_cast<Word>(a) << shift | static_cast<Word>(indices[k].reverse);
     });
   };
-  if (edge_bound <= (uint64_t{1} << kPackedEdgeBits)) {
-    fill(kPackedEdgeBits, graph.packed);
-  } else {
-    fill(kWideEdgeBits, graph.wide);
-  }
+  const bool filled = edge_bound <= (uint64_t{1} << kPackedEdgeBits)
+                          ? fill(kPackedEdgeBits, graph.packed)
+                          : fill(kWideEdgeBits, graph.wide);
+  if (!filled) return ParseGraphError{kInterruptedMessage};
   return graph;
 }
 
@@ -151,11 +165,14 @@ std::string ParseGraphError::debug() const {
 }
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& edge_lists,
-                                                 const Ruletable& ruletable) {
+                                                 const Ruletable& ruletable,
+                                                 const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
   uint64_t largest = 0;
   bool any_row = false;
   for (const EdgeList& list : edge_lists) {
     for (const auto& [a, b] : list.rows) {
+      if (stop.stop()) return ParseGraphError{kInterruptedMessage};
       const uint64_t top = std::max(a, b);
       if (top >= kMaxNodeNumber) {
         return ParseGraphError{"node " + std::to_string(top) +
@@ -167,24 +184,29 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
     }
   }
 
-  return assemble(edge_lists, any_row ? largest + 1 : 1, ruletable);
+  return assemble(edge_lists, any_row ? largest + 1 : 1, ruletable, stop);
 }
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
-                                                 uint64_t largest, const Ruletable& ruletable) {
+                                                 uint64_t largest, const Ruletable& ruletable,
+                                                 const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
   bool any_row = false;
   for (const EdgeColumns& list : lists) any_row = any_row || list.rows > 0;
-  return assemble(lists, any_row ? largest + 1 : 1, ruletable);
+  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop);
 }
 
 std::string ParseSetsError::display() const { return "Error when parsing sets: " + message; }
 
 std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_lists,
-                                              const Ruletable& ruletable) {
+                                              const Ruletable& ruletable,
+                                              const Interrupt& interrupt) {
+  InterruptCounter stop(interrupt);
   // Each set may be as long as the largest node allows; many of them together
   // must still fit in memory, which is checked before anything is allocated.
   uint64_t total_bytes = 0;
   for (const NodeList& list : node_lists) {
+    if (stop.stop(list.nodes.size())) return ParseSetsError{kInterruptedMessage};
     uint64_t largest = 0;
     for (uint64_t node : list.nodes) largest = std::max(largest, node);
     if (largest < kMaxNodeNumber) total_bytes += largest + 1;
@@ -215,7 +237,10 @@ std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_
 
     std::vector<uint8_t>& member = sets.membership[found->second];
     member.assign(static_cast<size_t>(largest) + 1, 0);
+    // Zeroing the vector is work too.
+    if (stop.stop(largest)) return ParseSetsError{kInterruptedMessage};
     for (uint64_t node : list.nodes) {
+      if (stop.stop()) return ParseSetsError{kInterruptedMessage};
       if (member[node]) {
         return ParseSetsError{"found duplicate entry " + std::to_string(node) + " in set " +
                               list.name};

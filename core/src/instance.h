@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "expression.h"
+#include "interrupt.h"
 #include "ruletable.h"
 
 // The largest node number (one-based, as R users write them) that a graph or a
@@ -73,9 +74,11 @@ struct EdgeList {
   std::vector<std::pair<uint64_t, uint64_t>> rows;
 };
 
-// Edge lists with distinct names, in the order they are walked.
+// Edge lists with distinct names, in the order they are walked. Asks
+// `interrupt` as rows are done (message kInterruptedMessage when told to stop).
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& edge_lists,
-                                                 const Ruletable& ruletable);
+                                                 const Ruletable& ruletable,
+                                                 const Interrupt& interrupt = Interrupt{});
 
 // Rows read in place from two columns of one-based node numbers, integers or
 // doubles (rounded halves away from zero), row i being (first[i], second[i]).
@@ -92,7 +95,8 @@ struct EdgeColumns {
 };
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
-                                                 uint64_t largest, const Ruletable& ruletable);
+                                                 uint64_t largest, const Ruletable& ruletable,
+                                                 const Interrupt& interrupt = Interrupt{});
 
 struct Sets {
   MembershipVectors membership;
@@ -110,6 +114,8 @@ struct NodeList {
   std::vector<uint64_t> nodes;
 };
 
-// Node lists with distinct names, in the order they are walked.
+// Node lists with distinct names, in the order they are walked. Asks
+// `interrupt` as nodes are done, like build_graph.
 std::variant<Sets, ParseSetsError> build_sets(const std::vector<NodeList>& node_lists,
-                                              const Ruletable& ruletable);
+                                              const Ruletable& ruletable,
+                                              const Interrupt& interrupt = Interrupt{});

@@ -28,6 +28,8 @@
 
 namespace {
 
+ReachError interrupted() { return ReachError{kInterruptedMessage}; }
+
 ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
   return ReachError{std::string(table) + ": index " + std::to_string(position) +
                     " out of range for length " + std::to_string(length)};
@@ -186,7 +188,8 @@ class Tracer {
 
   bool on() const { return out_ != nullptr; }
 
-  std::optional<ReachError> initial_states(const Ruletable& ruletable, const Sets& sets) {
+  std::optional<ReachError> initial_states(const Ruletable& ruletable, const Sets& sets,
+                                           InterruptCounter& interrupt) {
     line_ = "Initial States: ";
     bool first = true;
     for (const StartEntry& entry : ruletable.start) {
@@ -195,6 +198,7 @@ class Tracer {
       }
       const std::vector<uint8_t>& members = sets.membership[entry.set];
       for (uint64_t v = 0; v < members.size(); ++v) {
+        if (interrupt.stop()) return interrupted();
         if (!members[v]) continue;
         if (!first) line_ += ", ";
         first = false;
@@ -336,6 +340,50 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
   return std::get<bool>(evaluated);
 }
 
+// "1 color", "2 colors", "no colors".
+std::string count_of(uint64_t count, const char* singular, const char* plural) {
+  if (count == 0) return std::string("no ") + plural;
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+// Start and output entries keep the indices they were read with, so a later
+// EDGES, COLORS or SETS line can leave them pointing past the final
+// declarations (and a wildcard read with no edge strings declared gives edge
+// index 0). Such an entry would name another state, or none, so the ruletable
+// is refused before anything is searched.
+std::optional<ReachError> stale_entry(const Ruletable& ruletable) {
+  const auto refused = [&](const char* line, const char* what, uint64_t index, uint64_t count,
+                           const char* singular, const char* plural) {
+    return ReachError{std::string(line) + " entry uses " + what + " index " +
+                      std::to_string(index) + ", but the ruletable declares " +
+                      count_of(count, singular, plural) +
+                      " at its end (START and OUTPUT lines are read against the EDGES, COLORS "
+                      "and SETS lines before them)"};
+  };
+  const uint64_t edges = ruletable.edge_count();
+  const uint64_t colors = ruletable.color_dim();
+  for (const StartEntry& entry : ruletable.start) {
+    if (entry.set >= ruletable.set_count()) {
+      return refused("a START", "set", entry.set, ruletable.set_count(), "set", "sets");
+    }
+    if (entry.edge >= edges) {
+      return refused("a START", "edge", entry.edge, edges, "edge string", "edge strings");
+    }
+    if (entry.color >= colors) {
+      return refused("a START", "color", entry.color, ruletable.color_count(), "color", "colors");
+    }
+  }
+  for (const OutputEntry& entry : ruletable.output) {
+    if (entry.edge >= edges) {
+      return refused("an OUTPUT", "edge", entry.edge, edges, "edge string", "edge strings");
+    }
+    if (entry.color >= colors) {
+      return refused("an OUTPUT", "color", entry.color, ruletable.color_count(), "color", "colors");
+    }
+  }
+  return std::nullopt;
+}
+
 // The dimensions of one search.
 struct Dimensions {
   uint64_t edges;        // E
@@ -369,7 +417,8 @@ std::variant<Dimensions, ReachError> size_search(const Graph& graph, const Sets&
 }
 
 // How many states leave the queue between two looks up from the work: the
-// main loops run in batches of this many.
+// main loops run in batches of this many, and ask the interrupt hook before
+// each batch.
 constexpr size_t kBatch = 4096;
 
 // One search: its tables, its two phases and the two ways of expanding a
@@ -377,15 +426,20 @@ constexpr size_t kBatch = 4096;
 class Search {
  public:
   Search(const Graph& graph, const Sets& sets, const Ruletable& ruletable, const Dimensions& dims,
-         std::FILE* trace)
-      : graph_(graph), sets_(sets), ruletable_(ruletable), dims_(dims), tracer_(trace, ruletable) {}
+         std::FILE* trace, const Interrupt& interrupt)
+      : graph_(graph),
+        sets_(sets),
+        ruletable_(ruletable),
+        dims_(dims),
+        tracer_(trace, ruletable),
+        interrupt_(interrupt) {}
 
   std::optional<ReachError> start() {
     auto visited = BitTable::create(dims_.states);
     if (!visited) return ReachError{"capacity overflow"};
     visited_ = std::move(*visited);
     if (tracer_.on()) {
-      if (auto error = tracer_.initial_states(ruletable_, sets_)) return error;
+      if (auto error = tracer_.initial_states(ruletable_, sets_, interrupt_)) return error;
     }
     auto output = ArrayNd<uint8_t>::create({dims_.edges, dims_.colors}, 0);
     if (!output) return ReachError{"capacity overflow"};
@@ -464,6 +518,7 @@ class Search {
       }
       const std::vector<uint8_t>& members = sets_.membership[entry.set];
       for (uint64_t v = 0; v < members.size(); ++v) {
+        if (interrupt_.stop()) return interrupted();
         if (!members[v]) continue;
         const uint64_t k = (v * dims_.edges + entry.edge) * dims_.colors + entry.color;
         if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
@@ -484,6 +539,7 @@ class Search {
   const Ruletable& ruletable_;
   const Dimensions dims_;
   Tracer tracer_;
+  InterruptCounter interrupt_;
   BitTable visited_;
   ArrayNd<uint8_t> output_;
   BitTable in_result_;
@@ -628,6 +684,7 @@ std::optional<ReachError> Search::run_packed() {
   }
 
   while (!queue.empty()) {
+    if (interrupt_.ask()) return interrupted();
     queue.compact();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
       prefetch_ahead(queue, offsets, adjacency, current_members);
@@ -703,6 +760,7 @@ std::optional<ReachError> Search::run_checked() {
   std::optional<ReachError> error;
 
   while (!queue.empty()) {
+    if (interrupt_.ask()) return interrupted();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
       const State state = queue.pop();
       if (auto failed = collect(state.node, state.edge, state.color)) return failed;
@@ -754,11 +812,12 @@ std::optional<ReachError> Search::run_checked() {
 }  // namespace
 
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
-                                                      const Ruletable& ruletable,
-                                                      std::FILE* trace) {
+                                                      const Ruletable& ruletable, std::FILE* trace,
+                                                      const Interrupt& interrupt) {
+  if (auto error = stale_entry(ruletable)) return std::move(*error);
   auto sized = size_search(graph, sets, ruletable);
   if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
-  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace);
+  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt);
   if (auto error = search.start()) return std::move(*error);
   auto error = search.packed_search_applies() ? search.run_packed() : search.run_checked();
   if (error) return std::move(*error);

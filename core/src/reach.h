@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "instance.h"
+#include "interrupt.h"
 #include "ruletable.h"
 
 struct State {
@@ -23,14 +24,18 @@ struct State {
   uint64_t color;
 };
 
-// An internal failure of the search: a failed range check, "capacity
-// overflow", or "failed printing to stdout: {error}".
+// A failure of the search: a start or output entry past the declarations, a
+// failed range check, "capacity overflow", "failed printing to stdout:
+// {error}", or kInterruptedMessage.
 struct ReachError {
   std::string message;
 };
 
 // Zero-based nodes reached in an output state, each once, in order of
 // addition. With a non-null `trace`, writes the trace lines to it as the
-// search goes.
+// search goes. A ruletable whose start or output entries lie past its final
+// declarations is refused before the search. The search asks `interrupt`
+// between batches of states and ends with kInterruptedMessage when told to.
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
-                                                      const Ruletable& ruletable, std::FILE* trace);
+                                                      const Ruletable& ruletable, std::FILE* trace,
+                                                      const Interrupt& interrupt = Interrupt{});

@@ -463,11 +463,15 @@ std::vector<uint64_t> expand_pattern(const Pattern& pattern, uint64_t count) {
   return all;
 }
 
-RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count) {
+RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count,
+                        const Interrupt& interrupt) {
   const uint64_t E = edge_count;
   const uint64_t C = std::max<uint64_t>(color_count, 1);
   RuleTables tables{create_table<uint32_t>({E, C, E, C}, kNoRule)};
   if (E == 0 || rules.empty()) return tables;
+  // Work is counted in rules looked at: thousands of rules times thousands of
+  // (edge, color, next edge) triples take seconds.
+  InterruptCounter stop(interrupt);
 
   struct RuleMatches {
     std::vector<uint8_t> prev_edge, prev_color, next_edge, next_color;
@@ -475,6 +479,10 @@ RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uin
   std::vector<RuleMatches> matches;
   matches.reserve(rules.size());
   for (const Rule& rule : rules) {
+    if (stop.stop(2 * (E + C))) {
+      tables.interrupted = true;
+      return tables;
+    }
     matches.push_back({match_vector(rule.prev_edge, E), match_vector(rule.prev_color, C),
                        match_vector(rule.next_edge, E), match_vector(rule.next_color, C)});
   }
@@ -486,6 +494,10 @@ RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uin
   for (uint64_t e = 0; e < E; ++e) {
     for (uint64_t c = 0; c < C; ++c) {
       for (uint64_t e2 = 0; e2 < E; ++e2) {
+        if (stop.stop(rules.size() + C)) {
+          tables.interrupted = true;
+          return tables;
+        }
         candidates.clear();
         for (uint64_t r = 0; r < rules.size(); ++r) {
           if (matches[r].prev_edge[e] && matches[r].prev_color[c] && matches[r].next_edge[e2]) {
@@ -521,12 +533,16 @@ std::vector<uint64_t> next_colors(const ArrayNd<uint32_t>& rule_index, uint64_t 
 
 std::string ParseRuletableError::display() const { return "Parse Ruletable Error: " + message; }
 
-std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text) {
+std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text,
+                                                             const Interrupt& interrupt) {
   Ruletable table;
   uint64_t line_number = 0;
   size_t begin = 0;
+  // Work is counted in bytes read.
+  InterruptCounter stop(interrupt);
   for (;;) {
     const size_t end = std::min(text.find('\n', begin), text.size());
+    if (stop.stop(end - begin + 1)) return ParseRuletableError{kInterruptedMessage};
     ++line_number;
     const std::string_view line = trim(text.substr(begin, end - begin));
     const ClassifiedLine classified = classify(line);
@@ -547,7 +563,9 @@ std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view te
         " edge strings and " + std::to_string(table.color_count()) + " colors need more than " +
         std::to_string(kMaxTableEntries) + " rule table entries"};
   }
-  RuleTables tables = build_tables(table.rules, table.edge_count(), table.color_count());
+  RuleTables tables =
+      build_tables(table.rules, table.edge_count(), table.color_count(), interrupt);
+  if (tables.interrupted) return ParseRuletableError{kInterruptedMessage};
   table.rule_index = std::move(tables.rule_index);
   return table;
 }
@@ -558,6 +576,34 @@ std::vector<std::string> edge_names(const Ruletable& ruletable) {
     if (indices.index < names.size()) names[indices.index] = name;
   }
   return names;
+}
+
+std::string edge_declaration(const Ruletable& ruletable) {
+  const std::vector<std::string> names = edge_names(ruletable);
+  std::vector<uint64_t> reverse(names.size());
+  for (const auto& [name, indices] : ruletable.edges) {
+    if (indices.index < reverse.size()) reverse[indices.index] = indices.reverse;
+  }
+  std::string text;
+  for (uint64_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+    // The parser numbers a pair "a b" as i and i + 1, each the other's reverse.
+    if (reverse[i] == i + 1 && i + 1 < names.size() && reverse[i + 1] == i) {
+      text += ' ' + names[++i];
+    }
+  }
+  return text;
+}
+
+std::string set_declaration(const Ruletable& ruletable) {
+  std::vector<std::string> names(ruletable.sets.size());
+  for (const auto& [name, index] : ruletable.sets) {
+    if (index < names.size()) names[index] = name;
+  }
+  std::string text;
+  for (uint64_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
+  return text;
 }
 
 std::vector<std::string> color_names(const Ruletable& ruletable) {

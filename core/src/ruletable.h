@@ -24,6 +24,7 @@
 
 #include "array_nd.h"
 #include "expression.h"
+#include "interrupt.h"
 
 struct PatternSingle {
   uint64_t index;
@@ -96,10 +97,14 @@ struct ParseRuletableError {
   std::string display() const;
 };
 
-std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text);
+// Asks `interrupt` as lines and table rows are done; when told to stop, the
+// error's message is kInterruptedMessage.
+std::variant<Ruletable, ParseRuletableError> parse_ruletable(
+    std::string_view text, const Interrupt& interrupt = Interrupt{});
 
 struct RuleTables {
   ArrayNd<uint32_t> rule_index;
+  bool interrupted = false;  // the build stopped early; the table is incomplete
 };
 
 // The ascending next colors of (edge, color, next edge) that have a governing
@@ -111,9 +116,18 @@ std::vector<uint64_t> next_colors(const ArrayNd<uint32_t>& rule_index, uint64_t 
 // every (edge, color, next edge, next color) gets the first rule whose four
 // patterns match it. Pattern indices at or above E or max(C, 1) are ignored.
 // Like any allocation, throws std::bad_alloc when the tables do not fit.
-RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count);
+RuleTables build_tables(const std::vector<Rule>& rules, uint64_t edge_count, uint64_t color_count,
+                        const Interrupt& interrupt = Interrupt{});
 
 // Names by index, for the trace: edge_names()[i] is the string declared with
 // edge index i, color_names()[j] the color declared with index j.
 std::vector<std::string> edge_names(const Ruletable& ruletable);
 std::vector<std::string> color_names(const Ruletable& ruletable);
+
+// The declarations a graph and sets are built for, as the EDGES and SETS lines
+// would write them after the keyword: edge strings in index order, the two of
+// an asymmetric pair together ("--> <--, <->, ---"), and set names in index
+// order ("X, Z"); empty without the line. Names hold no commas (and edge
+// strings no whitespace), so equal texts mean equal declarations.
+std::string edge_declaration(const Ruletable& ruletable);
+std::string set_declaration(const Ruletable& ruletable);

@@ -357,35 +357,56 @@ TEST(Reach, LookupsOutsideATableEndInAnError) {
        {{"X", {0}}},
        "EDGES --> <--\nSETS X, Z\nSTART <-- AT Z\n",
        "error: start set: index 1 out of range for length 1"},
-      {"an output pair without edges",
-       "",
-       {},
-       "",
-       {},
-       "OUTPUT ...\n",
-       "error: output table: index 0 out of range for length 0"},
-      {"a start member without edges",
-       "",
-       {},
-       "SETS X",
-       {{"X", {0}}},
-       "SETS X\nSTART ... AT X\n",
-       "error: visited table: index 0 out of range for length 0"},
-      {"an empty start set without edges",
-       "",
-       {},
-       "SETS X",
-       {{"X", {}}},
-       "SETS X\nSTART ... AT X\n",
-       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mismatched(c.graph_table, c.edges, c.sets_table, c.sets, c.search_table), c.result);
   }
-  // The trace names states by index too, and checks them as well.
-  EXPECT_EQ(mismatched("", {}, "SETS X", {{"X", {0}}}, "SETS X\nSTART ... AT X\n", true),
-            "error: edge names: index 0 out of range for length 0");
+}
+
+TEST(Reach, EntriesPastTheFinalDeclarationsAreRefusedBeforeSearching) {
+  // START and OUTPUT entries keep the indices they were read with; the search
+  // refuses those past the final declarations, with or without a trace, and
+  // whether their sets have members or not.
+  const std::string past = " at its end (START and OUTPUT lines are read against the EDGES, "
+                           "COLORS and SETS lines before them)";
+  const struct {
+    const char* table;
+    const char* sets;
+    std::string error;
+  } cases[] = {
+      {"OUTPUT ...\n", "", "error: an OUTPUT entry uses edge index 0, but the ruletable declares "
+                            "no edge strings" + past},
+      {"SETS X\nSTART ... AT X\n", "X",
+       "error: a START entry uses edge index 0, but the ruletable declares no edge strings" + past},
+      {"SETS X\nSTART ... AT X\n", "",
+       "error: a START entry uses edge index 0, but the ruletable declares no edge strings" + past},
+      // Two colors when START was read, one at the end (the fuzzing finding
+      // stale-color-index: the quiet search returned a meaningless result).
+      {"EDGES ---\nCOLORS r, g\nSETS X\nSTART ---[...] AT X\nCOLORS r\n--- | --- | true\n", "X",
+       "error: a START entry uses color index 1, but the ruletable declares 1 color" + past},
+      {"EDGES ---, -->  <--\nSETS X\nSTART --- AT X\nOUTPUT <--\nEDGES ---\n", "X",
+       "error: an OUTPUT entry uses edge index 2, but the ruletable declares 1 edge string" + past},
+      {"EDGES ---\nSETS X, Y\nSTART --- AT Y\nSETS X\n", "X",
+       "error: a START entry uses set index 1, but the ruletable declares 1 set" + past},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Ruletable ruletable = table(c.table);
+    const Graph graph = graph_of({}, ruletable);
+    std::vector<NodeList> node_lists;
+    if (*c.sets) node_lists.push_back({c.sets, {0}});
+    const Sets sets = sets_of(node_lists, ruletable);
+    std::FILE* sink = std::tmpfile();
+    EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)), c.error);
+    EXPECT_EQ(describe(reach(graph, sets, ruletable, sink)), c.error);
+    std::rewind(sink);
+    EXPECT_EQ(std::fgetc(sink), EOF);  // not a line of trace
+    std::fclose(sink);
+  }
+  // The same entries read after the last declaration are searched.
+  const Ruletable fine = table("EDGES ---\nCOLORS r\nSETS X\nSTART ---[...] AT X\nOUTPUT ...\n");
+  EXPECT_EQ(describe(reach(graph_of({}, fine), sets_of({{"X", {0}}}, fine), fine, nullptr)), "1");
 }
 
 TEST(Reach, VisitedCandidatesAreNotEvaluated) {

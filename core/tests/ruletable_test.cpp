@@ -442,6 +442,28 @@ TEST(Ruletable, NamesByIndex) {
   EXPECT_EQ(color_names(table), (std::vector<std::string>{"red", "blue", "green"}));
 }
 
+TEST(Ruletable, DeclarationTexts) {
+  const struct {
+    const char* text;
+    const char* edges;
+    const char* sets;
+  } cases[] = {
+      {"EDGES --> <--, <->, ---\nSETS X, Z", "--> <--, <->, ---", "X, Z"},
+      {"EDGES  <--\t-->,<->\nSETS Z ,X", "<-- -->, <->", "Z, X"},
+      {"EDGES a, b c, d\nSETS my set", "a, b c, d", "my set"},
+      // The last declaration is the one in force.
+      {"EDGES x y\nSETS A\nEDGES ---\nSETS B, A", "---", "B, A"},
+      {"# nothing declared", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parse_ruletable(c.text);
+    ASSERT_TRUE(std::holds_alternative<Ruletable>(parsed));
+    EXPECT_EQ(edge_declaration(std::get<Ruletable>(parsed)), c.edges);
+    EXPECT_EQ(set_declaration(std::get<Ruletable>(parsed)), c.sets);
+  }
+}
+
 TEST(Ruletable, InvalidUtf8IsReadWithoutFaults) {
   // Each invalid byte is one ordinary character: it never trims, never ends a
   // word, and counts once toward the 80-character cut.

@@ -6,6 +6,12 @@
 #include <mutex>
 #include <new>
 
+#include "interrupt.h"
+
+// R's interrupt, as a Ctrl-C raises it; declared for packages by
+// R_ext/GraphicsDevice.h, which needs much more around it.
+extern "C" void Rf_onintr(void);
+
 namespace {
 
 // The text of the most recently raised R error. R's error call does not
@@ -17,6 +23,8 @@ std::string& last_error() {
 
 // An R error caught by cpp11::unwind_protect, waiting to be continued.
 SEXP staged_token = nullptr;
+// A user interrupt, waiting to be raised.
+bool staged_interrupt = false;
 
 std::recursive_mutex r_mutex;
 thread_local bool r_lock_held = false;
@@ -99,6 +107,13 @@ Outcome Outcome::failure(std::string r_message, std::string diagnostic) {
   return out;
 }
 
+Outcome Outcome::interrupt(std::string r_message) {
+  Outcome out;
+  out.interrupted_ = true;
+  out.r_message_ = std::move(r_message);
+  return out;
+}
+
 Outcome Outcome::unwind(SEXP token) {
   Outcome out;
   out.token_ = token;
@@ -112,6 +127,7 @@ void Outcome::stage() const {
   }
   if (!diagnostic_.empty()) write_diagnostic(diagnostic_);
   staged_token = nullptr;
+  staged_interrupt = interrupted_;
   last_error() = r_message_;
 }
 
@@ -120,6 +136,13 @@ void raise_staged() {
     SEXP token = staged_token;
     staged_token = nullptr;
     R_ContinueUnwind(token);
+  }
+  if (staged_interrupt) {
+    staged_interrupt = false;
+    // Signals R's interrupt condition, and jumps like a Ctrl-C anywhere else.
+    Rf_onintr();
+    // A calling handler resumed: the work is gone all the same.
+    write_diagnostic(kInterruptedMessage);
   }
   // "%s": a '%' in the text stays a '%'.
   Rf_error("%s", last_error().c_str());

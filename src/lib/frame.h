@@ -7,7 +7,8 @@
 // so no destructor is ever skipped. Failures of a user routine's body are
 // written to the process's standard error and raised as
 // "User function panicked: {name}"; flag conversion errors are raised as they
-// are.
+// are. A body stopped by the user's interrupt (lib/user_interrupt.h) leaves the
+// same way, and R's own interrupt is raised instead of an error.
 #pragma once
 
 #include <array>
@@ -18,8 +19,10 @@
 #include <variant>
 
 // The failure of a routine body; `message` is what the diagnostic carries.
+// An interrupted body writes no diagnostic: R signals its interrupt.
 struct Failure {
   std::string message;
+  bool interrupted = false;
 };
 
 // What a routine body gives: its R result or its failure.
@@ -62,6 +65,7 @@ class Outcome {
   static Outcome success(cpp11::sexp&& value) { return Outcome(std::move(value)); }
   static Outcome failure(std::string r_message, std::string diagnostic);
   static Outcome unwind(SEXP token);
+  static Outcome interrupt(std::string r_message);
 
   bool ok() const { return ok_; }
   SEXP value() const { return value_; }
@@ -76,6 +80,7 @@ class Outcome {
   bool ok_ = false;
   cpp11::sexp value_;
   SEXP token_ = nullptr;
+  bool interrupted_ = false;
   std::string r_message_;
   std::string diagnostic_;
 };
@@ -86,8 +91,8 @@ template <typename Body>
 Outcome run_body(const char* name, FailureStyle style, std::initializer_list<SEXP> flag_values,
                  Body& body);
 
-// Raises the staged R error, or continues the staged R unwind. Call only when
-// no C++ object with a destructor is alive in the routine.
+// Raises the staged R error or interrupt, or continues the staged R unwind.
+// Call only when no C++ object with a destructor is alive in the routine.
 [[noreturn]] void raise_staged();
 
 Outcome outcome_from_current_exception(const char* name, FailureStyle style);
@@ -137,6 +142,9 @@ frame_detail::Outcome frame_detail::run_body(const char* name, FailureStyle styl
     }
     BodyResult result = body(static_cast<const Flags&>(flags));
     if (auto* failure = std::get_if<Failure>(&result)) {
+      if (failure->interrupted) {
+        return Outcome::interrupt(std::string("User function panicked: ") + name);
+      }
       if (style == FailureStyle::Plain) return Outcome::failure(failure->message, "");
       return Outcome::failure(std::string("User function panicked: ") + name,
                               std::move(failure->message));

@@ -130,13 +130,22 @@ bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) =
 // first endpoint before second, and the columns are then handed over in place.
 template <typename T>
 bool check_rows(const T* values, R_xlen_t rows, R_xlen_t length, const T*& first, const T*& second,
-                uint64_t& count, uint64_t& largest, std::string& error) {
+                uint64_t& count, uint64_t& largest, std::string& error, InterruptCounter& stop) {
   const R_xlen_t n = length > rows ? std::min(rows, length - rows) : 0;
-  for (R_xlen_t i = 0; i < n; ++i) {
-    uint64_t a;
-    uint64_t b;
-    if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
-    largest = std::max({largest, a, b});
+  // In blocks, asking `stop` before each.
+  const R_xlen_t block = static_cast<R_xlen_t>(kInterruptStride);
+  for (R_xlen_t begin = 0; begin < n; begin += block) {
+    if (stop.ask()) {
+      error = kInterruptedMessage;
+      return false;
+    }
+    const R_xlen_t end = std::min(n, begin + block);
+    for (R_xlen_t i = begin; i < end; ++i) {
+      uint64_t a;
+      uint64_t b;
+      if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
+      largest = std::max({largest, a, b});
+    }
   }
   first = values;
   second = values + rows;
@@ -144,7 +153,8 @@ bool check_rows(const T* values, R_xlen_t rows, R_xlen_t length, const T*& first
   return true;
 }
 
-bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::string& error) {
+bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::string& error,
+                    InterruptCounter& stop) {
   if (element != R_NilValue && !Rf_isMatrix(element)) {
     error = "Error: each edge list should be given as x times 2 matrix of integers";
     return false;
@@ -154,20 +164,25 @@ bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::str
   const R_xlen_t length = Rf_xlength(element);
   if (Rf_isInteger(element)) {
     return check_rows(integer_values(element), rows, length, list.first_ints, list.second_ints,
-                      list.rows, largest, error);
+                      list.rows, largest, error, stop);
   }
   if (TYPEOF(element) == REALSXP) {
     return check_rows(double_values(element), rows, length, list.first_doubles, list.second_doubles,
-                      list.rows, largest, error);
+                      list.rows, largest, error, stop);
   }
   error = "Error: edge list matrix contains neither integers nor floating point numbers";
   return false;
 }
 
 template <typename T>
-bool read_values(const T* values, R_xlen_t length, NodeList& list, std::string& error) {
+bool read_values(const T* values, R_xlen_t length, NodeList& list, std::string& error,
+                 InterruptCounter& stop) {
   list.nodes.reserve(static_cast<size_t>(length));
   for (R_xlen_t i = 0; i < length; ++i) {
+    if (stop.stop()) {
+      error = kInterruptedMessage;
+      return false;
+    }
     uint64_t node;
     if (!to_node(values[i], node, error)) return false;
     list.nodes.push_back(node);
@@ -175,53 +190,61 @@ bool read_values(const T* values, R_xlen_t length, NodeList& list, std::string& 
   return true;
 }
 
-bool read_node_list(SEXP element, NodeList& list, std::string& error) {
+bool read_node_list(SEXP element, NodeList& list, std::string& error, InterruptCounter& stop) {
   if (element != R_NilValue && !Rf_isVector(element)) {
     error = "Error: each set should be a vector";
     return false;
   }
   if (element == R_NilValue) return true;
   const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) return read_values(integer_values(element), length, list, error);
-  if (TYPEOF(element) == REALSXP) return read_values(double_values(element), length, list, error);
+  if (Rf_isInteger(element)) {
+    return read_values(integer_values(element), length, list, error, stop);
+  }
+  if (TYPEOF(element) == REALSXP) {
+    return read_values(double_values(element), length, list, error, stop);
+  }
   error = "Error: set vector contains neither integers nor floating point numbers";
   return false;
 }
 
 }  // namespace
 
-std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable) {
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
+                                         const Interrupt& interrupt) {
   if (!is_list_or_null(graph)) return Failure{"Error: edges should be given as list"};
   // The lists' values stay in R's memory: the graph value is held for the
   // whole call.
   std::vector<EdgeColumns> edge_lists;
   uint64_t largest = 0;
+  InterruptCounter stop(interrupt);
   for (Element& element : kept_elements(graph)) {
     EdgeColumns list;
     list.name = std::move(element.name);
     std::string error;
-    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, largest, error)) {
+    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, largest, error, stop)) {
       return Failure{std::move(error)};
     }
     edge_lists.push_back(std::move(list));
   }
-  auto built = build_graph(edge_lists, largest, ruletable);
+  auto built = build_graph(edge_lists, largest, ruletable, interrupt);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
 
-std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable) {
+std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable,
+                                       const Interrupt& interrupt) {
   if (!is_list_or_null(sets)) return Failure{"Error: sets should be given as list"};
   std::vector<NodeList> node_lists;
+  InterruptCounter stop(interrupt);
   for (Element& element : kept_elements(sets)) {
     NodeList list{std::move(element.name), {}};
     std::string error;
-    if (!read_node_list(VECTOR_ELT(sets, element.index), list, error)) {
+    if (!read_node_list(VECTOR_ELT(sets, element.index), list, error, stop)) {
       return Failure{std::move(error)};
     }
     node_lists.push_back(std::move(list));
   }
-  auto built = build_sets(node_lists, ruletable);
+  auto built = build_sets(node_lists, ruletable, interrupt);
   if (auto* error = std::get_if<ParseSetsError>(&built)) {
     return Failure{"Error: could not read sets: " + error->display()};
   }
@@ -230,18 +253,24 @@ std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable) {
 
 // A Graph or Sets handle given as the raw value is an external pointer, not a
 // list, and is rejected as such: parseGraph and parseSets always read a list.
-BodyResult parse_graph_body(SEXP graph, SEXP ruletable, bool table_as_string) {
-  auto table = ruletable_argument(ruletable, table_as_string);
+// The handles remember the declaration they were built for, which reach
+// compares with its ruletable's.
+BodyResult parse_graph_body(SEXP graph, SEXP ruletable, bool table_as_string,
+                            UserInterrupt& interrupt) {
+  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
-  auto built = build_graph(graph, *std::get<RuletableInUse>(table).table);
+  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+  auto built = build_graph(graph, rules, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-  return make_handle(std::move(std::get<Graph>(built)));
+  return make_handle(std::move(std::get<Graph>(built)), edge_declaration(rules));
 }
 
-BodyResult parse_sets_body(SEXP sets, SEXP ruletable, bool table_as_string) {
-  auto table = ruletable_argument(ruletable, table_as_string);
+BodyResult parse_sets_body(SEXP sets, SEXP ruletable, bool table_as_string,
+                           UserInterrupt& interrupt) {
+  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
-  auto built = build_sets(sets, *std::get<RuletableInUse>(table).table);
+  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+  auto built = build_sets(sets, rules, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-  return make_handle(std::move(std::get<Sets>(built)));
+  return make_handle(std::move(std::get<Sets>(built)), set_declaration(rules));
 }

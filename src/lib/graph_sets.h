@@ -14,14 +14,18 @@
 #include <variant>
 
 #include "instance.h"
+#include "interrupt.h"
 #include "lib/frame.h"
 #include "ruletable.h"
 
 // Reads `graph` (NULL or a list) and builds the Graph against the ruletable's
-// EDGES declaration. A ParseGraphError fails with its debug form.
-std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable);
+// EDGES declaration. A ParseGraphError fails with its debug form. Reading and
+// building ask `interrupt` as rows are done.
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
+                                         const Interrupt& interrupt);
 
 // Reads `sets` (NULL or a list) and builds the Sets against the ruletable's SETS
 // declaration. A ParseSetsError fails with "Error: could not read sets: " and
-// its display form.
-std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable);
+// its display form. Asks `interrupt` like build_graph.
+std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable,
+                                       const Interrupt& interrupt);

@@ -20,6 +20,7 @@ namespace {
 
 struct HandleBox {
   std::variant<Graph, Ruletable, Sets> object;
+  HandleDeclarations declarations;
 };
 
 struct KindNames {
@@ -61,9 +62,9 @@ void finalize_handle(SEXP pointer) {
 }
 
 template <typename T>
-cpp11::sexp make_handle_of(T&& object) {
+cpp11::sexp make_handle_of(T&& object, HandleDeclarations&& declarations) {
   constexpr KindNames names = kind_names<T>();
-  auto box = std::make_unique<HandleBox>(HandleBox{std::move(object)});
+  auto box = std::make_unique<HandleBox>(HandleBox{std::move(object), std::move(declarations)});
   // Every R call that can fail runs here, while the box still belongs to this
   // frame: an R error becomes a C++ exception and the unique_ptr frees the
   // box. The pointer is made without an address; a pointer left behind by a
@@ -87,20 +88,36 @@ cpp11::sexp make_handle_of(T&& object) {
   return std::move(*handle);
 }
 
-template <typename T>
-const T* handle_object(SEXP value) {
+const HandleBox* live_box(SEXP value) {
   if (TYPEOF(value) != EXTPTRSXP) return nullptr;
   const auto* box = static_cast<const HandleBox*>(R_ExternalPtrAddr(value));
   if (box == nullptr || live_boxes().count(box) == 0) return nullptr;
-  return std::get_if<T>(&box->object);
+  return box;
+}
+
+template <typename T>
+const T* handle_object(SEXP value) {
+  const HandleBox* box = live_box(value);
+  return box == nullptr ? nullptr : std::get_if<T>(&box->object);
 }
 
 }  // namespace
 
-cpp11::sexp make_handle(Ruletable&& ruletable) { return make_handle_of(std::move(ruletable)); }
-cpp11::sexp make_handle(Graph&& graph) { return make_handle_of(std::move(graph)); }
-cpp11::sexp make_handle(Sets&& sets) { return make_handle_of(std::move(sets)); }
+cpp11::sexp make_handle(Ruletable&& ruletable) {
+  HandleDeclarations declarations{edge_declaration(ruletable), set_declaration(ruletable)};
+  return make_handle_of(std::move(ruletable), std::move(declarations));
+}
+cpp11::sexp make_handle(Graph&& graph, std::string edge_declaration) {
+  return make_handle_of(std::move(graph), HandleDeclarations{std::move(edge_declaration), {}});
+}
+cpp11::sexp make_handle(Sets&& sets, std::string set_declaration) {
+  return make_handle_of(std::move(sets), HandleDeclarations{{}, std::move(set_declaration)});
+}
 
 const Ruletable* handle_ruletable(SEXP value) { return handle_object<Ruletable>(value); }
 const Graph* handle_graph(SEXP value) { return handle_object<Graph>(value); }
 const Sets* handle_sets(SEXP value) { return handle_object<Sets>(value); }
+const HandleDeclarations* handle_declarations(SEXP value) {
+  const HandleBox* box = live_box(value);
+  return box == nullptr ? nullptr : &box->declarations;
+}

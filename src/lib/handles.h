@@ -10,17 +10,29 @@
 
 #include <cpp11/R.hpp>
 #include <cpp11/sexp.hpp>
+#include <string>
 
 #include "instance.h"
 #include "ruletable.h"
 
+// The declarations a handle's object has (a Ruletable) or was built for (a
+// Graph its EDGES, Sets their SETS), as edge_declaration and set_declaration
+// write them; the other one is empty. A graph or sets handle is used only with
+// a ruletable of the same declaration.
+struct HandleDeclarations {
+  std::string edges;
+  std::string sets;
+};
+
 // Moves the object into a new handle.
 cpp11::sexp make_handle(Ruletable&& ruletable);
-cpp11::sexp make_handle(Graph&& graph);
-cpp11::sexp make_handle(Sets&& sets);
+cpp11::sexp make_handle(Graph&& graph, std::string edge_declaration);
+cpp11::sexp make_handle(Sets&& sets, std::string set_declaration);
 
 // The object of that kind held by `value` (borrowed from the handle), or
 // nullptr when `value` is not a live handle of that kind.
 const Ruletable* handle_ruletable(SEXP value);
 const Graph* handle_graph(SEXP value);
 const Sets* handle_sets(SEXP value);
+// The declarations of a live handle of any kind, or nullptr.
+const HandleDeclarations* handle_declarations(SEXP value);

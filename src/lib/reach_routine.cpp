@@ -1,14 +1,16 @@
 // The reach routine: a ruletable, a graph and sets (each parsed here or
 // borrowed from a handle), one search, and the reached nodes as R numbers.
 //
-// Handles are used as they are: a graph or sets built against a ruletable with
-// other declarations is not detected here. The search checks every table read,
-// so such a mismatch ends in a failure, never in a read outside a table.
+// A graph handle is used only with a ruletable of the EDGES declaration it was
+// built for, and a sets handle only with its SETS declaration: with another,
+// edge and set indices would name other edges and sets, and the search would
+// run without complaint to a meaningless result.
 #include <signal.h>
 
 #include <cpp11/protect.hpp>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "lib/graph_sets.h"
 #include "lib/handles.h"
@@ -48,35 +50,70 @@ class SigpipeIgnored {
   sigset_t previous_mask_;
 };
 
+// "EDGES --> <--", or "no EDGES line" for an empty declaration.
+std::string declaration_line(const char* keyword, const std::string& declaration) {
+  if (declaration.empty()) return std::string("no ") + keyword + " line";
+  return keyword + (" " + declaration);
+}
+
+// "Error: the graph was built for EDGES --> <-- but the ruletable declares
+// EDGES <-- -->", when the two differ.
+std::optional<Failure> mismatch(const char* handle, const char* keyword,
+                                const std::string& built_for, const std::string& declared) {
+  if (built_for == declared) return std::nullopt;
+  return Failure{std::string("Error: the ") + handle + " built for " +
+                 declaration_line(keyword, built_for) + " but the ruletable declares " +
+                 declaration_line(keyword, declared)};
+}
+
 }  // namespace
 
 BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool table_as_string,
-                      bool verbose) {
-  auto table = ruletable_argument(ruletable, table_as_string);
+                      bool verbose, UserInterrupt& interrupt) {
+  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
   const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+  // A ruletable handle has its declarations at hand; a text's are written
+  // only when a graph or sets handle needs them.
+  const HandleDeclarations* table_declarations = handle_declarations(ruletable);
 
   // A handle of the other kind is not a Graph (or Sets) handle: it is read as a
   // raw value and rejected there.
   std::optional<Graph> built_graph;
   const Graph* graph = handle_graph(graph_value);
-  if (graph == nullptr) {
-    auto built = build_graph(graph_value, rules);
+  if (graph != nullptr) {
+    std::string written;
+    const std::string& declared =
+        table_declarations ? table_declarations->edges : (written = edge_declaration(rules));
+    if (auto failure = mismatch("graph was", "EDGES", handle_declarations(graph_value)->edges,
+                                declared)) {
+      return std::move(*failure);
+    }
+  } else {
+    auto built = build_graph(graph_value, rules, interrupt.hook());
     if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
     graph = &built_graph.emplace(std::move(std::get<Graph>(built)));
   }
 
   std::optional<Sets> built_sets;
   const Sets* sets = handle_sets(sets_value);
-  if (sets == nullptr) {
-    auto built = build_sets(sets_value, rules);
+  if (sets != nullptr) {
+    std::string written;
+    const std::string& declared =
+        table_declarations ? table_declarations->sets : (written = set_declaration(rules));
+    if (auto failure =
+            mismatch("sets were", "SETS", handle_declarations(sets_value)->sets, declared)) {
+      return std::move(*failure);
+    }
+  } else {
+    auto built = build_sets(sets_value, rules, interrupt.hook());
     if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
     sets = &built_sets.emplace(std::move(std::get<Sets>(built)));
   }
 
   std::optional<SigpipeIgnored> sigpipe_ignored;
   if (verbose) sigpipe_ignored.emplace();
-  auto reached = reach(*graph, *sets, rules, verbose ? stdout : nullptr);
+  auto reached = reach(*graph, *sets, rules, verbose ? stdout : nullptr, interrupt.hook());
   // The trace goes straight to the process's stdout; R's own output may follow
   // at once, so it must not wait in the buffer.
   if (verbose) std::fflush(stdout);

@@ -116,7 +116,7 @@ const char* file_kind(mode_t mode) {
 // Only regular files are read: a device such as /dev/zero never ends, and a
 // FIFO without a writer would block the open itself, which O_NONBLOCK prevents
 // (it changes nothing for a regular file).
-std::variant<std::string, IoError> read_file(const std::string& path) {
+std::variant<std::string, IoError> read_file(const std::string& path, const Interrupt& interrupt) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -135,7 +135,9 @@ std::variant<std::string, IoError> read_file(const std::string& path) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
+  InterruptCounter stop(interrupt);
   for (;;) {
+    if (stop.stop(sizeof buffer)) return IoError{kInterruptedMessage};
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -150,9 +152,10 @@ std::variant<std::string, IoError> read_file(const std::string& path) {
   return bytes;
 }
 
-std::variant<Ruletable, RuletableError> parse_checked(std::string_view text) {
+std::variant<Ruletable, RuletableError> parse_checked(std::string_view text,
+                                                     const Interrupt& interrupt) {
   if (!is_utf8(text)) return RuletableError{invalid_utf8()};
-  auto parsed = parse_ruletable(text);
+  auto parsed = parse_ruletable(text, interrupt);
   if (auto* error = std::get_if<ParseRuletableError>(&parsed)) {
     return RuletableError{ParseError{std::move(*error)}};
   }
@@ -160,12 +163,13 @@ std::variant<Ruletable, RuletableError> parse_checked(std::string_view text) {
 }
 
 std::variant<Ruletable, RuletableError> read_text_or_file(const std::string& text,
-                                                          bool table_as_string) {
-  if (table_as_string) return parse_checked(text);
-  auto file = read_file(text);
+                                                          bool table_as_string,
+                                                          const Interrupt& interrupt) {
+  if (table_as_string) return parse_checked(text, interrupt);
+  auto file = read_file(text, interrupt);
   if (auto* error = std::get_if<IoError>(&file)) return RuletableError{std::move(*error)};
   // The file is closed by now; only its bytes are parsed.
-  return parse_checked(std::get<std::string>(file));
+  return parse_checked(std::get<std::string>(file), interrupt);
 }
 
 }  // namespace
@@ -190,8 +194,9 @@ std::optional<std::string> as_text(SEXP value) {
   return std::string(R_CHAR(element), static_cast<size_t>(LENGTH(element)));
 }
 
-std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string) {
-  auto result = read_text_or_file(text, table_as_string);
+std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string,
+                                                const Interrupt& interrupt) {
+  auto result = read_text_or_file(text, table_as_string, interrupt);
   if (auto* error = std::get_if<RuletableError>(&result)) {
     std::string display = std::visit([](const auto& e) { return e.display(); }, *error);
     return Failure{"Error: could not read ruletable " + text + ": " + display};
@@ -199,13 +204,14 @@ std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool ta
   return std::move(std::get<Ruletable>(result));
 }
 
-std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string) {
+std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string,
+                                                         const Interrupt& interrupt) {
   if (const Ruletable* held = handle_ruletable(value)) {
     return RuletableInUse{nullptr, held};
   }
   std::optional<std::string> text = as_text(value);
   if (!text) return Failure{kExpectedString};
-  auto result = read_ruletable(*text, table_as_string);
+  auto result = read_ruletable(*text, table_as_string, interrupt);
   if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
   RuletableInUse in_use;
   in_use.owned = std::make_unique<Ruletable>(std::move(std::get<Ruletable>(result)));
@@ -213,11 +219,11 @@ std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_
   return in_use;
 }
 
-BodyResult parse_ruletable_body(SEXP ruletable, bool table_as_string) {
+BodyResult parse_ruletable_body(SEXP ruletable, bool table_as_string, UserInterrupt& interrupt) {
   // A handle has no text: parsing is what made it.
   std::optional<std::string> text = as_text(ruletable);
   if (!text) return Failure{kExpectedString};
-  auto result = read_ruletable(*text, table_as_string);
+  auto result = read_ruletable(*text, table_as_string, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
   return make_handle(std::move(std::get<Ruletable>(result)));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "interrupt.h"
 #include "lib/frame.h"
 #include "ruletable.h"
 
@@ -16,8 +17,10 @@
 std::optional<std::string> as_text(SEXP value);
 
 // Parses `text` as the table (table_as_string) or reads the file it names.
-// Failure: "Error: could not read ruletable {text}: {error}".
-std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string);
+// Failure: "Error: could not read ruletable {text}: {error}". Reading and
+// parsing ask `interrupt` as they go.
+std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string,
+                                                const Interrupt& interrupt);
 
 // A ruletable for the length of one call: parsed here (owned) or borrowed from
 // a handle.
@@ -26,4 +29,5 @@ struct RuletableInUse {
   const Ruletable* table = nullptr;
 };
 
-std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string);
+std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string,
+                                                         const Interrupt& interrupt);

@@ -42,6 +42,14 @@ test_that("hostile inputs fail with their exact errors and the session goes on",
       "set 'X', are you sure you defined it? \n  START --> AT X")),
     c('parseRuletable(paste0("EDGES ", paste0("e", 1:9000, collapse = " , ")), TRUE)',
       panic("parseRuletable"), NA),
+    # A START line read before the last COLORS line keeps its two colors.
+    c('reach(list(), list(X = 1), "EDGES -->\\nCOLORS r, g\\nSETS X\\nSTART -->[...] AT X\\nCOLORS r", TRUE)',
+      panic("reach"), paste("a START entry uses color index 1, but the ruletable declares 1 color at its",
+                            "end (START and OUTPUT lines are read against the EDGES, COLORS and SETS",
+                            "lines before them)")),
+    # Handles built for other declarations.
+    c('reach(g, s, sub("X, Z", "Z, X", dsep), TRUE)', panic("reach"),
+      "Error: the sets were built for SETS X, Z but the ruletable declares SETS Z, X"),
     # Handles saved and restored hold nothing and are read as raw values.
     c("reach(readRDS(saved$g), s, rt)", panic("reach"), "Error: edges should be given as list"),
     c("reach(g, readRDS(saved$s), rt)", panic("reach"), "Error: sets should be given as list"),

@@ -121,25 +121,58 @@ test_that("bad inputs to reach fail with their message", {
     sprintf("s <- parseSets(%s, rt)", deparse1(dsep_sets))))
 })
 
-test_that("handles built against other declarations end in the R error, not a crash", {
+test_that("graph and sets handles are used only with the declaration they were built for", {
+  # d-separation from node 1 in 1 -> 2 <- 3: the collider 2 blocks 3. Read with
+  # the two edge strings swapped, the graph is 1 <- 2 -> 3 and 3 is reached;
+  # read with the sets swapped, X is {2}.
+  body <- "\nSTART <-- AT X\nOUTPUT ...\n--> | <-- | current in Z\n... | ... | current not in Z"
+  forward <- paste0("EDGES --> <--\nSETS X, Z", body)
+  backward <- paste0("EDGES <-- -->\nSETS X, Z", body)
+  z_first <- paste0("EDGES --> <--\nSETS Z, X", body)
+  graph <- list("-->" = rbind(c(1, 2), c(3, 2)))
+  sets <- list(X = 1, Z = 4)
+  expect_identical(reach(graph, sets, forward, TRUE), c(1, 2))
+
   three <- "EDGES a, b, c\nSETS A, B, C\nSTART c AT C\nOUTPUT ...\n... | ... | true"
   one <- "EDGES a\nSETS A\nSTART a AT A\nOUTPUT ...\n... | ... | true"
   cases <- rbind(
-    # Edge index 2 of the graph is past the one edge type of `one`.
-    c("reach(g3, list(A = 1), one, TRUE)", "next-color table: index 2 out of range for length 1"),
-    # The start set C and the expression's set C are past the one set of `s1`.
-    c("reach(list(a = rbind(c(1, 2))), s1, three, TRUE)",
-      "start set: index 2 out of range for length 1"),
-    c('reach(list(a = rbind(c(1, 2))), s1, sub("true", "next in C", sub("AT C", "AT A", three)), TRUE)',
-      "unexpected error: set index 2 out of range for 1 sets")
+    c("reach(g_backward, sets, forward, TRUE)",
+      "Error: the graph was built for EDGES <-- --> but the ruletable declares EDGES --> <--"),
+    c("reach(graph, s_z_first, forward, TRUE)",
+      "Error: the sets were built for SETS Z, X but the ruletable declares SETS X, Z"),
+    # With a ruletable handle, and with the graph checked before the sets.
+    c("reach(g_backward, s_z_first, parseRuletable(forward, TRUE))",
+      "Error: the graph was built for EDGES <-- --> but the ruletable declares EDGES --> <--"),
+    # More or fewer edge strings or sets are other declarations too.
+    c("reach(g3, list(A = 1), one, TRUE)",
+      "Error: the graph was built for EDGES a, b, c but the ruletable declares EDGES a"),
+    c('reach(list(a = rbind(c(1, 2))), s1, three, TRUE)',
+      "Error: the sets were built for SETS A but the ruletable declares SETS A, B, C"),
+    c('reach(list(a = rbind(c(1, 2))), s3, one, TRUE)',
+      "Error: the sets were built for SETS A, B, C but the ruletable declares SETS A"),
+    c('reach(parseGraph(list(), "SETS A", TRUE), list(A = 1), one, TRUE)',
+      "Error: the graph was built for no EDGES line but the ruletable declares EDGES a"),
+    c('reach(list(), s1, "EDGES a", TRUE)',
+      "Error: the sets were built for SETS A but the ruletable declares no SETS line")
   )
   expect_panics("reach", cases, setup = c(
+    define("forward", forward), define("graph", graph), define("sets", sets),
     define("three", three), define("one", one),
+    sprintf("g_backward <- parseGraph(graph, %s, TRUE)", deparse1(backward)),
+    sprintf("s_z_first <- parseSets(sets, %s, TRUE)", deparse1(z_first)),
     "g3 <- parseGraph(list(c = rbind(c(1, 2))), three, TRUE)",
-    "s1 <- parseSets(list(A = 1), one, TRUE)"))
-  # Sets with more sets than the ruletable reads stay inside every table.
-  s3 <- parseSets(list(A = 1, B = 2, C = 2), three, tableAsString = TRUE)
-  expect_identical(reach(list(a = rbind(c(1, 2))), s3, one, tableAsString = TRUE), c(1, 2))
+    "s1 <- parseSets(list(A = 1), one, TRUE)",
+    "s3 <- parseSets(list(A = 1, B = 2, C = 2), three, TRUE)"))
+
+  # The same declarations, written otherwise and with other colors, rules and
+  # start lines, keep working as the raw lists do.
+  other <- "EDGES  -->\t<--\nCOLORS red\nSETS X ,Z\nSTART --> AT Z\nOUTPUT ...\n... | ... | true"
+  g <- parseGraph(graph, other, tableAsString = TRUE)
+  s <- parseSets(sets, parseRuletable(other, TRUE))
+  for (table in list(forward, parseRuletable(forward, TRUE))) {
+    expect_identical(reach(g, s, table, tableAsString = is.character(table)), c(1, 2))
+  }
+  expect_identical(reach(g, s, other, TRUE), reach(graph, sets, other, TRUE))
 })
 
 test_that("a trace written to a closed pipe fails like any failed write and restores the signal state", {
