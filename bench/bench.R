@@ -125,6 +125,13 @@ needs <- list(igraph = character(0), dagitty = character(0), bnlearn = character
               pcalg = c("graph", "igraph"))
 expected_time <- list()  # peer -> seconds its query is expected to take at the next size
 
+# The 3-node call is timed first, in a process that has built nothing large:
+# timed after the large rows, the same loop measured 2.7 microseconds a call,
+# against 1.8 in a fresh process.
+tiny_g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2))), rt)
+tiny_s <- parseSets(list(X = 1, Z = 2), rt)
+tiny_seconds <- per_call(function() reach(tiny_g, tiny_s, rt), 7)
+
 for (n in sizes) {
   n <- as.integer(n)
   g <- family(n)
@@ -196,10 +203,8 @@ add(n, 3e6, "parseGraph, 3e6 edges", timed[["ours"]], "")
 add(n, 3e6, "plain C++ CSR build, 3e6 edges", timed[["plain"]], "")
 rm(big)
 
-# The 3-node call.
-tiny_g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2))), rt)
-tiny_s <- parseSets(list(X = 1, Z = 2), rt)
-add(3, 2, "reach 3 nodes, handles", per_call(function() reach(tiny_g, tiny_s, rt), 7), "")
+# The 3-node call, timed before the large rows above (see tiny_seconds).
+add(3, 2, "reach 3 nodes, handles", tiny_seconds, "")
 
 # A ruletable of 8192 edge strings, parsed in a child R process: its time and
 # the child's peak resident memory.
