@@ -41,10 +41,13 @@ ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
 // 2 MB and missed it on most neighbours.
 class BitTable {
  public:
-  static std::optional<BitTable> create(uint64_t count) {
+  // The words come from `storage`, whose capacity is reused: a vector that
+  // already holds enough room costs a clear, not fresh pages.
+  static std::optional<BitTable> create(uint64_t count, std::vector<uint64_t> storage = {}) {
     if (count > (UINT64_MAX >> 1)) return std::nullopt;
     BitTable table;
     table.count_ = count;
+    table.words_ = std::move(storage);
     table.words_.assign(static_cast<size_t>((count + 63) / 64), 0);
     return table;
   }
@@ -53,6 +56,7 @@ class BitTable {
   bool test(uint64_t pos) const { return words_[pos >> 6] >> (pos & 63) & 1; }
   void set(uint64_t pos) { words_[pos >> 6] |= uint64_t{1} << (pos & 63); }
   uint64_t* words() { return words_.data(); }
+  std::vector<uint64_t> release() { return std::move(words_); }
 
  private:
   uint64_t count_ = 0;
@@ -117,6 +121,9 @@ class StateQueue {
 // (0.53 to 0.57).
 class PackedQueue {
  public:
+  explicit PackedQueue(std::vector<uint32_t> storage) : items_(std::move(storage)) {
+    items_.clear();
+  }
   bool empty() const { return head_ == items_.size(); }
   size_t size() const { return items_.size() - head_; }
   // The state that the `ahead`-th pop from now returns; ahead < size().
@@ -129,12 +136,35 @@ class PackedQueue {
       head_ = 0;
     }
   }
+  std::vector<uint32_t> release() { return std::move(items_); }
 
  private:
   static constexpr size_t kBatch = 4096;
   std::vector<uint32_t> items_;
   size_t head_ = 0;
 };
+
+// Memory one thread keeps from search to search: the visited and in-result
+// words and the packed queue. A fresh search of 10^5 nodes took about 200 new
+// pages (zeroed by the kernel on first touch) and copied its growing vectors;
+// kept, they cost one clear. Buffers larger than kKeepBytes are let go after
+// the search, so a rare huge query does not pin its memory.
+struct Workspace {
+  static constexpr size_t kKeepBytes = size_t{64} << 20;
+  std::vector<uint64_t> visited;
+  std::vector<uint64_t> in_result;
+  std::vector<uint32_t> queue;
+
+  template <typename T>
+  static void keep(std::vector<T>& slot, std::vector<T>&& used) {
+    if (used.capacity() * sizeof(T) <= kKeepBytes) slot = std::move(used);
+  }
+};
+
+Workspace& workspace() {
+  static thread_local Workspace space;
+  return space;
+}
 
 // How a rule's expression is decided. Constants and a single membership test,
 // the expressions most ruletables are made of, are answered without walking the
@@ -426,16 +456,26 @@ constexpr size_t kBatch = 4096;
 class Search {
  public:
   Search(const Graph& graph, const Sets& sets, const Ruletable& ruletable, const Dimensions& dims,
-         std::FILE* trace, const Interrupt& interrupt)
+         std::FILE* trace, const Interrupt& interrupt, std::vector<uint64_t>& result)
       : graph_(graph),
         sets_(sets),
         ruletable_(ruletable),
         dims_(dims),
         tracer_(trace, ruletable),
-        interrupt_(interrupt) {}
+        interrupt_(interrupt),
+        result_(result) {
+    result_.clear();
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  ~Search() {
+    Workspace& space = workspace();
+    Workspace::keep(space.visited, visited_.release());
+    Workspace::keep(space.in_result, in_result_.release());
+  }
 
   std::optional<ReachError> start() {
-    auto visited = BitTable::create(dims_.states);
+    auto visited = BitTable::create(dims_.states, std::move(workspace().visited));
     if (!visited) return ReachError{"capacity overflow"};
     visited_ = std::move(*visited);
     if (tracer_.on()) {
@@ -450,7 +490,7 @@ class Search {
       if (flag == nullptr) return out_of_range("output table", pos, output_.size());
       *flag = 1;
     }
-    auto in_result = BitTable::create(dims_.table_nodes);
+    auto in_result = BitTable::create(dims_.table_nodes, std::move(workspace().in_result));
     if (!in_result) return ReachError{"capacity overflow"};
     in_result_ = std::move(*in_result);
     return std::nullopt;
@@ -486,8 +526,6 @@ class Search {
 
   std::optional<ReachError> run_packed();
   std::optional<ReachError> run_checked();
-
-  std::vector<uint64_t> take_result() { return std::move(result_); }
 
  private:
   // Adds `node` to the result when its state (edge, color) is an output state.
@@ -543,7 +581,7 @@ class Search {
   BitTable visited_;
   ArrayNd<uint8_t> output_;
   BitTable in_result_;
-  std::vector<uint64_t> result_;
+  std::vector<uint64_t>& result_;
 };
 
 // --- The packed search ------------------------------------------------------
@@ -647,7 +685,12 @@ __attribute__((always_inline)) inline void prefetch_ahead(
 }
 
 std::optional<ReachError> Search::run_packed() {
-  PackedQueue queue;
+  PackedQueue queue(std::move(workspace().queue));
+  // The queue's memory goes back to the workspace however the search ends.
+  struct GiveBack {
+    PackedQueue& queue;
+    ~GiveBack() { Workspace::keep(workspace().queue, queue.release()); }
+  } give_back{queue};
   auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t) {
     queue.push(static_cast<uint32_t>(v << kPackedEdgeBits | edge));
   });
@@ -811,15 +854,24 @@ std::optional<ReachError> Search::run_checked() {
 
 }  // namespace
 
+std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
+                                     const Ruletable& ruletable, std::FILE* trace,
+                                     const Interrupt& interrupt, std::vector<uint64_t>& result) {
+  result.clear();
+  if (auto error = stale_entry(ruletable)) return error;
+  auto sized = size_search(graph, sets, ruletable);
+  if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
+  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result);
+  if (auto error = search.start()) return error;
+  return search.packed_search_applies() ? search.run_packed() : search.run_checked();
+}
+
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
                                                       const Ruletable& ruletable, std::FILE* trace,
                                                       const Interrupt& interrupt) {
-  if (auto error = stale_entry(ruletable)) return std::move(*error);
-  auto sized = size_search(graph, sets, ruletable);
-  if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
-  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt);
-  if (auto error = search.start()) return std::move(*error);
-  auto error = search.packed_search_applies() ? search.run_packed() : search.run_checked();
-  if (error) return std::move(*error);
-  return search.take_result();
+  std::vector<uint64_t> result;
+  if (auto error = reach_into(graph, sets, ruletable, trace, interrupt, result)) {
+    return std::move(*error);
+  }
+  return result;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,3 +40,10 @@ struct ReachError {
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,
                                                       const Ruletable& ruletable, std::FILE* trace,
                                                       const Interrupt& interrupt = Interrupt{});
+
+// The same search, writing the nodes into `result` (cleared first; on an
+// error it holds what was found so far). A caller that keeps `result` from
+// call to call reuses its memory.
+std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
+                                     const Ruletable& ruletable, std::FILE* trace,
+                                     const Interrupt& interrupt, std::vector<uint64_t>& result);

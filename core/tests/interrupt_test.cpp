@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -69,6 +71,35 @@ TEST(Interrupt, SearchAsksBetweenBatchesAndStops) {
                        hook.interrupt());
   ASSERT_TRUE(std::holds_alternative<ReachError>(stopped));
   EXPECT_EQ(std::get<ReachError>(stopped).message, "interrupted");
+}
+
+// A search keeps its tables and queue for the next one on the same thread.
+// One stopped half-way leaves them full of marks and states; the searches
+// after it, smaller and larger, must start from clean tables.
+TEST(Interrupt, SearchesAfterAStoppedOneStartClean) {
+  const Ruletable ruletable = parsed(kPath);
+  const Graph graph = std::get<Graph>(build_graph({path()}, ruletable));
+  const Sets from_start = std::get<Sets>(build_sets({{"X", {0}}}, ruletable));
+  Hook hook{3};
+  ASSERT_TRUE(std::holds_alternative<ReachError>(
+      reach(graph, from_start, ruletable, nullptr, hook.interrupt())));
+
+  const Graph small = std::get<Graph>(build_graph({{"-->", {{0, 1}, {2, 1}}}}, ruletable));
+  const Sets from_two = std::get<Sets>(build_sets({{"X", {2}}}, ruletable));
+  std::vector<uint64_t> result{7, 7, 7};  // cleared by the search
+  EXPECT_EQ(reach_into(small, from_two, ruletable, nullptr, Interrupt{}, result), std::nullopt);
+  EXPECT_EQ(result, (std::vector<uint64_t>{2, 1, 0}));
+
+  // From the middle of the path: both halves, nearest first.
+  const Sets from_middle = std::get<Sets>(build_sets({{"X", {kNodes / 2}}}, ruletable));
+  auto full = reach(graph, from_middle, ruletable, nullptr);
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint64_t>>(full));
+  const std::vector<uint64_t>& nodes = std::get<std::vector<uint64_t>>(full);
+  ASSERT_EQ(nodes.size(), kNodes);
+  EXPECT_EQ(nodes[0], kNodes / 2);
+  EXPECT_EQ(nodes[1], kNodes / 2 - 1);
+  EXPECT_EQ(nodes[2], kNodes / 2 + 1);
+  EXPECT_EQ(nodes.back(), 0u);
 }
 
 TEST(Interrupt, SeedingAsksOverLongStartSets) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/graph_sets.h"
 #include "lib/handles.h"
@@ -113,18 +115,25 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
 
   std::optional<SigpipeIgnored> sigpipe_ignored;
   if (verbose) sigpipe_ignored.emplace();
-  auto reached = reach(*graph, *sets, rules, verbose ? stdout : nullptr, interrupt.hook());
+  // The node list's memory is kept from call to call, like the search's own
+  // tables: taken here, handed back once it is copied into R's vector. A call
+  // made meanwhile (from an event handler run while polling for interrupts)
+  // finds the slot empty and uses a vector of its own.
+  static std::vector<uint64_t> kept_nodes;
+  std::vector<uint64_t> nodes = std::move(kept_nodes);
+  auto error = reach_into(*graph, *sets, rules, verbose ? stdout : nullptr, interrupt.hook(), nodes);
   // The trace goes straight to the process's stdout; R's own output may follow
   // at once, so it must not wait in the buffer.
   if (verbose) std::fflush(stdout);
   sigpipe_ignored.reset();
-  if (auto* error = std::get_if<ReachError>(&reached)) return Failure{std::move(error->message)};
-  const auto& nodes = std::get<std::vector<uint64_t>>(reached);
+  if (error) return Failure{std::move(error->message)};
 
   // Allocation may raise an R error; under cpp11::safe it becomes an exception
   // that the frame turns back into R's unwind once this scope is gone.
   cpp11::sexp result = cpp11::safe[Rf_allocVector](REALSXP, static_cast<R_xlen_t>(nodes.size()));
   double* out = REAL(result);
   for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<double>(nodes[i] + 1);
+  constexpr size_t kKeepBytes = size_t{64} << 20;
+  if (nodes.capacity() * sizeof(uint64_t) <= kKeepBytes) kept_nodes = std::move(nodes);
   return result;
 }
