@@ -227,15 +227,28 @@ queries <- lapply(sample.int(1e5, 1000), function(x) parseSets(list(X = x, Z = g
 # Each worker takes one half of the queries (prescheduled), so the only
 # per-worker cost is the fork; one query takes several milliseconds. The two
 # are timed in turn, and the throughput ratio is the median of the rounds'.
-run <- function(cores) {
-  system.time(mclapply(queries, function(s) length(reach(graph, s, rt)), mc.cores = cores,
-                       mc.preschedule = TRUE))[["elapsed"]]
+# What two workers can gain at all depends on the machine: its two CPUs need
+# not run at one speed (on this kind of virtual machine a plain loop pinned to
+# one of them has taken 2.6 times as long as on the other). So each round also
+# times 10^3 items of a loop that touches no memory (floor_spin) the same way:
+# its ratio is the most that two workers could give in that round.
+run <- function(cores, f, items) {
+  system.time(mclapply(items, f, mc.cores = cores, mc.preschedule = TRUE))[["elapsed"]]
 }
-invisible(run(2))
-rounds <- t(replicate(5, c(one = run(1), two = run(2))))
+query <- function(s) length(reach(graph, s, rt))
+# About a millisecond an item, like a query.
+steps <- 1e6 * 0.001 / (system.time(for (i in 1:20) .Call("floor_spin", 1e6))[["elapsed"]] / 20)
+spin <- function(i) .Call("floor_spin", steps)
+invisible(run(2, query, queries))
+rounds <- t(replicate(5, c(one = run(1, query, queries), two = run(2, query, queries),
+                           spin_one = run(1, spin, seq_len(1000)),
+                           spin_two = run(2, spin, seq_len(1000)))))
 add(1e5, NA, "10^3 queries, 1 worker", median(rounds[, "one"]), "")
 add(1e5, NA, "10^3 queries, 2 workers", median(rounds[, "two"]),
     sprintf("throughput %.2fx of 1 worker", median(rounds[, "one"] / rounds[, "two"])))
+add(1e5, NA, "10^3 CPU-only items, 2 workers", median(rounds[, "spin_two"]),
+    sprintf("throughput %.2fx of 1 worker (the machine's ceiling)",
+            median(rounds[, "spin_one"] / rounds[, "spin_two"])))
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]

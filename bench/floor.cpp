@@ -10,6 +10,9 @@
 //   one visited byte per state, a plain array as queue. The direction of a
 //   state is how it was entered: 0 from a parent, 1 from a child. Returns the
 //   nodes in order of their first state (one-based, doubles).
+// floor_spin(k): k steps of a multiply-add chain, no memory touched: work whose
+//   speed is the core's alone, to tell what two workers can gain on this
+//   machine at all.
 #include <R.h>
 #include <Rinternals.h>
 
@@ -94,4 +97,11 @@ extern "C" SEXP floor_dconnected(SEXP handle, SEXP x, SEXP z) {
   for (size_t i = 0; i < nodes.size(); ++i) REAL(out)[i] = nodes[i] + 1.0;
   UNPROTECT(1);
   return out;
+}
+
+extern "C" SEXP floor_spin(SEXP steps) {
+  const double k = Rf_asReal(steps);
+  uint64_t x = 1;
+  for (double i = 0; i < k; ++i) x = x * 6364136223846793005u + 1442695040888963407u;
+  return Rf_ScalarReal(static_cast<double>(x >> 11));
 }

@@ -120,37 +120,43 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
   Graph graph;
   graph.node_count = node_count;
   const size_t n = static_cast<size_t>(node_count);
-  // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
-  // separate degree array.
-  graph.offsets.assign(n + 1, 0);
-  uint64_t* offsets = graph.offsets.data();
-  const bool counted = for_each_row(lists, stop, [offsets](size_t, uint64_t a, uint64_t b) {
-    ++offsets[a + 1];
-    ++offsets[b + 1];
-  });
-  if (!counted) return ParseGraphError{kInterruptedMessage};
-  for (size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
-
+  uint64_t entry_total = 0;
+  for (const auto& list : lists) entry_total += 2 * row_count(list);
   uint64_t edge_bound = 0;
   for (size_t k = 0; k < lists.size(); ++k) {
     if (row_count(lists[k]) == 0) continue;
     edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
   }
   graph.edge_bound = edge_bound;
-  auto fill = [&](unsigned shift, auto& entries) {
-    using Word = typename std::decay_t<decltype(entries)>::value_type;
-    std::vector<uint64_t> cursor(graph.offsets.begin(), graph.offsets.end() - 1);
-    entries.resize(graph.offsets.back());
-    Word* out = entries.data();
-    uint64_t* next = cursor.data();
-    return for_each_row(lists, stop, [&](size_t k, uint64_t a, uint64_t b) {
-      out[next[a]++] = static_cast<Word>(b) << shift | static_cast<Word>(indices[k].index);
-      out[next[b]++] = static_cast<Word>(a) << shift | static_cast<Word>(indices[k].reverse);
+
+  // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
+  // separate degree array; the fill then writes each row's two entries.
+  auto build = [&](auto& offsets_vector) {
+    using Offset = typename std::decay_t<decltype(offsets_vector)>::value_type;
+    offsets_vector.assign(n + 1, 0);
+    Offset* offsets = offsets_vector.data();
+    const bool counted = for_each_row(lists, stop, [offsets](size_t, uint64_t a, uint64_t b) {
+      ++offsets[a + 1];
+      ++offsets[b + 1];
     });
+    if (!counted) return false;
+    for (size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
+    auto fill = [&](unsigned shift, auto& entries) {
+      using Word = typename std::decay_t<decltype(entries)>::value_type;
+      std::vector<Offset> cursor(offsets_vector.begin(), offsets_vector.end() - 1);
+      entries.resize(offsets_vector.back());
+      Word* out = entries.data();
+      Offset* next = cursor.data();
+      return for_each_row(lists, stop, [&](size_t k, uint64_t a, uint64_t b) {
+        out[next[a]++] = static_cast<Word>(b) << shift | static_cast<Word>(indices[k].index);
+        out[next[b]++] = static_cast<Word>(a) << shift | static_cast<Word>(indices[k].reverse);
+      });
+    };
+    return edge_bound <= (uint64_t{1} << kPackedEdgeBits) ? fill(kPackedEdgeBits, graph.packed)
+                                                          : fill(kWideEdgeBits, graph.wide);
   };
-  const bool filled = edge_bound <= (uint64_t{1} << kPackedEdgeBits)
-                          ? fill(kPackedEdgeBits, graph.packed)
-                          : fill(kWideEdgeBits, graph.wide);
+  const bool filled =
+      entry_total <= UINT32_MAX ? build(graph.narrow_offsets) : build(graph.offsets);
   if (!filled) return ParseGraphError{kInterruptedMessage};
   return graph;
 }

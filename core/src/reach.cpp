@@ -505,7 +505,9 @@ class Search {
     const Graph& g = graph_;
     if (dims_.colors != 1 || dims_.edges > (uint64_t{1} << kPackedEdgeBits)) return false;
     if (g.edge_bound == kUncheckedEdges || g.edge_bound > dims_.edges) return false;
-    if (g.offsets.size() != g.node_count + 1 || g.offsets.back() != g.packed.size()) return false;
+    if (g.offset_count() != g.node_count + 1 || g.offset(g.node_count) != g.packed.size()) {
+      return false;
+    }
     if (!g.wide.empty() || g.node_count > kMaxNodeNumber) return false;
     if (dims_.states > (uint64_t{1} << 32)) return false;
     for (const StartEntry& entry : ruletable_.start) {
@@ -524,10 +526,16 @@ class Search {
     return true;
   }
 
-  std::optional<ReachError> run_packed();
+  std::optional<ReachError> run_packed() {
+    return graph_.narrow_offsets.empty() ? run_packed_with(graph_.offsets.data())
+                                         : run_packed_with(graph_.narrow_offsets.data());
+  }
   std::optional<ReachError> run_checked();
 
  private:
+  template <typename Offset>
+  std::optional<ReachError> run_packed_with(const Offset* offsets);
+
   // Adds `node` to the result when its state (edge, color) is an output state.
   // It runs for every state taken from the queue, so it is always inlined.
   __attribute__((always_inline)) std::optional<ReachError> collect(uint64_t node, uint64_t edge,
@@ -667,8 +675,9 @@ inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
 constexpr size_t kOffsetsAhead = 16;
 constexpr size_t kEntriesAhead = 8;
 
+template <typename Offset>
 __attribute__((always_inline)) inline void prefetch_ahead(
-    const PackedQueue& queue, const uint64_t* offsets, const uint32_t* adjacency,
+    const PackedQueue& queue, const Offset* offsets, const uint32_t* adjacency,
     const std::vector<std::pair<const uint8_t*, uint64_t>>& members) {
   const size_t queued = queue.size();
   if (queued > kOffsetsAhead) {
@@ -684,7 +693,8 @@ __attribute__((always_inline)) inline void prefetch_ahead(
   }
 }
 
-std::optional<ReachError> Search::run_packed() {
+template <typename Offset>
+std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
   PackedQueue queue(std::move(workspace().queue));
   // The queue's memory goes back to the workspace however the search ends.
   struct GiveBack {
@@ -708,7 +718,6 @@ std::optional<ReachError> Search::run_packed() {
   }
 
   const uint64_t edge_count = dims_.edges;
-  const uint64_t* offsets = graph_.offsets.data();
   const uint32_t* adjacency = graph_.packed.data();
   uint64_t* visited = visited_.words();
   uint64_t* in_result = in_result_.words();
@@ -798,7 +807,7 @@ std::optional<ReachError> Search::run_checked() {
   std::vector<RuleTest> tests;
   tests.reserve(rules.size());
   for (const Rule& rule : rules) tests.push_back(rule_test(rule.expression, sets_.membership));
-  const std::vector<uint64_t>& offsets = graph_.offsets;
+  const uint64_t offset_count = graph_.offset_count();
   const uint64_t entry_count = graph_.entry_count();
   std::optional<ReachError> error;
 
@@ -811,11 +820,11 @@ std::optional<ReachError> Search::run_checked() {
         if (auto failed = tracer_.processing(state)) return failed;
       }
 
-      if (offsets.empty() || state.node >= offsets.size() - 1) {
-        return out_of_range("offsets", state.node + 1, offsets.size());
+      if (offset_count == 0 || state.node >= offset_count - 1) {
+        return out_of_range("offsets", state.node + 1, offset_count);
       }
-      const uint64_t begin = offsets[state.node];
-      const uint64_t end = offsets[state.node + 1];
+      const uint64_t begin = graph_.offset(state.node);
+      const uint64_t end = graph_.offset(state.node + 1);
       if (begin > end || end > entry_count) return out_of_range("adjacency", end, entry_count);
 
       const uint64_t step_base = (state.edge * color_dim + state.color) * edge_count;

@@ -27,11 +27,11 @@ std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable
   // to print into a failure message.
   if (graph.node_count > 1000) return "a graph of " + std::to_string(graph.node_count) + " nodes";
   std::string out = "offsets";
-  for (uint64_t offset : graph.offsets) out += " " + std::to_string(offset);
-  if (graph.offsets.size() != graph.node_count + 1) return out + " (node_count mismatch)";
+  for (uint64_t v = 0; v < graph.offset_count(); ++v) out += " " + std::to_string(graph.offset(v));
+  if (graph.offset_count() != graph.node_count + 1) return out + " (node_count mismatch)";
   for (uint64_t v = 0; v < graph.node_count; ++v) {
     out += " | " + std::to_string(v) + ":";
-    for (uint64_t i = graph.offsets[v]; i < graph.offsets[v + 1]; ++i) {
+    for (uint64_t i = graph.offset(v); i < graph.offset(v + 1); ++i) {
       out += " " + std::to_string(graph.entry(i).node) + "/" + std::to_string(graph.entry(i).edge);
     }
   }

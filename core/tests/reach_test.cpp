@@ -471,8 +471,15 @@ TEST(Reach, LongSearchesKeepBreadthFirstOrder) {
   std::string in_order;
   for (uint64_t v = 1; v <= nodes; ++v) in_order += (v > 1 ? " " : "") + std::to_string(v);
   EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)), in_order);
+  // A graph of more than 2^32 - 1 entries keeps 64-bit offsets; the search
+  // reads them alike.
+  ASSERT_TRUE(graph.offsets.empty());
+  Graph wide_offsets = graph;
+  wide_offsets.offsets.assign(graph.narrow_offsets.begin(), graph.narrow_offsets.end());
+  wide_offsets.narrow_offsets.clear();
+  EXPECT_EQ(describe(reach(wide_offsets, sets, ruletable, nullptr)), in_order);
 
-  graph.offsets.resize(nodes - 99);  // nodes 19901 to 20000 lose their entries
+  graph.narrow_offsets.resize(nodes - 99);  // nodes 19901 to 20000 lose their entries
   EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)),
             "error: offsets: index 19901 out of range for length 19901");
 }
