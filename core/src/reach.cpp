@@ -147,17 +147,15 @@ class PackedQueue {
 // Memory one thread keeps from search to search: the visited and in-result
 // words and the packed queue. A fresh search of 10^5 nodes took about 200 new
 // pages (zeroed by the kernel on first touch) and copied its growing vectors;
-// kept, they cost one clear. Buffers larger than kKeepBytes are let go after
-// the search, so a rare huge query does not pin its memory.
+// kept, they cost one clear. What is kept is bounded by worth_keeping.
 struct Workspace {
-  static constexpr size_t kKeepBytes = size_t{64} << 20;
   std::vector<uint64_t> visited;
   std::vector<uint64_t> in_result;
   std::vector<uint32_t> queue;
 
   template <typename T>
   static void keep(std::vector<T>& slot, std::vector<T>&& used) {
-    if (used.capacity() * sizeof(T) <= kKeepBytes) slot = std::move(used);
+    if (worth_keeping(used.capacity() * sizeof(T))) slot = std::move(used);
   }
 };
 
@@ -862,6 +860,14 @@ std::optional<ReachError> Search::run_checked() {
 }
 
 }  // namespace
+
+bool worth_keeping(uint64_t bytes) {
+  constexpr uint64_t kAlways = uint64_t{64} << 20, kNever = uint64_t{512} << 20;
+  if (bytes <= kAlways) return true;
+  if (bytes > kNever) return false;
+  // Reading the limits costs far less than the pages of such a buffer.
+  return bytes <= usable_memory().bytes / 16;
+}
 
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,

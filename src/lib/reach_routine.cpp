@@ -133,7 +133,6 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   cpp11::sexp result = cpp11::safe[Rf_allocVector](REALSXP, static_cast<R_xlen_t>(nodes.size()));
   double* out = REAL(result);
   for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<double>(nodes[i] + 1);
-  constexpr size_t kKeepBytes = size_t{64} << 20;
-  if (nodes.capacity() * sizeof(uint64_t) <= kKeepBytes) kept_nodes = std::move(nodes);
+  if (worth_keeping(nodes.capacity() * sizeof(uint64_t))) kept_nodes = std::move(nodes);
   return result;
 }
