@@ -189,6 +189,26 @@ for (n in sizes) {
   invisible(gc())
 }
 
+# Memory of the largest query, in a child R process: resident memory after
+# the handles are built, then the peak while `reach` runs (the peak is reset
+# first through /proc/self/clear_refs, so earlier temporaries do not count).
+child <- c("suppressPackageStartupMessages(library(plenkor))",
+  "status <- function(field) as.numeric(gsub('[^0-9]', '', grep(field, readLines('/proc/self/status'), value = TRUE))) / 1024",
+  "args <- commandArgs(TRUE); g <- readRDS(args[[1]]); rt <- parseRuletable(args[[2]], tableAsString = TRUE)",
+  "invisible(gc()); before <- status('^VmRSS')",
+  "graph <- parseGraph(list('-->' = cbind(g$parent, g$child)), rt); sets <- parseSets(list(X = g$x, Z = g$z), rt)",
+  "invisible(gc()); handles <- status('^VmRSS')",
+  "cat('5', file = '/proc/self/clear_refs'); found <- reach(graph, sets, rt); peak <- status('^VmHWM')",
+  "cat(before, handles, peak, length(found), '\\n')")
+script <- tempfile(fileext = ".R")
+writeLines(child, script)
+out <- system2(file.path(R.home("bin"), "Rscript"), c(script, instance, shQuote(dsep_table)),
+               stdout = TRUE)
+figures <- as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+add(n, NA, "memory of the largest query", NA,
+    sprintf("resident: R with the instance %.0f MB; handles +%.0f MB; peak during reach +%.0f MB",
+            figures[[1]], figures[[2]] - figures[[1]], figures[[3]] - figures[[2]]))
+
 # Conversions: parseGraph against the plain CSR build, 3 * 10^6 edges of 10^6
 # nodes in random order.
 set.seed(3)
