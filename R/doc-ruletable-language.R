@@ -264,8 +264,12 @@
 #'   \item Node numbers go up to 268435456 (2^28); larger numbers are an
 #'     error. Memory grows with the largest node number, not with the number
 #'     of distinct nodes, so number nodes densely from 1.
-#'   \item The search uses one byte per state, that is (largest node number)
-#'     x (edge strings) x (colors, at least 1) bytes, plus its queue.
+#'   \item The search needs one bit per state, that is (largest node
+#'     number) x (edge strings) x (colors, at least 1) bits, plus its queue
+#'     and the list of reached nodes; the memory check before it counts a
+#'     byte per state. These buffers are kept from call to call (up to
+#'     64 MiB each always, up to 512 MiB while that is at most a sixteenth of
+#'     the memory R may still use), so a repeated query takes no new memory.
 #'   \item Edge strings times colors (at least 1) may be at most 8192; the
 #'     rule tables have (edge strings x colors)^2 entries.
 #'   \item Expressions may nest at most 1000 levels deep.
