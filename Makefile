@@ -2,6 +2,7 @@
 #   make test   core GoogleTest suite, then the R package's testthat suite
 #   make demo   install the package and run the documented examples
 #   make bench  the benchmark table (bench/bench.R), also written under bench/results/
+#   make search-driver  the core search alone, without R (bench/search-driver.cpp)
 #   make valgrind  memory check of the R layer's calls (installs valgrind)
 #   make sanitize  both suites built with AddressSanitizer and UBSan (installs clang)
 #   make fuzz      fuzz the ruletable parser and the search (FUZZ_SECONDS, default 300)
@@ -13,7 +14,7 @@ BUILD   := build
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 
-.PHONY: test demo bench deps core-test r-install-test r-test valgrind sanitize sanitizer-tools fuzz install clean
+.PHONY: test demo bench search-driver deps core-test r-install-test r-test valgrind sanitize sanitizer-tools fuzz install clean
 
 test: deps core-test r-test
 
@@ -140,6 +141,19 @@ $(FLOOR): bench/floor.cpp
 
 bench: r-install-test $(FLOOR)
 	R_LIBS="$(TESTLIB)" $(RSCRIPT) bench/bench.R $(FLOOR)
+
+# The core's search alone, without R, built with R's compiler flags (see the
+# file's head for its use): make search-driver, then
+# taskset -c 1 build/bench/search-driver 1000000 15
+SEARCH_DRIVER := $(BUILD)/bench/search-driver
+CORE_SOURCES := $(wildcard core/src/*.cpp)
+
+$(SEARCH_DRIVER): bench/search-driver.cpp $(CORE_SOURCES) $(wildcard core/src/*.h)
+	@mkdir -p $(BUILD)/bench
+	$(shell $(R) CMD config CXX17) $(shell $(R) CMD config CXX17FLAGS) -std=gnu++17 -Icore/src \
+	  -o $@ bench/search-driver.cpp $(CORE_SOURCES)
+
+search-driver: $(SEARCH_DRIVER)
 
 clean:
 	rm -rf $(BUILD) src/Makevars src/*.o src/lib/*.o core/src/*.o src/*.so
