@@ -189,6 +189,15 @@ for (n in sizes) {
   invisible(gc())
 }
 
+# Runs the lines of R code in a child Rscript with `args`; the numbers its last
+# line of output holds.
+in_child <- function(lines, args = character(0)) {
+  script <- tempfile(fileext = ".R")
+  writeLines(lines, script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), c(script, args), stdout = TRUE)
+  as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+}
+
 # Memory of the largest query, in a child R process: resident memory after
 # the handles are built, then the peak while `reach` runs (the peak is reset
 # first through /proc/self/clear_refs, so earlier temporaries do not count).
@@ -200,11 +209,7 @@ child <- c("suppressPackageStartupMessages(library(plenkor))",
   "invisible(gc()); handles <- status('^VmRSS')",
   "cat('5', file = '/proc/self/clear_refs'); found <- reach(graph, sets, rt); peak <- status('^VmHWM')",
   "cat(before, handles, peak, length(found), '\\n')")
-script <- tempfile(fileext = ".R")
-writeLines(child, script)
-out <- system2(file.path(R.home("bin"), "Rscript"), c(script, instance, shQuote(dsep_table)),
-               stdout = TRUE)
-figures <- as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+figures <- in_child(child, c(instance, shQuote(dsep_table)))
 add(n, NA, "memory of the largest query", NA,
     sprintf("resident: R with the instance %.0f MB; handles +%.0f MB; peak during reach +%.0f MB",
             figures[[1]], figures[[2]] - figures[[1]], figures[[3]] - figures[[2]]))
@@ -233,10 +238,7 @@ child <- c("suppressPackageStartupMessages(library(plenkor))",
   "t <- system.time(parseRuletable(text, tableAsString = TRUE))[['elapsed']]",
   "hwm <- grep('^VmHWM', readLines('/proc/self/status'), value = TRUE)",
   "cat(t, as.numeric(gsub('[^0-9]', '', hwm)) / 1024, '\\n')")
-script <- tempfile(fileext = ".R")
-writeLines(child, script)
-out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE)
-figures <- as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+figures <- in_child(child)
 add(8192, NA, "ruletable 8192 edge strings", figures[[1]],
     sprintf("peak RSS %.0f MB", figures[[2]]))
 

@@ -121,10 +121,11 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
   graph.node_count = node_count;
   const size_t n = static_cast<size_t>(node_count);
   uint64_t entry_total = 0;
-  for (const auto& list : lists) entry_total += 2 * row_count(list);
   uint64_t edge_bound = 0;
   for (size_t k = 0; k < lists.size(); ++k) {
-    if (row_count(lists[k]) == 0) continue;
+    const uint64_t rows = row_count(lists[k]);
+    if (rows == 0) continue;
+    entry_total += 2 * rows;
     edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
   }
   graph.edge_bound = edge_bound;

@@ -461,15 +461,16 @@ class Search {
         dims_(dims),
         tracer_(trace, ruletable),
         interrupt_(interrupt),
-        result_(result) {
-    result_.clear();
-  }
+        queue_(std::move(workspace().queue)),
+        result_(result) {}
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
+  // The tables and the queue go back to the workspace however the search ends.
   ~Search() {
     Workspace& space = workspace();
     Workspace::keep(space.visited, visited_.release());
     Workspace::keep(space.in_result, in_result_.release());
+    Workspace::keep(space.queue, queue_.release());
   }
 
   std::optional<ReachError> start() {
@@ -587,6 +588,7 @@ class Search {
   BitTable visited_;
   ArrayNd<uint8_t> output_;
   BitTable in_result_;
+  PackedQueue queue_;  // the packed search's
   std::vector<uint64_t>& result_;
 };
 
@@ -693,12 +695,7 @@ __attribute__((always_inline)) inline void prefetch_ahead(
 
 template <typename Offset>
 std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
-  PackedQueue queue(std::move(workspace().queue));
-  // The queue's memory goes back to the workspace however the search ends.
-  struct GiveBack {
-    PackedQueue& queue;
-    ~GiveBack() { Workspace::keep(workspace().queue, queue.release()); }
-  } give_back{queue};
+  PackedQueue& queue = queue_;
   auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t) {
     queue.push(static_cast<uint32_t>(v << kPackedEdgeBits | edge));
   });
