@@ -28,27 +28,3 @@ edgeList.data.frame <- function(x, nodes = NULL, ...) {
   }
   edgesByName(from, to, kind, nodes, "x")
 }
-
-# Edge strings users may write, and the kind each one stands for ("<-" and
-# "<--" are "-->" read from the other end).
-arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
-                "<->" = "<->", "--" = "---", "---" = "---")
-
-# Builds a converted graph from edges given by endpoint names and kinds as in
-# arrowKinds' values.
-edgesByName <- function(from, to, kind, nodes, arg) {
-  if (is.null(nodes)) nodes <- unique(as.vector(rbind(from, to)))
-  back <- kind == "<--"
-  swap <- from[back]
-  from[back] <- to[back]
-  to[back] <- swap
-  kind[back] <- "-->"
-  if (anyNA(from) || anyNA(to) || any(from == "") || any(to == "")) {
-    plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
-  }
-  num <- numberEdges(from, to, nodes, arg)
-  edges <- lapply(c("-->" = "-->", "<->" = "<->", "---" = "---"), function(k) {
-    cbind(num$from[kind == k], num$to[kind == k])
-  })
-  makeGraph(edges, num$nodes, arg = arg)
-}

@@ -1,0 +1,90 @@
+# Arguments of the query functions: the graph converted, node names checked and
+# numbered, so that a mistake gets an error naming the argument rather than the
+# routines' generic failure.
+# The graph argument converted, with edgeList()'s messages about its argument
+# 'x' told as messages about 'graph'.
+asGraph <- function(graph) {
+  if (inherits(graph, "plenkor_graph")) return(graph)
+  tryCatch(edgeList(graph), plenkor_error = function(e) {
+    plenkorError(gsub("argument 'x'", "argument 'graph'", conditionMessage(e), fixed = TRUE))
+  })
+}
+
+# Node numbers of the nodes named by the arguments in `args` (a named list,
+# e.g. list(x = x, z = z)), one vector per argument, without repeats. Arguments
+# whose names are in `empty` may be empty; the sets must not share nodes. The
+# names of all arguments are looked up at once: queries on large graphs are
+# asked many times, and this is most of their cost in R.
+nodeIdSets <- function(g, args, empty = character()) {
+  nodes <- attr(g, "nodes", exact = TRUE)
+  named <- is.character(nodes)
+  for (arg in names(args)) {
+    v <- args[[arg]]
+    if (named && is.character(v) && length(v) > 0 && !anyNA(v)) next
+    if (is.list(v) && !is.object(v)) v <- unlist(v, use.names = FALSE)
+    if (is.factor(v)) v <- as.character(v)
+    if (length(v) == 0) {
+      if (!arg %in% empty) plenkorError("argument '%s' must name at least one node, found none", arg)
+      v <- if (named) character() else integer()
+    } else if (named) {
+      if (!is.character(v)) {
+        plenkorError("argument '%s' must be node names (a character vector), found %s", arg, describe(v))
+      }
+      if (anyNA(v)) plenkorError("argument '%s' must be node names, found NA", arg)
+    } else if (!is.numeric(v) || anyNA(v) || any(v != round(v))) {
+      plenkorError("argument '%s' must be node numbers (the graph has no node names), found %s",
+                   arg, if (is.numeric(v)) "a number that is not whole or NA" else describe(v))
+    }
+    args[[arg]] <- v
+  }
+  all <- unlist(args, use.names = FALSE)
+  if (named) {
+    ids <- lookupNodes(g, all)
+  } else {
+    ids <- as.integer(all)
+    ids[ids < 1 | ids > length(nodes)] <- NA_integer_
+  }
+  if (anyNA(ids)) plenkorError("node '%s' is not in the graph", all[is.na(ids)][[1]])
+  sets <- args
+  end <- 0L
+  for (k in seq_along(args)) {
+    len <- length(args[[k]])
+    sets[[k]] <- ids[seq.int(end + 1L, length.out = len)]
+    end <- end + len
+  }
+  if (anyDuplicated(ids)) {
+    sets <- lapply(sets, unique)
+    for (i in seq_along(sets)) {
+      for (j in seq_len(i - 1)) disjoint(g, sets[[j]], sets[[i]], names(sets)[[j]], names(sets)[[i]])
+    }
+  }
+  sets
+}
+
+# Node numbers of the nodes named by `v` (argument `arg`), without repeats.
+nodeIds <- function(g, v, arg, empty = FALSE) {
+  args <- list(v)
+  names(args) <- arg
+  nodeIdSets(g, args, if (empty) arg)[[1]]
+}
+
+disjoint <- function(g, a, b, argA, argB) {
+  both <- a[a %in% b]
+  if (length(both) > 0) {
+    plenkorError("arguments '%s' and '%s' must not share nodes, found '%s' in both", argA, argB,
+                 attr(g, "nodes", exact = TRUE)[[both[[1]]]])
+  }
+}
+
+# The names of nodes by number, in graph order.
+nodesInOrder <- function(g, ids) {
+  attr(g, "nodes", exact = TRUE)[sort.int(as.integer(ids), method = "radix")]
+}
+
+needKinds <- function(g, refused, what) {
+  has <- refused[refused %in% names(g)]
+  if (length(has) > 0) {
+    plenkorError("argument 'graph' has %s edges ('%s'), expected %s", edgeWords[[has[[1]]]], has[[1]], what)
+  }
+}
+edgeWords <- c("<->" = "bidirected", "---" = "undirected")
