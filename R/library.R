@@ -1,7 +1,8 @@
 # The ruletables shipped in inst/ruletables/, one file per table. Each opens
 # with "#" lines: what it computes, "Sets:", "Returns:" and "Graphs:". All
 # declare the same EDGES line, so one parsed graph serves every table. The
-# queries parse a table once per session and keep the handle here.
+# queries parse a table once per session and keep the handle here, with the
+# table's declarations and the normalized paths of the library's files.
 libraryHandles <- new.env(parent = emptyenv())
 
 #' The ruletable library
@@ -38,33 +39,66 @@ ruletableFile <- function(name) {
 #' @rdname ruletableFile
 #' @export
 ruletables <- function() {
-  names <- tableNames()
-  rows <- lapply(names, function(name) {
-    lines <- trimws(readLines(ruletableFile(name), warn = FALSE, encoding = "UTF-8"))
-    header <- sub("^#\\s?", "", lines[startsWith(lines, "#")])
+  rows <- lapply(tableNames(), function(name) {
+    lines <- ruletableLines(ruletableFileText(ruletableFile(name)))
+    header <- trimSpace(substring(lines[startsWith(lines, "#")], 2))
     field <- function(key) {
       hit <- header[startsWith(header, paste0(key, ":"))]
-      if (length(hit) == 0) NA_character_ else trimws(sub("^[^:]*:", "", hit[[1]]))
+      if (length(hit) == 0) NA_character_ else trimSpace(sub("^[^:]*:", "", hit[[1]]))
     }
-    setsLine <- lines[startsWith(lines, "SETS")]
     data.frame(name = name, description = header[[1]],
-               sets = if (length(setsLine)) trimws(sub("^SETS", "", setsLine[[1]])) else "",
+               sets = paste(libraryDeclarations(name)$sets, collapse = ", "),
                graphs = field("Graphs"), stringsAsFactors = FALSE)
   })
   do.call(rbind, rows)
 }
 
-tableNames <- function() {
-  files <- list.files(system.file("ruletables", package = "plenkor"), pattern = "\\.txt$")
-  sub("\\.txt$", "", files)
+tableNames <- function() sub("\\.txt$", "", basename(tableFiles()))
+
+tableFiles <- function() {
+  list.files(system.file("ruletables", package = "plenkor"), pattern = "\\.txt$", full.names = TRUE)
+}
+
+# The name of the library table held in the file at `path`, or NA. The file
+# decides, not its name: a link to a library table under another name is that
+# table, and a copy elsewhere is a file like any other.
+libraryName <- function(path) {
+  files <- libraryHandles$files
+  if (is.null(files)) {
+    files <- tableFiles()
+    names(files) <- normalizePath(files)
+    libraryHandles$files <- files
+  }
+  file <- files[normalizePath(localPath(path), mustWork = FALSE)]
+  if (is.na(file)) NA_character_ else sub("\\.txt$", "", basename(file))
 }
 
 # The parsed Ruletable handle of a library table, parsed on first use.
 libraryTable <- function(name) {
-  handle <- libraryHandles[[name]]
+  key <- paste0("table:", name)
+  handle <- libraryHandles[[key]]
   if (is.null(handle)) {
     handle <- parseRuletable(ruletableFile(name))
-    libraryHandles[[name]] <- handle
+    libraryHandles[[key]] <- handle
   }
   handle
+}
+
+# The declarations of a library table, read on first use.
+libraryDeclarations <- function(name) {
+  key <- paste0("declared:", name)
+  declared <- libraryHandles[[key]]
+  if (is.null(declared)) {
+    declared <- readDeclarations(ruletableFileText(ruletableFile(name)))
+    libraryHandles[[key]] <- declared
+  }
+  declared
+}
+
+# A graph without edges, built for the EDGES line that every library table
+# declares: reach() runs it with a Ruletable handle only when the handle
+# declares the same line.
+libraryGraph <- function() {
+  if (is.null(libraryHandles$graph)) libraryHandles$graph <- parseGraph(list(), libraryTable("dconnected"))
+  libraryHandles$graph
 }

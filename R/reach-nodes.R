@@ -17,6 +17,20 @@
 #'   [parseRuletable()].
 #' @param tableAsString `TRUE` when `ruletable` is the table text.
 #' @return The reached node names (numbers for a graph without names).
+#' @details Before the search runs, the table's declarations are read as the
+#'   parser reads them (the last `EDGES` and `SETS` lines are in force) and
+#'   checked against the graph and the sets; a mistake there is an error of
+#'   class `plenkor_error` that names it. A file is read only when it is a
+#'   regular file of at most 64 MiB, as [reach()] reads one; a file of the
+#'   library, under any path or link, runs as that library table.
+#'
+#'   A Ruletable handle keeps no text to read its declarations back from, so
+#'   it is checked through the routines instead: its sets must include those
+#'   of `sets`, and its `EDGES` line must be the one every library table
+#'   declares (see [ruletableFile()]). Give a table with any other `EDGES`
+#'   line as a file or as text. A handle restored by `readRDS()` or `load()`
+#'   holds no table and is refused. A refused handle also leaves the
+#'   routines' diagnostic on standard error.
 #' @examples
 #' g <- edgeList(c("a -> b", "c -> b", "b -> d"))
 #' reachNodes(g, list(X = "a", Z = "d"), ruletableFile("dconnected"))
@@ -45,26 +59,65 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   ids <- lapply(names(sets), function(s) nodeIds(g, sets[[s]], sprintf("sets$%s", s), empty = TRUE))
   names(ids) <- names(sets)
 
-  library <- is.character(ruletable) && length(ruletable) == 1 && !isTRUE(tableAsString) &&
-    !is.na(ruletable) && dirname(normalizePath(ruletable, mustWork = FALSE)) ==
-      normalizePath(system.file("ruletables", package = "plenkor"), mustWork = FALSE)
-  if (library && file.exists(ruletable)) {
-    table <- libraryTable(sub("\\.txt$", "", basename(ruletable)))
-    checkDeclarations(g, ids, readLines(ruletable, warn = FALSE))
-    reached <- reach(graphHandle(g), ids, table)
-  } else if (inherits(ruletable, "Ruletable")) {
-    reached <- reach(edgeData(g), ids, ruletable)
+  run <- if (typeof(ruletable) == "externalptr") {
+    sets <- checkHandle(ruletable, ids)
+    list(graph = graphHandle(g), sets = sets, table = ruletable, asString = FALSE)
   } else {
-    if (!is.character(ruletable) || length(ruletable) != 1 || is.na(ruletable)) {
-      plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
-                         "tableAsString = TRUE, or a Ruletable handle, found %s"), describe(ruletable))
-    }
-    if (!tableAsString && !file.exists(ruletable)) {
-      plenkorError("argument 'ruletable' must be a ruletable file, found no file '%s'", ruletable)
-    }
-    text <- if (tableAsString) strsplit(ruletable, "\n", fixed = TRUE)[[1]] else readLines(ruletable, warn = FALSE)
-    checkDeclarations(g, ids, text)
-    reached <- reach(edgeData(g), ids, ruletable, tableAsString = tableAsString)
+    checkedTable(g, ids, ruletable, tableAsString)
   }
+  reached <- reach(run$graph, run$sets, run$table, tableAsString = run$asString)
   attr(g, "nodes", exact = TRUE)[reached]
+}
+
+# The arguments of reach() for a table given as a file or as text, once its
+# declarations are checked. A library table, under any path, runs as its
+# parsed handle on the graph's cached handle.
+checkedTable <- function(g, ids, ruletable, tableAsString) {
+  if (!is.character(ruletable) || length(ruletable) != 1 || is.na(ruletable)) {
+    plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
+                       "tableAsString = TRUE, or a Ruletable handle, found %s"), describe(ruletable))
+  }
+  name <- if (tableAsString) NA_character_ else libraryName(ruletable)
+  if (!is.na(name)) {
+    checkDeclarations(g, ids, libraryDeclarations(name))
+    return(list(graph = graphHandle(g), sets = ids, table = libraryTable(name), asString = FALSE))
+  }
+  text <- if (tableAsString) tableText(charToRaw(ruletable), "the table text") else ruletableFileText(ruletable)
+  checkDeclarations(g, ids, readDeclarations(text))
+  list(graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
+}
+
+# The checks of the text path, made on a Ruletable handle, whose text is gone:
+# the handle is live, it declares the sets given, and its EDGES line is the
+# library's, so that the graph's cached handle suits it and "-->" keeps its
+# direction. Each is asked of the routines, which compare declarations
+# themselves; a refusal also writes their diagnostic to standard error. Gives
+# the Sets handle of `ids`.
+checkHandle <- function(handle, ids) {
+  attempt <- function(expr) tryCatch(expr, error = function(e) NULL)
+  if (inherits(handle, "Ruletable") && isEmptyHandle(handle)) {
+    plenkorError(paste("argument 'ruletable' is a Ruletable handle restored from a saved session",
+                       "(readRDS() or load()), which holds no table; parse it again with parseRuletable()"))
+  }
+  noSets <- if (!isEmptyHandle(handle)) attempt(parseSets(list(), handle))
+  if (is.null(noSets)) {
+    plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
+                       "tableAsString = TRUE, or a Ruletable handle, found an external pointer",
+                       "that is not a Ruletable handle"))
+  }
+  sets <- attempt(parseSets(ids, handle))
+  if (is.null(sets)) {
+    for (name in names(ids)) {
+      if (is.null(attempt(parseSets(structure(list(integer()), names = name), handle)))) {
+        plenkorError("argument 'sets' has the set '%s', which the Ruletable handle does not declare", name)
+      }
+    }
+  }
+  if (is.null(attempt(reach(libraryGraph(), noSets, handle)))) {
+    edges <- libraryDeclarations("dconnected")$edges
+    plenkorError(paste("argument 'ruletable' is a Ruletable handle whose EDGES line is not the library's",
+                       "'%s', the only one reachNodes() can check on a handle; give this table as a file",
+                       "or as text"), edgesLine(edges))
+  }
+  sets
 }
