@@ -2,17 +2,7 @@
 # raise its exact R error and write its exact diagnostic (or nothing), and the
 # session must go on to answer a normal query at the end.
 
-dsep <- "EDGES --> <--
-SETS X, Z
-START <-- AT X
-OUTPUT ...
---> | <-- | current in Z
-... | ... | current not in Z"
-
 panic <- function(fun) paste("User function panicked:", fun)
-too_large <- function(x) sprintf("Error: node id %s is too large (the limit is 268435456)", x)
-not_positive <- "Error: expected positive integer as node id"
-edge_list <- "Error: each edge list should be given as x times 2 matrix of integers"
 not_a_string <- "Error: expected a string as ruletable argument."
 
 test_that("hostile inputs fail with their exact errors and the session goes on", {

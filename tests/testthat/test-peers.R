@@ -31,7 +31,7 @@ randomQuery <- function(nodes, sizes = c(1, 1)) {
 
 test_that("d-, m-separation, ancestors, descendants and adjustment agree with dagitty", {
   skip_if_not_installed("dagitty")
-  set.seed(11)
+  withr::local_seed(11)
   answers <- logical()
   for (k in 1:40) {
     r <- randomDag()
@@ -66,7 +66,7 @@ test_that("d-, m-separation, ancestors, descendants and adjustment agree with da
 
 test_that("d-separation agrees with bnlearn's dsep()", {
   skip_if_not_installed("bnlearn")
-  set.seed(12)
+  withr::local_seed(12)
   answers <- logical()
   for (k in 1:100) {
     r <- randomDag()
@@ -85,7 +85,7 @@ test_that("d-separation agrees with bnlearn's dsep()", {
 
 test_that("possible ancestors, descendants and adjustment agree with pcalg", {
   skip_if_not_installed("pcalg")
-  set.seed(13)
+  withr::local_seed(13)
   answers <- logical()
   undirected <- 0
   for (k in 1:100) {
@@ -117,7 +117,7 @@ test_that("possible ancestors, descendants and adjustment agree with pcalg", {
 
 test_that("ancestors and descendants agree with igraph's subcomponent() in mixed graphs", {
   skip_if_not_installed("igraph")
-  set.seed(14)
+  withr::local_seed(14)
   for (k in 1:100) {
     r <- randomDag()
     # Cycles, bidirected and undirected edges too: only directed edges count,

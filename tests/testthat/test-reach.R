@@ -1,9 +1,4 @@
-dsep <- "EDGES --> <--
-SETS X, Z
-START <-- AT X
-OUTPUT ...
---> | <-- | current in Z
-... | ... | current not in Z"
+# The d-separation table (`dsep`, helper-fixtures.R) on the graph of its example.
 dsep_graph <- list("-->" = rbind(c(1, 2), c(3, 2), c(2, 4)))
 dsep_sets <- list(X = c(1), Z = c(4))
 

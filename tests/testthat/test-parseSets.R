@@ -47,8 +47,6 @@ test_that("parseSets gives a Sets handle", {
 })
 
 test_that("malformed sets fail with their message", {
-  too_large <- function(x) sprintf("Error: node id %s is too large (the limit is 268435456)", x)
-  not_positive <- "Error: expected positive integer as node id"
   not_vector <- "Error: each set should be a vector"
   neither <- "Error: set vector contains neither integers nor floating point numbers"
   sets_error <- function(x) paste0("Error: could not read sets: Error when parsing sets: ", x)

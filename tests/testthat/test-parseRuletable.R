@@ -5,39 +5,9 @@
 # the directory `dir`. Gives, per call, the lines it wrote to stderr; every
 # call must fail with the panic error of parseRuletable.
 failure_diagnostics <- function(calls, dir = tempdir(), setup = character(0)) {
-  code <- c(sprintf("setwd(%s)", deparse(dir)), setup,
-    unlist(lapply(seq_along(calls), function(i) c(
-      sprintf('cat("@@ %d\\n", file = stderr())', i),
-      sprintf('cat(tryCatch({ %s; "no error" }, error = conditionMessage), "\\n", sep = "")',
-              calls[[i]])))))
-  res <- run_in_child(code)
-  expect_identical(res$stdout, rep("User function panicked: parseRuletable", length(calls)))
-  marks <- match(sprintf("@@ %d", seq_along(calls)), res$stderr)
-  ends <- c(marks[-1] - 1L, length(res$stderr))
-  lapply(seq_along(calls), function(i) res$stderr[seq_len(ends[i] - marks[i]) + marks[i]])
-}
-
-# A directory holding the files that the cases read.
-fixture_dir <- function() {
-  dir <- tempfile("ruletables")
-  dir.create(dir)
-  dir.create(file.path(dir, "a directory"))
-  writeBin(c(as.raw(c(0xef, 0xbb, 0xbf)), charToRaw("EDGES --> <--\n")), file.path(dir, "bom.txt"))
-  writeBin(c(charToRaw("SETS caf"), as.raw(0xe9), charToRaw("\n")), file.path(dir, "latin1.txt"))
-  writeBin(charToRaw("EDGES --> <--\r\nSETS X\r\n"), file.path(dir, "NA"))
-  writeBin(charToRaw("EDGES --> <--\nSETS X\n"), file.path(dir, "a.txt"))
-  # Longer than one read of the file, invalid only in its last byte.
-  long <- paste0(strrep("# a comment line that pads the file\n", 4000), "SETS X")
-  writeBin(charToRaw(long), file.path(dir, "long.txt"))
-  writeBin(c(charToRaw(long), as.raw(0xff)), file.path(dir, "long-invalid.txt"))
-  # One byte over the size limit for ruletable files, sparse: nothing is written.
-  huge <- file(file.path(dir, "huge.txt"), "wb")
-  seek(huge, 64 * 2^20, rw = "write")
-  writeBin(as.raw(0x23), huge)
-  close(huge)
-  # A FIFO that nobody writes to: opening it for reading would wait forever.
-  stopifnot(system2("mkfifo", shQuote(file.path(dir, "fifo"))) == 0)
-  dir
+  got <- calls_in_child(calls, c(sprintf("setwd(%s)", deparse(dir)), setup))
+  expect_identical(got$error, rep("User function panicked: parseRuletable", length(calls)))
+  got$stderr
 }
 
 bytes <- function(...) rawToChar(c(...))

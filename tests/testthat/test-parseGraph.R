@@ -50,9 +50,6 @@ test_that("parseGraph gives a Graph handle", {
 })
 
 test_that("malformed graphs fail with their message", {
-  too_large <- function(x) sprintf("Error: node id %s is too large (the limit is 268435456)", x)
-  not_positive <- "Error: expected positive integer as node id"
-  edge_list <- "Error: each edge list should be given as x times 2 matrix of integers"
   neither <- "Error: edge list matrix contains neither integers nor floating point numbers"
   cases <- rbind(
     c("parseGraph(1, rt)", "Error: edges should be given as list"),
