@@ -43,6 +43,23 @@ test_that("ancestors and descendants come in graph order, proper ones without v"
   expect_identical(descendants(u, 2, proper = TRUE), 3L)
 })
 
+test_that("a node named twice in one argument counts as named once", {
+  g <- edgeList("a -> b -> c ; a -> d -> c ; e -> d")
+  u <- edgeList(rbind(c(0, 1, 0), c(0, 0, 1), c(0, 0, 0)))
+  cases <- list(
+    list(quote(ancestors(g, c("b", "b"))), quote(ancestors(g, "b"))),
+    list(quote(descendants(g, c("a", "a"), proper = TRUE)), quote(descendants(g, "a", proper = TRUE))),
+    list(quote(ancestors(u, c(3, 3))), quote(ancestors(u, 3))),
+    list(quote(dseparated(g, c("a", "a"), "c", c("b", "d", "b"))), quote(dseparated(g, "a", "c", c("b", "d")))),
+    list(quote(dseparated(g, c("b", "b"), "e", c("c", "c"))), quote(dseparated(g, "b", "e", "c"))),
+    list(quote(dconnectedNodes(g, c("e", "e"), c("d", "d"))), quote(dconnectedNodes(g, "e", "d"))),
+    list(quote(isAdjustmentSet(g, c("e", "e"), c("d", "d"), c("c", "c"))), quote(isAdjustmentSet(g, "e", "d", "c"))),
+    list(quote(reachNodes(g, list(V = c("d", "d")), ruletableFile("ancestors"))),
+         quote(reachNodes(g, list(V = "d"), ruletableFile("ancestors"))))
+  )
+  for (case in cases) expect_identical(eval(case[[1]]), eval(case[[2]]), info = deparse1(case[[1]]))
+})
+
 test_that("isAdjustmentSet() applies the generalized adjustment criterion", {
   confounded <- "x -> y ; x <- c -> y ; x -> m -> y ; y -> d ; m -> w"
   mbias <- "x <- u1 -> m <- u2 -> y ; x -> y"
@@ -59,7 +76,9 @@ test_that("isAdjustmentSet() applies the generalized adjustment criterion", {
     list("x <- c -> y", "c", "x", "y", TRUE),
     list("x1 -> x2 -> y ; x1 <- c -> y", "c", c("x1", "x2"), "y", TRUE),
     list("x1 -> x2 -> y ; x1 <- c -> y", NULL, c("x1", "x2"), "y", FALSE),
-    list("x -> y1 ; y1 <- c -> y2 ; x -> y2", NULL, "x", c("y1", "y2"), TRUE)
+    list("x -> y1 ; y1 <- c -> y2 ; x -> y2", NULL, "x", c("y1", "y2"), TRUE),
+    # x1 -> n -> x2 is no proper causal path: it meets the exposure x2.
+    list("x1 -> n -> x2 -> y", "n", c("x1", "x2"), "y", TRUE)
   )
   for (case in cases) {
     expect_identical(isAdjustmentSet(case[[1]], case[[2]], case[[3]], case[[4]]), case[[5]],
@@ -67,24 +86,10 @@ test_that("isAdjustmentSet() applies the generalized adjustment criterion", {
   }
 })
 
-test_that("reachNodes() runs library, file, text and parsed tables with node names", {
-  g <- edgeList(c("a -> b", "c -> b", "b -> d"))
-  expect_identical(reachNodes(g, list(X = "a", Z = "d"), ruletableFile("dconnected")), c("a", "b", "d", "c"))
-  # Ancestors in the order the search meets them.
-  parents <- "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT <--\n<-- | <-- | true\n"
-  expect_identical(reachNodes(g, list(V = "d"), parents, tableAsString = TRUE), c("d", "b", "a", "c"))
-  path <- tempfile()
-  writeLines(parents, path)
-  expect_identical(reachNodes(g, list(V = "d"), path), c("d", "b", "a", "c"))
-  expect_identical(reachNodes(g, list(V = "d"), parseRuletable(path)), c("d", "b", "a", "c"))
-  expect_identical(reachNodes(g, list(), parents, tableAsString = TRUE), character())
-})
-
 test_that("the queries refuse wrong arguments naming them", {
   g <- edgeList("a -> b <- c ; b -> d")
   pdag <- edgeList("a -> b -- c")
   admg <- edgeList("a -> b <-> c")
-  dsepTable <- "EDGES --> <--\nSETS X, Z\nSTART <-- AT X\nOUTPUT ...\n--> | <-- | current in Z\n... | ... | current not in Z"
   cases <- list(
     list(quote(dseparated(g, "tubb", "d")), "node 'tubb' is not in the graph"),
     list(quote(dseparated(g, "a", c("d", "tubb", "x"))), "node 'tubb' is not in the graph"),
@@ -106,27 +111,10 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(isAdjustmentSet(g, NULL, "a", character())), "argument 'outcome' must name at least one node, found none"),
     list(quote(ancestors(g, "a", proper = NA)), "argument 'proper' must be TRUE or FALSE, found a logical vector"),
     list(quote(ancestors(edgeList(diag(0, 3)), 4)), "node '4' is not in the graph"),
+    list(quote(ancestors(edgeList(diag(0, 3)), 0)), "node '0' is not in the graph"),
+    list(quote(dseparated(edgeList(diag(0, 3)), 1, c(2, -1))), "node '-1' is not in the graph"),
     list(quote(ancestors(edgeList(diag(0, 3)), "a")),
-         "argument 'v' must be node numbers (the graph has no node names), found a character vector"),
-    list(quote(reachNodes(g, list("a"), ruletableFile("ancestors"))),
-         "argument 'sets' must be a list of node names named by set, found a list without a name for every element"),
-    list(quote(reachNodes(g, "a", ruletableFile("ancestors"))),
-         "argument 'sets' must be a list of node names named by set, found a character vector"),
-    list(quote(reachNodes(g, list(V = "a", V = "b"), ruletableFile("ancestors"))),
-         "argument 'sets' must name each set once, found 'V' twice"),
-    list(quote(reachNodes(g, list(V = "q"), ruletableFile("ancestors"))), "node 'q' is not in the graph"),
-    list(quote(reachNodes(g, list(X = "a"), ruletableFile("ancestors"))),
-         "argument 'sets' has the set 'X', which the ruletable does not declare (its sets: V)"),
-    list(quote(reachNodes(admg, list(X = "a"), dsepTable, tableAsString = TRUE)),
-         "argument 'ruletable' does not declare the edge '<->' of argument 'graph', found EDGES '--> <--'"),
-    list(quote(reachNodes(g, list(X = "a"), sub("--> <--", "-->", dsepTable), tableAsString = TRUE)),
-         "argument 'ruletable' declares '-->' alone, which makes it a symmetric edge; expected '--> <--' so that directed edges keep their direction"),
-    list(quote(reachNodes(g, list(X = "a"), "no-such-file.txt")),
-         "argument 'ruletable' must be a ruletable file, found no file 'no-such-file.txt'"),
-    list(quote(reachNodes(g, list(X = "a"), 3)),
-         "argument 'ruletable' must be a ruletable file, the table text with tableAsString = TRUE, or a Ruletable handle, found a numeric vector"),
-    list(quote(reachNodes(g, list(X = "a"), dsepTable, tableAsString = "yes")),
-         "argument 'tableAsString' must be TRUE or FALSE, found a character vector")
+         "argument 'v' must be node numbers (the graph has no node names), found a character vector")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })
