@@ -41,6 +41,49 @@ test_that("a Ruletable handle is recognised by what it holds, not by how it look
   expect_identical(res$stderr, rep("Error: expected a string as ruletable argument.", 5))
 })
 
+# A shared library whose copy_pointee() gives a new external pointer to a
+# byte-for-byte copy of the object behind a pointer: memory that looks exactly
+# like a live handle's object without being one. Skips where it cannot be built.
+copy_pointee_library <- function() {
+  skip_on_os(c("windows", "mac", "solaris"))  # malloc_usable_size() is glibc's
+  dir <- withr::local_tempdir(.local_envir = parent.frame())
+  writeLines(c(
+    "#include <malloc.h>",
+    "#include <string.h>",
+    "#include <Rinternals.h>",
+    "SEXP copy_pointee(SEXP pointer) {",
+    "  void* address = R_ExternalPtrAddr(pointer);",
+    "  size_t size = malloc_usable_size(address);",
+    "  void* copy = malloc(size);  /* never freed: the copy must not be destroyed */",
+    "  memcpy(copy, address, size);",
+    "  return R_MakeExternalPtr(copy, R_NilValue, R_NilValue);",
+    "}"), file.path(dir, "copy.c"))
+  built <- withr::with_dir(dir, system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "copy.c"),
+                                        stdout = FALSE, stderr = FALSE))
+  lib <- file.path(dir, paste0("copy", .Platform$dynlib.ext))
+  skip_if(built != 0 || !file.exists(lib), "cannot build a shared library here")
+  lib
+}
+
+test_that("a pointer that is not a live handle is refused before its memory is read", {
+  setup <- c(
+    sprintf("dyn.load(%s)", deparse(copy_pointee_library())),
+    'table <- "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true"',
+    "h <- parseRuletable(table, TRUE)",
+    'graph <- parseGraph(list("-->" = rbind(c(1, 2))), h)',
+    'fake_table <- structure(.Call("copy_pointee", h), class = "Ruletable")',
+    'fake_graph <- structure(.Call("copy_pointee", graph), class = "Graph")')
+  # The originals stay alive, so reading a copy would even succeed.
+  calls <- c("reach(list(), list(X = 1), fake_table)", "parseSets(list(X = 1), fake_table)",
+             "reach(fake_graph, list(X = 1), h)", "reach(graph, list(X = 1), h)")
+  got <- calls_in_child(calls, setup)
+  expect_identical(got$error, c("User function panicked: reach", "User function panicked: parseSets",
+                                "User function panicked: reach", NA))
+  expect_identical(got$stderr, list("Error: expected a string as ruletable argument.",
+                                    "Error: expected a string as ruletable argument.",
+                                    "Error: edges should be given as list", character()))
+})
+
 test_that("reach borrows a Ruletable handle and leaves it usable", {
   table <- "EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\n... | ... | true"
   h <- parseRuletable(table, TRUE)

@@ -16,6 +16,10 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
   expect_plenkor_error(ruletableFile("dsep"), paste0(
     "argument 'name': there is no ruletable 'dsep', expected one of ",
     paste0("'", tables$name, "'", collapse = ", ")))
+  # A name is not a path, not even one that leads back into the library.
+  expect_plenkor_error(ruletableFile("../ruletables/dconnected"), paste0(
+    "argument 'name': there is no ruletable '../ruletables/dconnected', expected one of ",
+    paste0("'", tables$name, "'", collapse = ", ")))
   expect_plenkor_error(ruletableFile(c("a", "b")), "argument 'name' must be one table name, found a character vector")
 })
 

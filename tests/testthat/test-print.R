@@ -24,6 +24,9 @@ test_that("a converted graph prints its kind, size and first edges", {
                                 "  a -> b", "  b <-> c", "  c -- d"))
   expect_identical(format(g, n = 1), c("<plenkor graph: mixed graph with 5 nodes and 3 edges>",
                                        "  a -> b", "... and 2 more"))
+  # Exactly n edges: all shown, nothing more to announce.
+  expect_identical(format(g, n = 3), c("<plenkor graph: mixed graph with 5 nodes and 3 edges>",
+                                       "  a -> b", "  b <-> c", "  c -- d"))
   expect_identical(format(edgeList("a -> b ; c -> b")), c("<plenkor graph: DAG with 3 nodes and 2 edges>", "  a -> b", "  c -> b"))
   expect_identical(format(edgeList("a <-> b"))[[1]], "<plenkor graph: ADMG with 2 nodes and 1 edge>")
   expect_identical(format(edgeList("a -- b"))[[1]], "<plenkor graph: PDAG with 2 nodes and 1 edge>")
