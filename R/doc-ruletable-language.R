@@ -255,9 +255,10 @@
 #' R errors of class \code{plenkor_error}, which every console shows:
 #' an unknown node name, sets that share nodes, a graph of the wrong kind,
 #' or, for \code{reachNodes()}, a table that does not declare the graph's
-#' edges or sets or that declares \code{-->} alone. An error in the text of
-#' a table given to \code{reachNodes()} is still reported by
-#' \code{reach()} as above.
+#' edges or sets or that declares \code{-->} alone, a declaration line the
+#' parser refuses, a byte-order mark, or a file that is not a regular file.
+#' Any other error in the text of a table given to \code{reachNodes()} is
+#' still reported by \code{reach()} as above.
 #'
 #' @section Limits:
 #' \itemize{
