@@ -71,3 +71,40 @@ test_that("only regular files of at most 64 MiB are read, and devices and FIFOs 
   expect_identical(got$class, ifelse(is.na(cases[, 2]), NA_character_, "plenkor_error"))
   expect_identical(vapply(got$stderr, paste, "", collapse = "\n"), cases[, 3])
 })
+
+test_that("the declarations read in R are those the parser reads, on random tables", {
+  withr::local_seed(21)
+  spaces <- c(" ", "\t", "\u00a0", "\u2003", "\u3000", "\u0085", "\u200a", "\u202f", "\v", "\f")
+  space <- function() paste(sample(spaces, sample(0:2, 1), replace = TRUE), collapse = "")
+  names <- c("-->", "<--", "<->", "---", "o->", "\u00e9t\u00e9", "a b", "x#", "\ufeffz")
+  names_line <- function(keyword, words) {
+    paste0(space(), keyword, space(), paste0(space(), words, space(), collapse = ","), space())
+  }
+  edges_line <- function() {
+    words <- sample(setdiff(names, "a b"), sample(1:5, 1))
+    pieces <- character()
+    while (length(words) > 0) {
+      take <- min(length(words), sample(1:2, 1))
+      pieces <- c(pieces, paste(words[seq_len(take)], collapse = sample(spaces, 1)))
+      words <- words[-seq_len(take)]
+    }
+    names_line("EDGES", pieces)
+  }
+  for (k in 1:200) {
+    lines <- replicate(sample(1:6, 1), switch(sample(4, 1),
+      edges_line(),
+      names_line("SETS", sample(names, sample(1:4, 1))),
+      paste0(space(), "# EDGES ", sample(names, 1)),
+      space()))
+    text <- paste(lines, collapse = sample(c("\n", "\r\n"), 1))
+    declared <- plenkor:::readDeclarations(text)
+    expect_null(declared$problem)
+    # reach() refuses handles built for other declarations than the table's.
+    written <- c(if (length(declared$edges)) paste("EDGES", plenkor:::edgesLine(declared$edges)),
+                 if (length(declared$sets)) paste("SETS", paste(declared$sets, collapse = ", ")))
+    written <- paste(written, collapse = "\n")
+    graph <- parseGraph(list(), written, TRUE)
+    sets <- parseSets(list(), written, TRUE)
+    expect_identical(reach(graph, sets, text, TRUE), numeric(), info = encodeString(text))
+  }
+})
