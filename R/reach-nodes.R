@@ -95,11 +95,12 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
 # the Sets handle of `ids`.
 checkHandle <- function(handle, ids) {
   attempt <- function(expr) tryCatch(expr, error = function(e) NULL)
-  if (inherits(handle, "Ruletable") && isEmptyHandle(handle)) {
+  empty <- isEmptyHandle(handle)
+  if (empty && inherits(handle, "Ruletable")) {
     plenkorError(paste("argument 'ruletable' is a Ruletable handle restored from a saved session",
                        "(readRDS() or load()), which holds no table; parse it again with parseRuletable()"))
   }
-  noSets <- if (!isEmptyHandle(handle)) attempt(parseSets(list(), handle))
+  noSets <- if (!empty) attempt(parseSets(list(), handle))
   if (is.null(noSets)) {
     plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
                        "tableAsString = TRUE, or a Ruletable handle, found an external pointer",
