@@ -60,8 +60,7 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   names(ids) <- names(sets)
 
   run <- if (typeof(ruletable) == "externalptr") {
-    sets <- checkHandle(ruletable, ids)
-    list(graph = graphHandle(g), sets = sets, table = ruletable, asString = FALSE)
+    checkedHandle(g, ids, ruletable)
   } else {
     checkedTable(g, ids, ruletable, tableAsString)
   }
@@ -87,13 +86,13 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
   list(graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
 }
 
-# The checks of the text path, made on a Ruletable handle, whose text is gone:
-# the handle is live, it declares the sets given, and its EDGES line is the
-# library's, so that the graph's cached handle suits it and "-->" keeps its
-# direction. Each is asked of the routines, which compare declarations
-# themselves; a refusal also writes their diagnostic to standard error. Gives
-# the Sets handle of `ids`.
-checkHandle <- function(handle, ids) {
+# The arguments of reach() for a Ruletable handle, once the checks of the text
+# path are made on it, whose text is gone: the handle is live, it declares the
+# sets given, and its EDGES line is the library's, so that the graph's cached
+# handle suits it and "-->" keeps its direction. Each is asked of the
+# routines, which compare declarations themselves; a refusal also writes their
+# diagnostic to standard error.
+checkedHandle <- function(g, ids, handle) {
   attempt <- function(expr) tryCatch(expr, error = function(e) NULL)
   empty <- isEmptyHandle(handle)
   if (empty && inherits(handle, "Ruletable")) {
@@ -120,5 +119,5 @@ checkHandle <- function(handle, ids) {
                        "'%s', the only one reachNodes() can check on a handle; give this table as a file",
                        "or as text"), edgesLine(edges))
   }
-  sets
+  list(graph = graphHandle(g), sets = sets, table = handle, asString = FALSE)
 }
