@@ -64,7 +64,9 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
     }
     text <- if (tableAsString) strsplit(ruletable, "\n", fixed = TRUE)[[1]] else readLines(ruletable, warn = FALSE)
     checkDeclarations(g, ids, text)
-    reached <- reach(edgeData(g), ids, ruletable, tableAsString = tableAsString)
+    # A table that fails to parse: the error carries the reason (table-errors.R).
+    reached <- callWithReason("reach", list(graph = edgeData(g), sets = ids, ruletable = ruletable,
+                                            tableAsString = tableAsString))
   }
   attr(g, "nodes", exact = TRUE)[reached]
 }
