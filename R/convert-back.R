@@ -107,7 +107,6 @@ as.dagitty.plenkor_graph <- function(x, ...) dagitty::dagitty(dagittyText(x))
 as.bn.plenkor_graph <- function(x, ...) {
   refuseKinds(x, c("-->", "---"), "a bnlearn network",
               "expected directed and undirected edges only")
-  needAcyclic(x)
   nodes <- as.character(attr(x, "nodes", exact = TRUE))
   directed <- x[["-->"]]
   undirected <- x[["---"]]
