@@ -85,8 +85,8 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
     max(graphics::strwidth(legendLabels, units = "inches", cex = 0.85)) + 0.7
   } else 0
   share <- min(legendWidth / graphics::par("pin")[[1]], 0.6)
-  spanX <- c(min(pos$x) - 0.6, max(pos$x) + 0.6)
-  spanY <- c(min(pos$y) - 0.5, max(pos$y) + 0.5)
+  spanX <- if (n > 0) c(min(pos$x) - 0.6, max(pos$x) + 0.6) else c(-1, 1)
+  spanY <- if (n > 0) c(min(pos$y) - 0.5, max(pos$y) + 0.5) else c(-1, 1)
   xlim <- c(spanX[[1]], spanX[[1]] + diff(spanX) / (1 - share))
   graphics::plot.window(xlim = xlim, ylim = spanY)
   if (!is.null(main)) graphics::title(main = main)
