@@ -25,15 +25,18 @@ callWithReason <- function(name, args) {
 # not be read or parsed is named as the argument 'ruletable', without the table
 # text that the diagnostic quotes in front of the reason.
 reasonMessage <- function(name, reason, ruletable) {
+  # Spaces that end a line of the diagnostic are dropped, but only after the
+  # table text, which may hold some, has been matched.
+  tidy <- function(text) gsub("[ \t]+(\n|$)", "\\1", text)
   if (is.character(ruletable) && length(ruletable) == 1) {
     prefix <- paste0("Error: could not read ruletable ", ruletable, ": ")
     if (startsWith(reason, prefix)) {
-      rest <- substring(reason, nchar(prefix) + 1)
+      rest <- tidy(substring(reason, nchar(prefix) + 1))
       return(sprintf("argument 'ruletable' could not be %s: %s",
                      if (startsWith(rest, "Parse Error")) "parsed" else "read", rest))
     }
   }
-  sprintf("%s() failed: %s", name, sub("^Error: ", "", reason))
+  sprintf("%s() failed: %s", name, tidy(sub("^Error: ", "", reason)))
 }
 
 # Runs routine `name` on `args` in a child R process with this session's copy
@@ -59,7 +62,7 @@ childReason <- function(name, args) {
     return(NULL)
   }
   lines <- readLines(files[[4]], warn = FALSE, encoding = "UTF-8")
-  reason <- sub("[[:space:]]+$", "", paste(sub("[ \t]+$", "", lines), collapse = "\n"))
+  reason <- sub("[[:space:]]+$", "", paste(lines, collapse = "\n"))
   if (reason == "") NULL else reason
 }
 

@@ -14,6 +14,11 @@ test_that("reachNodes() errors carry the reason a ruletable failed to parse", {
       "argument 'ruletable' could not be parsed: Parse Error: Parse Ruletable Error: line 5: trying to parse",
       "a rule declaration line: expected two occurences of '|' delimiting previous state, next state and",
       "expression, found 1 occurences\n  ... | ...  current in X")),
+    # Indented, with trailing spaces and blank lines, as tables in R code are written.
+    list(gsub("\n", "  \n    ", paste0("\n", head, "... | ... | current in Y\n")), paste(
+      "argument 'ruletable' could not be parsed: Parse Error: Parse Ruletable Error: line 6: trying to parse",
+      "a rule declaration line: Error parsing expression: Parse Expression Error: could not find set 'Y',",
+      "are you sure you defined it?\n  ... | ... | current in Y")),
     list("EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\nOUTPUT ...[red]\n... | ... | true", paste(
       "argument 'ruletable' could not be parsed: Parse Error: Parse Ruletable Error: line 5: trying to parse",
       "a output declaration line: could not find color 'red', are you sure you defined it?\n  OUTPUT ...[red]"))
