@@ -31,6 +31,13 @@ fixtures <- list(
   empty = edgeList(c("p", "q"))
 )
 
+# Whether edgeList() reads the kind of each edge from igraph's edge attribute
+# "type", which as.igraph() writes for graphs of more than one kind.
+igraphTypes <- function() {
+  requireNamespace("igraph", quietly = TRUE) &&
+    !is.null(edgeList(igraph::set_edge_attr(igraph::make_graph(c(1, 2)), "type", value = "<->"))[["<->"]])
+}
+
 test_that("every way back reads back into the same graph", {
   ways <- list(
     list(name = "dagitty text", kinds = NULL, there = function(g) format(g, "dagitty"),
@@ -43,7 +50,7 @@ test_that("every way back reads back into the same graph", {
          back = function(x, g) edgeList(x, type = "amat.cpdag")),
     list(name = "dagitty object", kinds = NULL, peer = "dagitty", ordered = FALSE,
          there = function(g) dagitty::as.dagitty(g), back = function(x, g) edgeList(x)),
-    list(name = "igraph", kinds = c("-->", "---"), peer = "igraph",
+    list(name = "igraph", kinds = if (!igraphTypes()) c("-->", "---"), peer = "igraph",
          there = function(g) igraph::as.igraph(g), back = function(x, g) edgeList(x)),
     list(name = "bnlearn", kinds = c("-->", "---"), peer = "bnlearn",
          there = function(g) bnlearn::as.bn(g), back = function(x, g) edgeList(x))
@@ -52,9 +59,9 @@ test_that("every way back reads back into the same graph", {
     if (!is.null(way$peer) && !requireNamespace(way$peer, quietly = TRUE)) next
     for (f in names(fixtures)) {
       g <- fixtures[[f]]
-      # A pure undirected graph is the one kind igraph holds besides DAGs.
       if (!is.null(way$kinds) && !all(names(g) %in% way$kinds)) next
-      if (way$name == "igraph" && length(names(g)) > 1) next
+      # Without the edge attribute "type", igraph holds DAGs and undirected graphs.
+      if (way$name == "igraph" && !igraphTypes() && length(names(g)) > 1) next
       sameGraph(way$back(way$there(g), g), g, info = paste(way$name, f), ordered = !isFALSE(way$ordered))
     }
   }
