@@ -26,7 +26,8 @@ formatHandle <- function(x, kind) {
 #' prints its kind, its size and its first edges.
 #'
 #' @param x The object.
-#' @param n For a graph, how many edges to show.
+#' @param n For a graph, how many edges to show; `format(g, "dagitty")` gives
+#'   the graph's dagitty text instead (see [plenkor-convert]).
 #' @param ... Ignored.
 #' @return `format()`: a character vector of lines. `print()`: `x`, invisibly.
 #' @examples
@@ -68,6 +69,7 @@ print.Sets <- print.Ruletable
 #' @rdname plenkor-print
 #' @export
 format.plenkor_graph <- function(x, n = 20, ...) {
+  if (identical(n, "dagitty")) return(dagittyText(x))  # format(g, "dagitty"), see ?`plenkor-convert`
   nodes <- attr(x, "nodes", exact = TRUE)
   shown <- c("-->" = "->", "<->" = "<->", "---" = "--")
   lines <- unlist(lapply(names(x), function(kind) {

@@ -10,8 +10,10 @@
 #' In a graph with bidirected edges (`"<->"`, an ADMG) they answer for
 #' m-connection and m-separation. Graphs with undirected edges are refused.
 #'
-#' The argument order is dagitty's, so that either package masking the other
-#' changes no answer. They run the library tables `"dconnected"` (DAGs) and
+#' The argument order is dagitty's, and dagitty's functions of these names
+#' take a converted graph too, so with both packages attached a question gets
+#' the same answer whichever masks the other; [plenkor-masking] says where
+#' they differ. They run the library tables `"dconnected"` (DAGs) and
 #' `"mconnected"` (ADMGs), see [ruletables()].
 #'
 #' @param graph A graph that [edgeList()] accepts; convert it once with

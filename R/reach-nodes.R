@@ -64,7 +64,9 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   } else {
     checkedTable(g, ids, ruletable, tableAsString)
   }
-  reached <- reach(run$graph, run$sets, run$table, tableAsString = run$asString)
+  # A table that fails to parse: the error carries the reason (table-errors.R).
+  reached <- callWithReason("reach", list(graph = run$graph, sets = run$sets, ruletable = run$table,
+                                          tableAsString = run$asString))
   attr(g, "nodes", exact = TRUE)[reached]
 }
 

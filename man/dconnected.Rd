@@ -33,8 +33,10 @@ In a graph with bidirected edges (\code{"<->"}, an ADMG) they answer for
 m-connection and m-separation. Graphs with undirected edges are refused.
 }
 \details{
-The argument order is dagitty's, so that either package masking the other
-changes no answer. They run the library tables \code{"dconnected"} (DAGs) and
+The argument order is dagitty's, and dagitty's functions of these names
+take a converted graph too, so with both packages attached a question gets
+the same answer whichever masks the other; \link{plenkor-masking} says where
+they differ. They run the library tables \code{"dconnected"} (DAGs) and
 \code{"mconnected"} (ADMGs), see \code{\link[=ruletables]{ruletables()}}.
 }
 \examples{

@@ -33,7 +33,8 @@
 
 \item{...}{Ignored.}
 
-\item{n}{For a graph, how many edges to show.}
+\item{n}{For a graph, how many edges to show; \code{format(g, "dagitty")} gives
+the graph's dagitty text instead (see \link{plenkor-convert}).}
 }
 \value{
 \code{format()}: a character vector of lines. \code{print()}: \code{x}, invisibly.

@@ -1,0 +1,85 @@
+# The help topic on using plenkor beside the causal-graph packages whose
+# function names it shares.
+
+#' Using plenkor beside dagitty, bnlearn, igraph and pcalg
+#'
+#' Some of plenkor's functions have the names of functions in dagitty and
+#' bnlearn. R calls the function of the package attached last, and says so
+#' when attaching ("The following objects are masked from 'package:plenkor'").
+#' This page says which names are shared, what each order of attaching
+#' gives, and the way out: call the function you mean with its package's
+#' prefix, `plenkor::ancestors(g, "x")`, which works in any order.
+#'
+#' @section dagitty:
+#' Shared names: `ancestors()`, `descendants()`, `dconnected()`,
+#' `dseparated()`, `isAdjustmentSet()`. Their arguments come in dagitty's
+#' order, and each package reads the other's graphs:
+#' \itemize{
+#'   \item plenkor attached last: plenkor's functions run, and take a dagitty
+#'     object as they take any graph ([edgeList()] reads it), with the same
+#'     answers as dagitty's. Where they differ: dagitty's `dseparated(x, X)`
+#'     without `Y` lists the nodes d-separated from `X`, plenkor's needs `y`
+#'     (use [dconnectedNodes()]); plenkor's refuse graphs outside their
+#'     kind (undirected edges for d-separation, anything but a DAG for
+#'     `isAdjustmentSet()`) where dagitty's may answer for a PDAG or MAG.
+#'   \item dagitty attached last: dagitty's functions run, and take a graph
+#'     converted by `edgeList()`: it is converted with `as.dagitty()`
+#'     (plenkor registers a method for dagitty's generic, see
+#'     [plenkor-convert]), so they give the same answers as plenkor's, node
+#'     sets in dagitty's order. dagitty's functions on a node's kin
+#'     (`ancestors()`, `descendants()`, `parents()`, `children()`, ...) ask
+#'     for `names(x)` before converting; to dagitty's own code, and only to
+#'     it, a converted graph's names are its node names, while `names(g)`
+#'     stays the edge kinds everywhere else. The other functions of dagitty
+#'     (`adjustmentSets()`, `paths()`, `impliedConditionalIndependencies()`,
+#'     `exposures()`, ...) take a converted graph as well.
+#' }
+#'
+#' @section bnlearn:
+#' Shared names: `ancestors()` and `descendants()`. bnlearn's take a network
+#' (`bn` or `bn.fit`) and one node, `ancestors(x, node)`, and are not generic
+#' functions, so nothing can teach them another class.
+#' \itemize{
+#'   \item plenkor attached last: plenkor's functions run and take a `bn` as
+#'     well, but their answer includes the given nodes themselves unless
+#'     `proper = TRUE`: `ancestors(bn, "a", proper = TRUE)` is bnlearn's
+#'     `ancestors(bn, "a")`, as a set.
+#'   \item bnlearn attached last: bnlearn's functions run, and refuse a graph
+#'     converted by `edgeList()` with bnlearn's error that it is not a network;
+#'     call `plenkor::ancestors(g, ...)`, or convert with `bnlearn::as.bn(g)`
+#'     (see [plenkor-convert]).
+#' }
+#' bnlearn's `as.igraph()` masks igraph's; plenkor registers its method for
+#' both, so `as.igraph(g)` gives the same igraph graph in either order.
+#'
+#' @section igraph and pcalg:
+#' No names are shared with plenkor. igraph's `as.igraph()` takes a converted
+#' graph (see [plenkor-convert]). pcalg, and the graph package it uses, make
+#' `plot()` an S4 generic; a converted graph still goes to plenkor's
+#' [plot.plenkor_graph()].
+#'
+#' @section Choosing in a script:
+#' Any of these keeps a script's answers independent of the order of its
+#' `library()` calls:
+#' \itemize{
+#'   \item the prefix: `plenkor::dseparated(g, "x", "y", "z")`,
+#'     `dagitty::adjustmentSets(g, "x", "y")`;
+#'   \item leaving names out when attaching:
+#'     `library(bnlearn, exclude = c("ancestors", "descendants"))`;
+#'   \item attaching plenkor last, so its names win.
+#' }
+#'
+#' @examples
+#' g <- edgeList("dag { x -> m -> y ; x <- c -> y }")
+#' plenkor::dseparated(g, "x", "y", c("m", "c"))
+#' plenkor::ancestors(g, "m")
+#' if (requireNamespace("dagitty", quietly = TRUE)) {
+#'   # dagitty's functions convert the graph themselves.
+#'   print(dagitty::dseparated(g, "x", "y", c("m", "c")))
+#'   print(dagitty::ancestors(g, "m"))
+#'   print(dagitty::adjustmentSets(g, "x", "y"))
+#' }
+#' @seealso [plenkor-convert] for the conversions the peers' functions use.
+#' @name plenkor-masking
+#' @aliases masking
+NULL

@@ -1,0 +1,292 @@
+# Drawing a converted graph with base graphics: a layered drawing when the
+# graph has directed edges, nodes on a circle otherwise; node sets filled in
+# colours, with a legend of the sets and the edge kinds drawn.
+#
+# Layers: every node one layer below its lowest parent along directed edges
+# ("-->", "o->"), sources on top. A directed cycle has no such layering; it is
+# broken where it is met (the node with the fewest parents still unplaced goes
+# next), so a cyclic graph is drawn too. Within a layer, nodes are ordered by
+# the mean position of their neighbours in the layers above, then below, a few
+# sweeps (the barycentre heuristic), which removes most edge crossings.
+
+#' Draw a graph with node sets highlighted
+#'
+#' Draws a graph from [edgeList()] with base graphics: a layered drawing with
+#' sources on top when it has directed edges, else its nodes on a circle. The
+#' edge kinds are drawn distinguishably: `"-->"` a line with an arrowhead,
+#' `"<->"` a dashed curve with arrowheads at both ends, `"---"` a thick line
+#' without heads (`"o->"` and `"o-o"` with a circle at each circle end). The
+#' nodes of each set of `highlight` are filled in a colour of their own, and a
+#' legend names the sets and the edge kinds drawn.
+#'
+#' @param x A graph from [edgeList()].
+#' @param highlight Node sets to colour: a named list of node names (numbers
+#'   for a graph without names), such as `list(exposure = "x", outcome = "y",
+#'   adjusted = c("a", "b"), reached = dconnectedNodes(g, "x", "a"))`, or one
+#'   vector of nodes. A node in several sets takes the colour of the first. By
+#'   default the graph's marks (`exposure`, `outcome`, `adjusted`, `latent`),
+#'   where it has any.
+#' @param colors The fill colours of the sets, in order; by default eight
+#'   colours that stay distinct for colour-blind readers.
+#' @param legend `FALSE` to leave out the legend.
+#' @param main A title.
+#' @param cex The size of the node labels; smaller where they would not fit.
+#' @param ... Ignored.
+#' @return The layout, invisibly: a data frame with one row per node and the
+#'   columns `node`, `x`, `y` (the plot's coordinates), `layer` (1 for the
+#'   top layer) and `fill` (the node's colour, `NA` when it is in no set).
+#' @examples
+#' g <- edgeList("dag { c -> x -> m -> y ; c -> y ; x <-> y ; y -- w }")
+#' plot(g, highlight = list(exposure = "x", outcome = "y", adjusted = "c"))
+#' asia <- edgeList("dag { asia -> tub ; smoke -> {lung bronc} ;
+#'                   {tub lung} -> either -> {xray dysp} ; bronc -> dysp }")
+#' plot(asia, highlight = list(X = "tub", Z = "either",
+#'                             "d-connected" = dconnectedNodes(asia, "tub", "either")))
+#' @export
+plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE, main = NULL,
+                               cex = 1, ...) {
+  g <- x
+  nodes <- attr(g, "nodes", exact = TRUE)
+  n <- length(nodes)
+  if (!is.logical(legend) || length(legend) != 1 || is.na(legend)) {
+    plenkorError("argument 'legend' must be TRUE or FALSE, found %s", describe(legend))
+  }
+  if (!is.numeric(cex) || length(cex) != 1 || is.na(cex) || cex <= 0) {
+    plenkorError("argument 'cex' must be one positive number, found %s", describe(cex))
+  }
+  if (!is.null(main) && (!is.character(main) || length(main) != 1)) {
+    plenkorError("argument 'main' must be one string, found %s", describe(main))
+  }
+  sets <- highlightSets(g, highlight)
+  if (is.null(colors)) colors <- safeColors
+  if (!is.character(colors) || anyNA(colors) || length(colors) == 0) {
+    plenkorError("argument 'colors' must be a character vector of colours, found %s", describe(colors))
+  }
+  if (length(sets) > length(colors)) {
+    plenkorError("argument 'highlight' has %d sets, more than the %d colours of argument 'colors'",
+                 length(sets), length(colors))
+  }
+  fill <- rep(NA_character_, n)
+  for (k in rev(seq_along(sets))) fill[sets[[k]]] <- colors[[k]]
+
+  kinds <- names(g)
+  ends <- lapply(kinds, function(k) g[[k]])
+  names(ends) <- kinds
+  pos <- if (any(c("-->", "o->") %in% kinds)) layeredLayout(g, n) else circleLayout(n)
+
+  labels <- as.character(nodes)
+  oldPar <- graphics::par(mar = c(0.5, 0.5, if (is.null(main)) 0.5 else 2.5, 0.5))
+  on.exit(graphics::par(oldPar))
+  graphics::plot.new()
+  # The legend takes a strip on the right, as wide as its labels.
+  edgeShown <- edgeStyles[intersect(rownames(edgeStyles), kinds), , drop = FALSE]
+  legendLabels <- c(names(sets), edgeShown$label)
+  legendWidth <- if (legend && length(legendLabels) > 0) {
+    max(graphics::strwidth(legendLabels, units = "inches", cex = 0.85)) + 0.7
+  } else 0
+  share <- min(legendWidth / graphics::par("pin")[[1]], 0.6)
+  spanX <- if (n > 0) c(min(pos$x) - 0.6, max(pos$x) + 0.6) else c(-1, 1)
+  spanY <- if (n > 0) c(min(pos$y) - 0.5, max(pos$y) + 0.5) else c(-1, 1)
+  xlim <- c(spanX[[1]], spanX[[1]] + diff(spanX) / (1 - share))
+  graphics::plot.window(xlim = xlim, ylim = spanY)
+  if (!is.null(main)) graphics::title(main = main)
+
+  # Labels shrink until the widest fits its slot (0.9 of the distance between
+  # neighbours) and the boxes fit between layers.
+  if (n > 0) {
+    width <- max(graphics::strwidth(labels, cex = cex)) * 1.3
+    height <- graphics::strheight("Xg", cex = cex) * 2
+    room <- min(0.9 * pos$slot / width, 0.7 * pos$rowGap / height, 1)
+    cex <- max(cex * room, 0.3)
+  }
+  halfW <- graphics::strwidth(labels, cex = cex) * 0.65 + graphics::strwidth("m", cex = cex) * 0.3
+  halfH <- rep(graphics::strheight("Xg", cex = cex), n)
+
+  for (k in kinds) {
+    m <- ends[[k]]
+    if (k %in% rownames(edgeStyles)) drawEdges(m, pos, halfW, halfH, edgeStyles[k, ])
+  }
+  if (n > 0) {
+    graphics::rect(pos$x - halfW, pos$y - halfH, pos$x + halfW, pos$y + halfH,
+                   col = ifelse(is.na(fill), "white", fill), border = "grey25")
+    graphics::text(pos$x, pos$y, labels, cex = cex)
+  }
+  if (legend && length(legendLabels) > 0) {
+    ns <- length(sets)
+    graphics::legend(xlim[[2]], spanY[[2]], legend = legendLabels, xjust = 1, yjust = 1, bty = "n",
+                     cex = 0.85, pch = c(rep(22, ns), rep(NA, nrow(edgeShown))),
+                     pt.bg = c(colors[seq_len(ns)], rep(NA, nrow(edgeShown))), pt.cex = 1.8,
+                     col = c(rep("grey25", ns), rep("grey20", nrow(edgeShown))),
+                     lty = c(rep(NA, ns), edgeShown$lty), lwd = c(rep(1, ns), edgeShown$lwd),
+                     seg.len = 2.5)
+  }
+  invisible(data.frame(node = nodes, x = pos$x, y = pos$y, layer = pos$layer, fill = fill,
+                       stringsAsFactors = FALSE))
+}
+
+# Colours that colour-blind readers tell apart (Okabe and Ito, 2008), without
+# black, which the labels are written in.
+safeColors <- c("#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#D55E00", "#CC79A7", "#999999")
+
+# How each edge kind is drawn: line type and width, curved or not, and what
+# ends it: "arrow", "circle" or nothing, at its first and second node.
+edgeStyles <- data.frame(
+  label = c("-->  directed", "<->  bidirected", "---  undirected", "o->  partially directed", "o-o  nondirected"),
+  lty = c(1, 2, 1, 1, 1), lwd = c(1, 1, 2.5, 1, 1), curved = c(FALSE, TRUE, FALSE, FALSE, FALSE),
+  from = c("", "arrow", "", "circle", "circle"), to = c("arrow", "arrow", "", "arrow", "circle"),
+  row.names = c("-->", "<->", "---", "o->", "o-o"), stringsAsFactors = FALSE)
+
+# The node numbers of each set of `highlight`, a named list.
+highlightSets <- function(g, highlight) {
+  if (is.null(highlight)) {
+    marks <- c("exposure", "outcome", "adjusted", "latent")
+    highlight <- lapply(marks, function(mark) markedNodes(g, mark))
+    names(highlight) <- marks
+    highlight <- highlight[lengths(highlight) > 0]
+  } else if (!is.list(highlight) && (is.character(highlight) || is.numeric(highlight))) {
+    highlight <- list(highlighted = highlight)
+  }
+  if (!is.list(highlight) || is.data.frame(highlight) || (length(highlight) > 0 &&
+      (is.null(names(highlight)) || anyNA(names(highlight)) || any(names(highlight) == "")))) {
+    plenkorError("argument 'highlight' must be a named list of node sets, found %s",
+                 if (is.list(highlight) && !is.data.frame(highlight)) "a list without a name for every element"
+                 else describe(highlight))
+  }
+  dup <- anyDuplicated(names(highlight))
+  if (dup > 0) {
+    plenkorError("argument 'highlight' must name each set once, found '%s' twice", names(highlight)[[dup]])
+  }
+  sets <- lapply(names(highlight), function(s) {
+    nodeIds(g, highlight[[s]], sprintf("highlight$%s", s), empty = TRUE)
+  })
+  names(sets) <- names(highlight)
+  sets
+}
+
+# Node positions in layers: y = -layer, x centred in each layer. Also the
+# horizontal slot (distance between neighbours) and the gap between layers.
+layeredLayout <- function(g, n) {
+  arcs <- rbind(g[["-->"]], g[["o->"]])
+  parents <- split(arcs[, 1], factor(arcs[, 2], levels = seq_len(n)))
+  children <- split(arcs[, 2], factor(arcs[, 1], levels = seq_len(n)))
+  # An order in which every node follows its parents, but where a cycle
+  # forces a choice.
+  waiting <- lengths(parents)
+  placed <- logical(n)
+  order <- integer()
+  queue <- which(waiting == 0)
+  while (length(order) < n) {
+    if (length(queue) == 0) {
+      left <- which(!placed)
+      queue <- left[which.min(waiting[left])]
+    }
+    v <- queue[[1]]
+    queue <- queue[-1]
+    if (placed[[v]]) next
+    placed[[v]] <- TRUE
+    order <- c(order, v)
+    for (w in children[[v]]) {
+      waiting[[w]] <- waiting[[w]] - 1L
+      if (waiting[[w]] == 0 && !placed[[w]]) queue <- c(queue, w)
+    }
+  }
+  rank <- integer(n)
+  rank[order] <- seq_len(n)
+  layer <- integer(n)
+  for (v in order) {
+    up <- parents[[v]]
+    up <- up[rank[up] < rank[[v]]]
+    layer[[v]] <- if (length(up)) max(layer[up]) + 1L else 0L
+  }
+
+  # Neighbours of each node along every edge kind, for the ordering sweeps.
+  all <- do.call(rbind, c(list(matrix(integer(), 0, 2)), unclass(g)))
+  neighbours <- split(c(all[, 2], all[, 1]), factor(c(all[, 1], all[, 2]), levels = seq_len(n)))
+  at <- numeric(n)
+  for (l in unique(layer)) {
+    members <- which(layer == l)
+    at[members] <- seq_along(members)
+  }
+  sweep <- function(layers, above) {
+    for (l in layers) {
+      members <- which(layer == l)
+      key <- vapply(members, function(v) {
+        w <- neighbours[[v]]
+        w <- w[if (above) layer[w] < l else layer[w] > l]
+        if (length(w)) mean(at[w]) else at[[v]]
+      }, 0)
+      at[members] <<- rank(key, ties.method = "first")
+    }
+  }
+  levels <- sort(unique(layer))
+  for (i in 1:4) {
+    sweep(levels[-1], above = TRUE)
+    sweep(rev(levels)[-1], above = FALSE)
+  }
+  width <- tabulate(layer + 1L)
+  x <- at - (width[layer + 1L] + 1) / 2
+  list(x = x, y = -layer, layer = layer + 1L, slot = 1, rowGap = 1)
+}
+
+circleLayout <- function(n) {
+  angle <- pi / 2 - 2 * pi * (seq_len(n) - 1) / max(n, 1)
+  radius <- if (n <= 1) 0 else max(1, n / (2 * pi))
+  slot <- if (n <= 1) 1 else 2 * radius * sin(pi / n)
+  list(x = radius * cos(angle), y = radius * sin(angle), layer = rep(1L, n),
+       slot = min(slot, 2), rowGap = min(slot, 2))
+}
+
+# The point where the line from a node's centre towards (tx, ty) leaves its box.
+boxExit <- function(cx, cy, tx, ty, hw, hh) {
+  dx <- tx - cx
+  dy <- ty - cy
+  t <- pmin(ifelse(dx == 0, Inf, hw / abs(dx)), ifelse(dy == 0, Inf, hh / abs(dy)), 1)
+  list(x = cx + t * dx, y = cy + t * dy)
+}
+
+drawEdges <- function(m, pos, halfW, halfH, style) {
+  for (i in seq_len(nrow(m))) {
+    a <- m[i, 1]
+    b <- m[i, 2]
+    if (style$curved) {
+      # A quadratic curve bowed to the left of a -> b, so that it stays clear
+      # of a straight edge between the same nodes.
+      mx <- (pos$x[[a]] + pos$x[[b]]) / 2
+      my <- (pos$y[[a]] + pos$y[[b]]) / 2
+      dx <- pos$x[[b]] - pos$x[[a]]
+      dy <- pos$y[[b]] - pos$y[[a]]
+      bend <- 0.25
+      cxp <- mx - bend * dy
+      cyp <- my + bend * dx
+      t <- seq(0, 1, length.out = 40)
+      px <- (1 - t)^2 * pos$x[[a]] + 2 * (1 - t) * t * cxp + t^2 * pos$x[[b]]
+      py <- (1 - t)^2 * pos$y[[a]] + 2 * (1 - t) * t * cyp + t^2 * pos$y[[b]]
+      outside <- !(abs(px - pos$x[[a]]) <= halfW[[a]] & abs(py - pos$y[[a]]) <= halfH[[a]]) &
+        !(abs(px - pos$x[[b]]) <= halfW[[b]] & abs(py - pos$y[[b]]) <= halfH[[b]])
+      px <- px[outside]
+      py <- py[outside]
+      if (length(px) < 2) next
+    } else {
+      start <- boxExit(pos$x[[a]], pos$y[[a]], pos$x[[b]], pos$y[[b]], halfW[[a]], halfH[[a]])
+      end <- boxExit(pos$x[[b]], pos$y[[b]], pos$x[[a]], pos$y[[a]], halfW[[b]], halfH[[b]])
+      px <- c(start$x, end$x)
+      py <- c(start$y, end$y)
+    }
+    k <- length(px)
+    graphics::lines(px, py, lty = style$lty, lwd = style$lwd, col = "grey20")
+    drawEnd(style$from, px[[2]], py[[2]], px[[1]], py[[1]])
+    drawEnd(style$to, px[[k - 1]], py[[k - 1]], px[[k]], py[[k]])
+  }
+}
+
+# An arrowhead or a circle at (x1, y1), the end of a line coming from (x0, y0).
+drawEnd <- function(end, x0, y0, x1, y1) {
+  if (end == "arrow") {
+    graphics::arrows(x0, y0, x1, y1, length = 0.09, angle = 22, lty = 1, col = "grey20")
+  } else if (end == "circle") {
+    # Drawn just off the node's box, which would hide half of it.
+    back <- min(0.06 / max(sqrt((x1 - x0)^2 + (y1 - y0)^2), 1e-9), 0.5)
+    graphics::points(x1 + back * (x0 - x1), y1 + back * (y0 - y1), pch = 21, bg = "white",
+                     col = "grey20", cex = 0.9)
+  }
+}
