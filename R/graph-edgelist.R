@@ -49,8 +49,8 @@ edgeList.default <- function(x, ...) {
                      "vector of edges or data frame of edges), found %s"), describe(x))
 }
 
-# The three edge strings of a converted graph, in the order the graph keeps them.
-edgeKinds <- c("-->", "<->", "---")
+# The edge strings of a converted graph, in the order the graph keeps them.
+edgeKinds <- c("-->", "<->", "---", "o->", "o-o")
 
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
@@ -68,7 +68,7 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x") {
                    arg, nodes[m[which(loop)[1], 1]])
     }
     # A symmetric edge is the same edge read from either end.
-    if (kind != "-->") m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
+    if (!kind %in% c("-->", "o->")) m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
     m <- m[!duplicated(m), , drop = FALSE]
     out[[kind]] <- m
   }
@@ -129,8 +129,7 @@ edgesByName <- function(from, to, kind, nodes, arg) {
     plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
   }
   num <- numberEdges(from, to, nodes, arg)
-  edges <- lapply(c("-->" = "-->", "<->" = "<->", "---" = "---"), function(k) {
-    cbind(num$from[kind == k], num$to[kind == k])
-  })
+  edges <- lapply(edgeKinds, function(k) cbind(num$from[kind == k], num$to[kind == k]))
+  names(edges) <- edgeKinds
   makeGraph(edges, num$nodes, arg = arg)
 }
