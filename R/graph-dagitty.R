@@ -71,11 +71,18 @@ dagittyReader <- function(text, arg) {
   p$tok <- tok
   p$pos <- as.integer(m)
   p$n <- length(tok)
+  # Token classes and the names that tokens stand for, found once for all.
+  p$isName <- !tok %in% names(arrowKinds) & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
+  p$isEdge <- tok %in% names(arrowKinds) | grepl("@", tok, fixed = TRUE)
+  p$name <- tok
+  quoted <- isQuoted(tok) & nchar(tok) >= 2
+  p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
   p$i <- 1L
   p$arg <- arg
-  p$edges <- list()
-  p$declared <- list()
-  p$marks <- list()
+  p$edges <- new.env(parent = emptyenv())
+  p$declared <- new.env(parent = emptyenv())
+  p$marks <- new.env(parent = emptyenv())
+  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
   checkQuotes(p)
   p
 }
@@ -200,15 +207,15 @@ readStatement <- function(p) {
 readItem <- function(p, after) {
   if (atToken(p, "{")) {
     p$i <- p$i + 1L
-    start <- length(p$declared)
+    start <- p$count[["declared"]]
     readStatements(p)
     if (!atToken(p, "}")) failReading(p, "expected '}' to close a group, found the end of the text")
     p$i <- p$i + 1L
-    inner <- unique(unlist(p$declared[seq.int(start + 1L, length.out = length(p$declared) - start)]))
+    inner <- unique(unlist(collected(p, "declared", start)))
     return(list(names = if (is.null(inner)) character() else inner, group = TRUE))
   }
   if (!isNameToken(p, p$i)) failReading(p, "expected a node name or '{' %s, found %s", after, foundToken(p))
-  name <- nameOf(p$tok[[p$i]])
+  name <- p$name[[p$i]]
   if (name == "") failReading(p, "expected a node name, found an empty name \"\"")
   p$i <- p$i + 1L
   pushRead(p, "declared", name)
@@ -227,13 +234,13 @@ readAttributes <- function(p) {
   p$i <- close + 1L
   inside <- seq.int(open + 1L, length.out = close - open - 1L)
   keys <- inside[vapply(inside, function(j) isNameToken(p, j) && p$tok[[j - 1L]] != "=", TRUE)]
-  vapply(p$tok[keys], nameOf, "", USE.NAMES = FALSE)
+  p$name[keys]
 }
 
 # The converted graph of what the reader has read, with its marks. `nodes`,
 # when given, lists every node in graph order.
 dagittyGraph <- function(p, nodes) {
-  declared <- unique(unlist(p$declared))
+  declared <- unique(unlist(collected(p, "declared")))
   if (is.null(declared)) declared <- character()
   if (!is.null(nodes) && is.character(nodes)) {
     missing <- setdiff(declared, nodes)
@@ -241,13 +248,14 @@ dagittyGraph <- function(p, nodes) {
       plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), p$arg)
     }
   }
-  from <- unlist(lapply(p$edges, `[[`, "from"))
-  to <- unlist(lapply(p$edges, `[[`, "to"))
-  kind <- unlist(lapply(p$edges, function(e) rep(e$kind, length(e$from))))
+  edges <- collected(p, "edges")
+  from <- unlist(lapply(edges, `[[`, "from"))
+  to <- unlist(lapply(edges, `[[`, "to"))
+  kind <- unlist(lapply(edges, function(e) rep(e$kind, length(e$from))))
   if (is.null(from)) from <- to <- kind <- character()
   g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, p$arg)
   for (mark in names(markKeys)) {
-    marked <- unlist(lapply(p$marks, function(m) if (m$mark == mark) m$name))
+    marked <- unlist(lapply(collected(p, "marks"), function(m) if (m$mark == mark) m$name))
     if (length(marked) > 0) g <- setMarked(g, mark, marked)
   }
   g
@@ -255,15 +263,25 @@ dagittyGraph <- function(p, nodes) {
 
 # Helpers of the reader.
 failReading <- function(p, fmt, ...) plenkorError(paste0("argument '%s': ", fmt), p$arg, ...)
-pushRead <- function(p, field, value) p[[field]][[length(p[[field]]) + 1L]] <- value
+# What the reader collects is kept in environments, one binding per item
+# numbered in order: a list held by the reader's environment would be copied
+# whole at every item added.
+pushRead <- function(p, field, value) {
+  k <- p$count[[field]] + 1L
+  p$count[[field]] <- k
+  assign(as.character(k), value, envir = p[[field]])
+}
+# The items of `field` after the first `after`, in order.
+collected <- function(p, field, after = 0L) {
+  k <- p$count[[field]]
+  if (k <= after) return(list())
+  mget(as.character(seq.int(after + 1L, k)), envir = p[[field]])
+}
 atToken <- function(p, t) p$i <= p$n && p$tok[[p$i]] == t
-atEdge <- function(p) p$i <= p$n && (p$tok[[p$i]] %in% names(arrowKinds) || grepl("@", p$tok[[p$i]], fixed = TRUE))
+atEdge <- function(p) p$i <= p$n && p$isEdge[[p$i]]
 foundToken <- function(p) if (p$i > p$n) "the end of the text" else sprintf("'%s'", visible(p$tok[[p$i]]))
 isQuoted <- function(t) startsWith(t, '"')
-isNameToken <- function(p, j) {
-  j <= p$n && !p$tok[[j]] %in% names(arrowKinds) && grepl('^("|[\\p{L}\\p{N}_.])', p$tok[[j]], perl = TRUE)
-}
-nameOf <- function(t) if (isQuoted(t)) gsub('\\"', '"', substr(t, 2, nchar(t) - 1), fixed = TRUE) else t
+isNameToken <- function(p, j) j <= p$n && p$isName[[j]]
 
 # The position of the brace that closes the one at `open`, NA when none does.
 closingBrace <- function(tok, open) {
