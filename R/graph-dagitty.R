@@ -60,7 +60,9 @@ tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<
 # The reader's state for `text`: its tokens and their positions, with empty
 # collections of edges, declared nodes and marks.
 dagittyReader <- function(text, arg) {
-  text <- enc2utf8(text)
+  # Text in the native encoding is converted only from a Latin-1 locale:
+  # elsewhere enc2utf8() would hide bytes that are not UTF-8 as "<ff>".
+  if (Encoding(text) != "unknown" || l10n_info()[["Latin-1"]]) text <- enc2utf8(text)
   if (!validUTF8(text)) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
   # A byte-order mark (left by editors that write one) and leading space.
   text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
@@ -123,7 +125,8 @@ readDagitty <- function(text, nodes, whole, arg) {
 }
 
 # Reads `type name {` at the start, if the text begins so: returns TRUE with
-# the position after the brace, else FALSE at the first token. A word that is
+# the position after the brace, else FALSE at the first token. A graph name
+# has no dots (`dag a.b { }` is three statements, as dagitty reads it). A word that is
 # no graph type, followed on its line by a brace that closes at the end of the
 # text, is taken for a mistyped type; on separate lines, as in `x` then
 # `{a b} -> c`, it is a node before a group.
@@ -131,7 +134,7 @@ readHeader <- function(p, whole) {
   tok <- p$tok
   brace <- if (isNameToken(p, 1) && !isQuoted(tok[[1]])) {
     if (p$n >= 2 && tok[[2]] == "{") 2L
-    else if (p$n >= 3 && isNameToken(p, 2) && !isQuoted(tok[[2]]) && tok[[3]] == "{") 3L
+    else if (p$n >= 3 && grepl("^[\\p{L}\\p{N}_]+$", tok[[2]], perl = TRUE) && tok[[3]] == "{") 3L
   }
   known <- !is.null(brace) && tolower(tok[[1]]) %in% graphTypes
   if (!known && !is.null(brace) && brace == 2L) {
