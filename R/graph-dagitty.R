@@ -97,13 +97,13 @@ checkQuotes <- function(p) {
     rest <- substr(p$text, p$pos[[open[[1]]]] + 1L, nchar(p$text))
     shownRest <- if (nchar(rest) > 20) paste0(substr(rest, 1, 20), "...") else rest
     failReading(p, "expected '\"' to close the quoted name that begins \"%s, found the end of the text",
-         visible(shownRest))
+                visible(shownRest))
   }
   quoted <- p$tok[startsWith(p$tok, '"')]
   bad <- grepl("[\\x{00}-\\x{1f}\\x{7f}]", quoted, perl = TRUE)
   if (any(bad)) {
     failReading(p, "expected a quoted name without line breaks or control characters, found %s",
-         visible(quoted[bad][[1]]))
+                visible(quoted[bad][[1]]))
   }
 }
 
@@ -126,9 +126,9 @@ readDagitty <- function(text, nodes, whole, arg) {
 
 # Reads `type name {` at the start, if the text begins so: returns TRUE with
 # the position after the brace, else FALSE at the first token. A graph name
-# has no dots (`dag a.b { }` is three statements, as dagitty reads it). A word that is
-# no graph type, followed on its line by a brace that closes at the end of the
-# text, is taken for a mistyped type; on separate lines, as in `x` then
+# has no dots (`dag a.b { }` is three statements, as dagitty reads it). A word
+# that is no graph type, followed on its line by a brace that closes at the end
+# of the text, is taken for a mistyped type; on separate lines, as in `x` then
 # `{a b} -> c`, it is a node before a group.
 readHeader <- function(p, whole) {
   tok <- p$tok
@@ -189,7 +189,8 @@ readStatement <- function(p) {
     arrow <- p$tok[[p$i]]
     kind <- c(arrowKinds, circleKinds)[arrow]
     if (is.na(kind)) {
-      failReading(p, "edge '%s' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or '@-@'", arrow)
+      failReading(p, "edge '%s' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or '@-@'",
+                  arrow)
     }
     p$i <- p$i + 1L
     target <- readItem(p, sprintf("after '%s'", arrow))
@@ -200,7 +201,10 @@ readStatement <- function(p) {
     item <- target
     if (atToken(p, "[")) {
       readAttributes(p)  # the edge's own, such as its position in a drawing
-      if (atEdge(p)) failReading(p, "expected the end of the statement after the attributes of an edge, found %s", foundToken(p))
+      if (atEdge(p)) {
+        failReading(p, "expected the end of the statement after the attributes of an edge, found %s",
+                    foundToken(p))
+      }
     }
   }
 }

@@ -65,7 +65,7 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x") {
     loop <- m[, 1] == m[, 2]
     if (any(loop)) {
       plenkorError("argument '%s' has a self-loop at node '%s', expected edges between two different nodes",
-                   arg, nodes[m[which(loop)[1], 1]])
+                   arg, visible(nodes[m[which(loop)[1], 1]]))
     }
     # A symmetric edge is the same edge read from either end.
     if (!kind %in% c("-->", "o->")) m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
@@ -82,7 +82,7 @@ checkNodeNames <- function(nodes, arg) {
   }
   dup <- anyDuplicated(nodes)
   if (dup > 0) {
-    plenkorError("argument '%s' names node '%s' twice, expected distinct node names", arg, nodes[[dup]])
+    plenkorError("argument '%s' names node '%s' twice, expected distinct node names", arg, visible(nodes[[dup]]))
   }
 }
 
@@ -99,7 +99,7 @@ numberEdges <- function(from, to, nodes, arg) {
     checkNodeNames(nodes, "nodes")
     missing <- setdiff(c(from, to), nodes)
     if (length(missing) > 0) {
-      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", missing[[1]], arg)
+      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), arg)
     }
   }
   list(nodes = nodes, from = match(from, nodes), to = match(to, nodes))

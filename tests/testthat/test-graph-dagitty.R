@@ -90,6 +90,8 @@ test_that("dagitty texts are read as dagitty reads them, marks included", {
     }
   }
   expect_identical(attr(edgeList("a -> b ; c [latent]", nodes = c("c", "b", "a")), "latent"), "c")
+  # Read as one node, the two names below made y and z d-connected.
+  expect_true(dseparated(edgeList('dag { "\\alpha" -> y ; alpha -> z }'), "y", "z"))
 })
 
 test_that("dagitty objects keep their marks, without dagitty attached", {
@@ -147,6 +149,8 @@ test_that("mistyped graph types and texts that are no graph get their own messag
     list(quote(edgeList(structure("a -> b", class = "dagitty"))), "argument 'x': expected a graph like 'dag { a -> b }', found 'a'"),
     list(quote(edgeList("dag { \"\" -> b }")), "argument 'x': expected a node name, found an empty name \"\""),
     list(quote(edgeList("a -> b ; c", nodes = c("a", "b"))), "node 'c' of argument 'x' is not in argument 'nodes'"),
+    list(quote(edgeList("\"a\u200b\" -> \"a\u200b\"")),
+         "argument 'x' has a self-loop at node 'a\\u200b', expected edges between two different nodes"),
     list(quote(edgeList(rawToChar(as.raw(c(0x61, 0x20, 0x2d, 0x3e, 0x20, 0xff))))),
          "argument 'x' must be UTF-8 text, found bytes that are not")
   )
