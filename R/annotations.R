@@ -32,8 +32,9 @@ setMarked <- function(g, mark, value, call = NULL) {
         bad("expected node numbers (the graph has no node names), found %s",
             if (is.numeric(value)) "a number that is not whole or NA" else describe(value))
       }
-      ids <- as.integer(value)
-      ids[ids < 1 | ids > length(nodes)] <- NA_integer_
+      inside <- value >= 1 & value <= length(nodes)
+      ids <- rep(NA_integer_, length(value))
+      ids[inside] <- as.integer(value[inside])
     }
     if (anyNA(ids)) bad("node '%s' is not in the graph", visible(value[is.na(ids)][[1]]))
   }

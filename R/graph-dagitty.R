@@ -39,6 +39,9 @@ edgeList.character <- function(x, nodes = NULL, ...) {
   readDagitty(paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
 }
 
+# How deep groups may nest, as in `a -> { b -> { c } }`.
+maxGroupDepth <- 100L
+
 # Graph types, as the text may name them in any case.
 graphTypes <- c("dag", "pdag", "mag", "pag", "graph", "digraph")
 
@@ -80,6 +83,7 @@ dagittyReader <- function(text, arg) {
   quoted <- isQuoted(tok) & nchar(tok) >= 2
   p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
   p$i <- 1L
+  p$depth <- 0L
   p$arg <- arg
   p$edges <- new.env(parent = emptyenv())
   p$declared <- new.env(parent = emptyenv())
@@ -213,11 +217,18 @@ readStatement <- function(p) {
 # is a group.
 readItem <- function(p, after) {
   if (atToken(p, "{")) {
+    # Each level of groups is three nested calls: a bound keeps a hostile text
+    # from running out of stack.
+    if (p$depth >= maxGroupDepth) {
+      failReading(p, "expected groups nested at most %d deep, found deeper ones", maxGroupDepth)
+    }
+    p$depth <- p$depth + 1L
     p$i <- p$i + 1L
     start <- p$count[["declared"]]
     readStatements(p)
     if (!atToken(p, "}")) failReading(p, "expected '}' to close a group, found the end of the text")
     p$i <- p$i + 1L
+    p$depth <- p$depth - 1L
     inner <- unique(unlist(collected(p, "declared", start)))
     return(list(names = if (is.null(inner)) character() else inner, group = TRUE))
   }

@@ -30,7 +30,7 @@ test_that("marks name nodes of the graph, or the setter says what is wrong", {
     list(quote(exposures(g) <- "z"), "exposures(x) <- value: node 'z' is not in the graph"),
     list(quote(outcomes(g) <- c("a", NA)), "outcomes(x) <- value: expected node names, found NA"),
     list(quote(latents(g) <- 1), "latents(x) <- value: expected node names (a character vector), found a numeric vector"),
-    list(quote(adjustedNodes(u) <- 3), "adjustedNodes(x) <- value: node '3' is not in the graph"),
+    list(quote(adjustedNodes(u) <- c(1, 1e20)), "adjustedNodes(x) <- value: node '1e+20' is not in the graph"),
     list(quote(exposures(u) <- 1.5),
          "exposures(x) <- value: expected node numbers (the graph has no node names), found a number that is not whole or NA"),
     list(quote(exposures(u) <- "a"),

@@ -151,6 +151,8 @@ test_that("mistyped graph types and texts that are no graph get their own messag
     list(quote(edgeList("a -> b ; c", nodes = c("a", "b"))), "node 'c' of argument 'x' is not in argument 'nodes'"),
     list(quote(edgeList("\"a\u200b\" -> \"a\u200b\"")),
          "argument 'x' has a self-loop at node 'a\\u200b', expected edges between two different nodes"),
+    list(quote(edgeList(paste0(paste0("a", 1:101, " -> { ", collapse = ""), "b", strrep(" }", 101)))),
+         "argument 'x': expected groups nested at most 100 deep, found deeper ones"),
     list(quote(edgeList(rawToChar(as.raw(c(0x61, 0x20, 0x2d, 0x3e, 0x20, 0xff))))),
          "argument 'x' must be UTF-8 text, found bytes that are not")
   )
