@@ -54,9 +54,10 @@ markKeys <- list(exposure = c("exposure", "e"), outcome = c("outcome", "o"),
                  latent = c("latent", "l", "unobserved", "u"), adjusted = c("adjusted", "a"))
 
 # Token pattern: quoted names (\" escapes a quote, any other backslash is
-# kept), edges (circle marks first, then longest first), punctuation, names; any other single character
-# is caught by the last alternative and refused. The possessive repeat keeps a
-# quote that is escaped from closing a name on a second try.
+# kept), edges (circle marks first, then longest first), punctuation, names;
+# any other single character is caught by the last alternative and refused.
+# The possessive repeat keeps a quote that is escaped from closing a name on a
+# second try.
 tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<-|--|',
                        '[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
 
@@ -146,7 +147,7 @@ readHeader <- function(p, whole) {
     sameLine <- !grepl("\n", substr(p$text, p$pos[[1]], p$pos[[2]]), fixed = TRUE)
     if ((isTRUE(whole) || sameLine) && !is.na(close) && all(tok[-seq_len(close)] %in% c(";", ","))) {
       failReading(p, "graph type '%s' is not supported, expected %s", visible(tok[[1]]),
-           paste0(paste0("'", graphTypes[-length(graphTypes)], "'", collapse = ", "), " or 'digraph'"))
+                  paste0(paste0("'", graphTypes[-length(graphTypes)], "'", collapse = ", "), " or 'digraph'"))
     }
   }
   if (known) {
