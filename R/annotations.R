@@ -1,6 +1,128 @@
 # Annotations a graph brings from its source (dagitty's [exposure], [outcome],
-# [latent] and [adjusted] marks), kept as attributes of the converted graph.
+# [latent] and [adjusted] marks), kept as attributes of the converted graph
+# named by the mark: the marked node names in graph order (node numbers for a
+# graph without names), or no attribute when no node has the mark. Plain
+# attributes, so they stay with the graph through every change that keeps its
+# "nodes" attribute.
+
+# The four marks, by the name of the functions that read and set them.
+markFunctions <- c(exposure = "exposures", outcome = "outcomes", latent = "latents",
+                   adjusted = "adjustedNodes")
 
 # The node names (numbers for a graph without names) marked `mark` ("exposure",
 # "outcome", "latent" or "adjusted"), or NULL when none are.
 markedNodes <- function(g, mark) attr(g, mark, exact = TRUE)
+
+# `g` with the nodes named by `value` marked `mark`, in graph order, replacing
+# the nodes marked so before; NULL or an empty vector clears the mark.
+setMarked <- function(g, mark, value, call = NULL) {
+  nodes <- attr(g, "nodes", exact = TRUE)
+  bad <- function(fmt, ...) {
+    plenkorError(paste0(if (is.null(call)) "" else paste0(call, ": "), fmt), ...)
+  }
+  if (is.factor(value)) value <- as.character(value)
+  ids <- integer()
+  if (length(value) > 0) {
+    if (is.character(nodes)) {
+      if (!is.character(value)) bad("expected node names (a character vector), found %s", describe(value))
+      if (anyNA(value)) bad("expected node names, found NA")
+      ids <- match(value, nodes)
+    } else {
+      if (!is.numeric(value) || anyNA(value) || any(value != round(value))) {
+        bad("expected node numbers (the graph has no node names), found %s",
+            if (is.numeric(value)) "a number that is not whole or NA" else describe(value))
+      }
+      inside <- value >= 1 & value <= length(nodes)
+      ids <- rep(NA_integer_, length(value))
+      ids[inside] <- as.integer(value[inside])
+    }
+    if (anyNA(ids)) bad("node '%s' is not in the graph", visible(value[is.na(ids)][[1]]))
+  }
+  attr(g, mark) <- if (length(ids) > 0) nodes[sort.int(unique(ids))]
+  g
+}
+
+#' Exposure, outcome, latent and adjusted nodes of a graph
+#'
+#' A graph converted by [edgeList()] from dagitty text or a dagitty object keeps
+#' the nodes marked `[exposure]`, `[outcome]`, `[latent]` and `[adjusted]`
+#' (also written `e`, `o`, `l` or `unobserved`, and `a`); these functions read
+#' them and set them. The query functions take their exposure, outcome and
+#' latent nodes from these marks when they are not given.
+#'
+#' The marks are attributes `"exposure"`, `"outcome"`, `"latent"` and
+#' `"adjusted"` of the converted graph: node names in graph order (node numbers
+#' for a graph without names), absent when no node carries the mark. They stay
+#' with the graph through changes that keep its nodes.
+#'
+#' These functions have the names of dagitty's, so that code written for
+#' dagitty keeps working whichever package is attached last: given a dagitty
+#' object, they call dagitty's own functions.
+#'
+#' @param x A graph converted by [edgeList()]; for the readers, also anything
+#'   `edgeList()` converts (a dagitty object is read by dagitty when it is
+#'   installed).
+#' @param value The nodes to mark: node names, or node numbers for a graph
+#'   without names; `NULL` or an empty vector removes the mark. The nodes
+#'   marked before are replaced.
+#' @return The readers return the marked nodes in graph order (an empty vector
+#'   when there are none); the replacement functions return `x` with the mark
+#'   set.
+#' @examples
+#' g <- edgeList("dag { x [exposure] ; y [outcome] ; u [latent] ; x -> y ; x <- u -> y }")
+#' exposures(g)
+#' latents(g)
+#' adjustedNodes(g) <- "u"
+#' attr(g, "adjusted")
+#' outcomes(g) <- NULL
+#' @export
+exposures <- function(x) readMarked(x, "exposure")
+
+#' @rdname exposures
+#' @export
+outcomes <- function(x) readMarked(x, "outcome")
+
+#' @rdname exposures
+#' @export
+latents <- function(x) readMarked(x, "latent")
+
+#' @rdname exposures
+#' @export
+adjustedNodes <- function(x) readMarked(x, "adjusted")
+
+#' @rdname exposures
+#' @export
+`exposures<-` <- function(x, value) writeMarked(x, "exposure", value)
+
+#' @rdname exposures
+#' @export
+`outcomes<-` <- function(x, value) writeMarked(x, "outcome", value)
+
+#' @rdname exposures
+#' @export
+`latents<-` <- function(x, value) writeMarked(x, "latent", value)
+
+#' @rdname exposures
+#' @export
+`adjustedNodes<-` <- function(x, value) writeMarked(x, "adjusted", value)
+
+readMarked <- function(x, mark) {
+  if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
+    return(getExportedValue("dagitty", markFunctions[[mark]])(x))
+  }
+  g <- edgeList(x)
+  marked <- markedNodes(g, mark)
+  if (is.null(marked)) attr(g, "nodes", exact = TRUE)[0] else marked
+}
+
+writeMarked <- function(x, mark, value) {
+  name <- markFunctions[[mark]]
+  if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
+    return(getExportedValue("dagitty", paste0(name, "<-"))(x, value))
+  }
+  if (!inherits(x, "plenkor_graph")) {
+    plenkorError("%s(x) <- value: argument 'x' must be a graph converted by edgeList(), found %s",
+                 name, describe(x))
+  }
+  setMarked(x, mark, value, sprintf("%s(x) <- value", name))
+}

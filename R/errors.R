@@ -20,3 +20,19 @@ describe <- function(x) {
   article <- if (substr(kind, 1, 1) %in% c("a", "e", "i", "o", "u")) "an" else "a"
   sprintf("%s %s %s", article, kind, if (is.matrix(x)) "matrix" else "vector")
 }
+
+# `s` with the characters a reader cannot see (controls, format characters
+# such as a byte-order mark or a zero-width space, and spaces other than ' ')
+# written as escapes, for quoting user text in messages.
+visible <- function(s) {
+  s <- as.character(s)
+  m <- gregexpr("(?! )[\\p{C}\\p{Z}]", s, perl = TRUE)
+  regmatches(s, m) <- lapply(regmatches(s, m), function(chars) {
+    vapply(chars, function(ch) {
+      code <- utf8ToInt(ch)
+      switch(ch, "\n" = "\\n", "\t" = "\\t", "\r" = "\\r",
+             if (code > 0xffff) sprintf("\\U%08x", code) else sprintf("\\u%04x", code))
+    }, "", USE.NAMES = FALSE)
+  })
+  s
+}

@@ -13,6 +13,12 @@ edgeList.bn <- function(x, ...) {
   }
   from <- match(arcs[, 1], nodes)
   to <- match(arcs[, 2], nodes)
+  unknown <- which(is.na(from) | is.na(to))
+  if (length(unknown) > 0) {
+    k <- unknown[[1]]
+    plenkorError("argument 'x' has an arc from '%s' to '%s', expected arcs between the network's nodes, found no node '%s'",
+                 visible(arcs[k, 1]), visible(arcs[k, 2]), visible(if (is.na(from[[k]])) arcs[k, 1] else arcs[k, 2]))
+  }
   key <- paste(from, to)
   both <- paste(to, from) %in% key
   makeGraph(list("-->" = cbind(from, to)[!both, , drop = FALSE],

@@ -1,16 +1,27 @@
 # dagitty graphs and dagitty-syntax text, read by our own reader (no JavaScript
 # engine needed). A dagitty object is its own text, so both go the same way.
 #
-# The text is a sequence of statements, optionally wrapped as `dag { ... }`
-# (also `pdag`, `mag` or no keyword). A statement is an item, or items joined
-# by edges: `a -> b`, `b <- c`, `a <-> c`, `c -- d`, chains `a -> b -> c` and
-# groups `a -> {b c}`. An item is a node name (letters, digits and the like, or
-# "quoted") or a group `{a b}`, and may carry attributes in `[...]`, which are
-# skipped, as are graph attributes `name = value`. Semicolons, commas and line
-# breaks only separate.
+# The text is a sequence of statements, optionally wrapped as `dag { ... }`: a
+# graph type (dag, pdag, mag, pag, graph or digraph, in any case) and an
+# optional graph name. A statement is an item, or items joined by edges: `a ->
+# b`, `b <- c`, `a <-> c`, `c -- d`, and the circle marks `a @-> b`, `b <-@ a`
+# (both a o-> b) and `a @-@ b`; chains `a -> b -> c` and groups `a -> {b c}`.
+# An item is a node name (letters, digits, '_' and '.', or "quoted", where only
+# \" is an escape) or a group `{ ... }` holding statements of its own, which
+# stands for every node named inside it. A node alone may carry attributes in
+# `[...]`, whose keys exposure/e, outcome/o, latent/l/unobserved/u and
+# adjusted/a mark the node; attributes after the last item of an edge belong to
+# the edge and are skipped, as are graph attributes `name = value`. Semicolons,
+# commas and line breaks only separate.
+#
+# The reader keeps its state in an environment `p`: the tokens, the position
+# `i`, and what it has read, collected in chunks and joined at the end so that
+# a long text costs linear time.
 
 #' @describeIn edgeList A dagitty graph, read from its text (dagitty need not
-#'   be installed); types `dag`, `pdag` and `mag`.
+#'   be installed), with its `[exposure]`, `[outcome]`, `[latent]` and
+#'   `[adjusted]` marks (see [exposures()]). Circle marks of `pag` graphs
+#'   (`@->`, `<-@`, `@-@`) become edges `"o->"` and `"o-o"`.
 #' @export
 edgeList.dagitty <- function(x, ...) {
   readDagitty(paste(unclass(x), collapse = "\n"), nodes = NULL, whole = TRUE, arg = "x")
@@ -20,126 +31,276 @@ edgeList.dagitty <- function(x, ...) {
 #'   `"dag { a -> b ; b <- c ; a <-> c ; c -- d }"`, or statements such as
 #'   `c("a -> b", "b <-> c", "c -- d")`, one or more per element (chains
 #'   `a -> b -> c` and groups `a -> {b c}` allowed). `"-->"`, `"<--"` and
-#'   `"---"` may be written for `"->"`, `"<-"` and `"--"`.
+#'   `"---"` may be written for `"->"`, `"<-"` and `"--"`. Marks such as
+#'   `x [exposure]` are kept as for a dagitty graph.
 #' @export
 edgeList.character <- function(x, nodes = NULL, ...) {
   if (anyNA(x)) plenkorError("argument 'x' must have no NA elements, found NA at position %d", which(is.na(x))[1])
   readDagitty(paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
 }
 
-# Token pattern: quoted names, edges (longest first), punctuation, names; any
-# other single character is caught by the last alternative and refused.
-tokenPattern <- paste0('"(?:[^"\\\\]|\\\\.)*"|<->|<--|-->|---|->|<-|--|',
-                       '@[-<>@]*|[-<>]+@|[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
+# How deep groups may nest, as in `a -> { b -> { c } }`.
+maxGroupDepth <- 100L
 
-tokenize <- function(text) {
-  regmatches(text, gregexpr(tokenPattern, text, perl = TRUE))[[1]]
+# Graph types, as the text may name them in any case.
+graphTypes <- c("dag", "pdag", "mag", "pag", "graph", "digraph")
+
+# Circle-mark edges, and the kind each one stands for ("<-o" is "o->" read
+# from the other end).
+circleKinds <- c("@->" = "o->", "<-@" = "<-o", "@-@" = "o-o")
+
+# Attribute keys that mark a node, by the mark they set.
+markKeys <- list(exposure = c("exposure", "e"), outcome = c("outcome", "o"),
+                 latent = c("latent", "l", "unobserved", "u"), adjusted = c("adjusted", "a"))
+
+# Token pattern: quoted names (\" escapes a quote, any other backslash is
+# kept), edges (circle marks first, then longest first), punctuation, names;
+# any other single character is caught by the last alternative and refused.
+# The possessive repeat keeps a quote that is escaped from closing a name on a
+# second try.
+tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<-|--|',
+                       '[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
+
+# The reader's state for `text`: its tokens and their positions, with empty
+# collections of edges, declared nodes and marks.
+dagittyReader <- function(text, arg) {
+  # Text in the native encoding is converted only from a Latin-1 locale:
+  # elsewhere enc2utf8() would hide bytes that are not UTF-8 as "<ff>".
+  if (Encoding(text) != "unknown" || l10n_info()[["Latin-1"]]) text <- enc2utf8(text)
+  if (!validUTF8(text)) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
+  # A byte-order mark (left by editors that write one) and leading space.
+  text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
+  m <- gregexpr(tokenPattern, text, perl = TRUE)[[1]]
+  tok <- if (m[[1]] == -1) character() else regmatches(text, list(m))[[1]]
+  p <- new.env(parent = emptyenv())
+  p$text <- text
+  p$tok <- tok
+  p$pos <- as.integer(m)
+  p$n <- length(tok)
+  # Token classes and the names that tokens stand for, found once for all.
+  p$isName <- !tok %in% names(arrowKinds) & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
+  p$isEdge <- tok %in% names(arrowKinds) | grepl("@", tok, fixed = TRUE)
+  p$name <- tok
+  quoted <- isQuoted(tok) & nchar(tok) >= 2
+  p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
+  p$i <- 1L
+  p$depth <- 0L
+  p$arg <- arg
+  p$edges <- new.env(parent = emptyenv())
+  p$declared <- new.env(parent = emptyenv())
+  p$marks <- new.env(parent = emptyenv())
+  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
+  checkQuotes(p)
+  p
+}
+
+# Refuses a quote that no quote closes, and quoted names holding control
+# characters (a line break inside a name is most likely a missing quote).
+checkQuotes <- function(p) {
+  open <- which(p$tok == '"')
+  if (length(open) > 0) {
+    rest <- substr(p$text, p$pos[[open[[1]]]] + 1L, nchar(p$text))
+    shownRest <- if (nchar(rest) > 20) paste0(substr(rest, 1, 20), "...") else rest
+    failReading(p, "expected '\"' to close the quoted name that begins \"%s, found the end of the text",
+                visible(shownRest))
+  }
+  quoted <- p$tok[startsWith(p$tok, '"')]
+  bad <- grepl("[\\x{00}-\\x{1f}\\x{7f}]", quoted, perl = TRUE)
+  if (any(bad)) {
+    failReading(p, "expected a quoted name without line breaks or control characters, found %s",
+                visible(quoted[bad][[1]]))
+  }
 }
 
 # Reads dagitty text into a converted graph. `whole` TRUE requires the
-# `keyword { ... }` form, NA accepts either form.
+# `type { ... }` form, NA accepts either form.
 readDagitty <- function(text, nodes, whole, arg) {
-  tok <- tokenize(text)
-  n <- length(tok)
-  found <- function(i) if (i > n) "the end of the text" else sprintf("'%s'", tok[[i]])
-  fail <- function(fmt, ...) plenkorError(paste0("argument '%s': ", fmt), arg, ...)
-  isName <- function(i) i <= n && !tok[[i]] %in% c("{", "}", "[", "]", ";", ",", "=") &&
-    !tok[[i]] %in% names(arrowKinds) && grepl('^("|[\\p{L}\\p{N}_.])', tok[[i]], perl = TRUE)
-  nameOf <- function(i) {
-    t <- tok[[i]]
-    if (startsWith(t, '"')) gsub('\\\\(.)', "\\1", substr(t, 2, nchar(t) - 1)) else t
-  }
-
-  i <- 1
-  last <- n
-  keyword <- n >= 2 && isName(1) && tok[[2]] == "{"
-  first <- if (keyword) 2 else 1
-  # The text is one wrapped graph when its first brace closes at its end: a
-  # text that begins with a group, as in "{a b} -> c", is not.
-  wrapped <- keyword || (n >= 1 && tok[[1]] == "{" && closingBrace(tok, 1) == n)
-  if (isTRUE(whole) && !wrapped) {
-    fail("expected a graph like 'dag { a -> b }', found %s", found(1))
-  }
+  p <- dagittyReader(text, arg)
+  wrapped <- readHeader(p, whole)
+  readStatements(p)
   if (wrapped) {
-    if (keyword && !tok[[1]] %in% c("dag", "pdag", "mag")) {
-      fail("graph type '%s' is not supported, expected 'dag', 'pdag' or 'mag'", tok[[1]])
-    }
-    close <- closingBrace(tok, first)
-    if (is.na(close)) fail("expected '}' to close the graph, found the end of the text")
-    if (close < n) fail("expected the end of the text after the graph, found %s", found(close + 1))
-    i <- first + 1
-    last <- n - 1
+    if (p$i > p$n) failReading(p, "expected '}' to close the graph, found the end of the text")
+    p$i <- p$i + 1L
+    while (p$i <= p$n && p$tok[[p$i]] %in% c(";", ",")) p$i <- p$i + 1L
+    if (p$i <= p$n) failReading(p, "expected the end of the text after the graph, found %s", foundToken(p))
+  } else if (p$i <= p$n) {
+    failReading(p, "expected a node name or '{' to begin a statement, found %s", foundToken(p))
   }
+  dagittyGraph(p, nodes)
+}
 
-  # Edges and names are collected in chunks and joined at the end, so that a
-  # long text costs linear time.
-  edges <- list()
-  declared <- list()
-
-  skipAttributes <- function(i) {
-    if (i <= last && tok[[i]] == "[") {
-      while (i <= last && tok[[i]] != "]") i <- i + 1
-      if (i > last) fail("expected ']' to close attributes, found %s", found(i))
-      i <- i + 1
-    }
-    i
+# Reads `type name {` at the start, if the text begins so: returns TRUE with
+# the position after the brace, else FALSE at the first token. A graph name
+# has no dots (`dag a.b { }` is three statements, as dagitty reads it). A word
+# that is no graph type, followed on its line by a brace that closes at the end
+# of the text, is taken for a mistyped type; on separate lines, as in `x` then
+# `{a b} -> c`, it is a node before a group.
+readHeader <- function(p, whole) {
+  tok <- p$tok
+  brace <- if (isNameToken(p, 1) && !isQuoted(tok[[1]])) {
+    if (p$n >= 2 && tok[[2]] == "{") 2L
+    else if (p$n >= 3 && grepl("^[\\p{L}\\p{N}_]+$", tok[[2]], perl = TRUE) && tok[[3]] == "{") 3L
   }
-  # Reads an item at i: returns the node names and the next position.
-  readItem <- function(i, after) {
-    if (i <= last && tok[[i]] == "{") {
-      names <- character()
-      i <- i + 1
-      while (i <= last && isName(i)) {
-        names <- c(names, nameOf(i))
-        i <- i + 1
-        while (i <= last && tok[[i]] %in% c(",", ";")) i <- i + 1
-      }
-      if (i > last || tok[[i]] != "}") fail("expected a node name or '}' in a group, found %s", found(i))
-      return(list(names = names, next_ = skipAttributes(i + 1)))
+  known <- !is.null(brace) && tolower(tok[[1]]) %in% graphTypes
+  if (!known && !is.null(brace) && brace == 2L) {
+    close <- closingBrace(tok, 2L)
+    sameLine <- !grepl("\n", substr(p$text, p$pos[[1]], p$pos[[2]]), fixed = TRUE)
+    if ((isTRUE(whole) || sameLine) && !is.na(close) && all(tok[-seq_len(close)] %in% c(";", ","))) {
+      failReading(p, "graph type '%s' is not supported, expected %s", visible(tok[[1]]),
+                  paste0(paste0("'", graphTypes[-length(graphTypes)], "'", collapse = ", "), " or 'digraph'"))
     }
-    if (!(i <= last && isName(i))) {
-      fail("expected a node name or '{' %s, found %s", after, found(if (i > last) n + 1 else i))
-    }
-    list(names = nameOf(i), next_ = skipAttributes(i + 1))
   }
+  if (known) {
+    p$i <- brace + 1L
+    return(TRUE)
+  }
+  if (isTRUE(whole)) failReading(p, "expected a graph like 'dag { a -> b }', found %s", foundToken(p))
+  FALSE
+}
 
-  while (i <= last) {
-    t <- tok[[i]]
+# Reads statements up to a '}' or the end of the text.
+readStatements <- function(p) {
+  while (p$i <= p$n) {
+    t <- p$tok[[p$i]]
+    if (t == "}") return(invisible())
     if (t %in% c(";", ",")) {
-      i <- i + 1
-      next
-    }
-    if (isName(i) && i + 1 <= last && tok[[i + 1]] == "=") {
+      p$i <- p$i + 1L
+    } else if (isNameToken(p, p$i) && p$i < p$n && p$tok[[p$i + 1L]] == "=") {
       # A graph attribute such as bb="0,0,1,1".
-      if (i + 2 > last) fail("expected a value after '=', found %s", found(n + 1))
-      i <- i + 3
-      next
-    }
-    item <- readItem(i, "to begin a statement")
-    declared[[length(declared) + 1]] <- item$names
-    i <- item$next_
-    while (i <= last && (tok[[i]] %in% names(arrowKinds) || grepl("@", tok[[i]], fixed = TRUE))) {
-      arrow <- tok[[i]]
-      if (!arrow %in% names(arrowKinds)) {
-        fail("edge '%s' is not supported, expected '->', '<-', '<->' or '--'", arrow)
-      }
-      nextItem <- readItem(i + 1, sprintf("after '%s'", arrow))
-      edges[[length(edges) + 1]] <- list(from = rep(item$names, each = length(nextItem$names)),
-                                         to = rep(nextItem$names, times = length(item$names)),
-                                         kind = arrowKinds[[arrow]])
-      declared[[length(declared) + 1]] <- nextItem$names
-      item <- nextItem
-      i <- nextItem$next_
+      if (p$i + 2L > p$n) failReading(p, "expected a value after '=', found the end of the text")
+      p$i <- p$i + if (p$tok[[p$i + 2L]] == "-" && p$i + 3L <= p$n) 4L else 3L
+    } else {
+      readStatement(p)
     }
   }
-  declared <- unlist(declared)
-  if (any(declared == "")) fail("expected a node name, found an empty name \"\"")
+}
+
+# Reads one statement: a node with its attributes, or items joined by edges.
+readStatement <- function(p) {
+  item <- readItem(p, "to begin a statement")
+  if (atToken(p, "[")) {
+    if (item$group) failReading(p, "expected attributes after a node or an edge, found '[' after a group")
+    keys <- readAttributes(p)
+    for (mark in names(markKeys)) {
+      if (any(keys %in% markKeys[[mark]])) pushRead(p, "marks", list(mark = mark, name = item$names))
+    }
+    if (atEdge(p)) {
+      failReading(p, "expected the end of the statement after the attributes of node '%s', found %s",
+           visible(item$names), foundToken(p))
+    }
+    return(invisible())
+  }
+  while (atEdge(p)) {
+    arrow <- p$tok[[p$i]]
+    kind <- c(arrowKinds, circleKinds)[arrow]
+    if (is.na(kind)) {
+      failReading(p, "edge '%s' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or '@-@'",
+                  arrow)
+    }
+    p$i <- p$i + 1L
+    target <- readItem(p, sprintf("after '%s'", arrow))
+    from <- rep(item$names, each = length(target$names))
+    to <- rep(target$names, times = length(item$names))
+    if (kind == "<-o") pushRead(p, "edges", list(from = to, to = from, kind = "o->"))
+    else pushRead(p, "edges", list(from = from, to = to, kind = kind[[1]]))
+    item <- target
+    if (atToken(p, "[")) {
+      readAttributes(p)  # the edge's own, such as its position in a drawing
+      if (atEdge(p)) {
+        failReading(p, "expected the end of the statement after the attributes of an edge, found %s",
+                    foundToken(p))
+      }
+    }
+  }
+}
+
+# Reads an item at the current position: returns its node names and whether it
+# is a group.
+readItem <- function(p, after) {
+  if (atToken(p, "{")) {
+    # Each level of groups is three nested calls: a bound keeps a hostile text
+    # from running out of stack.
+    if (p$depth >= maxGroupDepth) {
+      failReading(p, "expected groups nested at most %d deep, found deeper ones", maxGroupDepth)
+    }
+    p$depth <- p$depth + 1L
+    p$i <- p$i + 1L
+    start <- p$count[["declared"]]
+    readStatements(p)
+    if (!atToken(p, "}")) failReading(p, "expected '}' to close a group, found the end of the text")
+    p$i <- p$i + 1L
+    p$depth <- p$depth - 1L
+    inner <- unique(unlist(collected(p, "declared", start)))
+    return(list(names = if (is.null(inner)) character() else inner, group = TRUE))
+  }
+  if (!isNameToken(p, p$i)) failReading(p, "expected a node name or '{' %s, found %s", after, foundToken(p))
+  name <- p$name[[p$i]]
+  if (name == "") failReading(p, "expected a node name, found an empty name \"\"")
+  p$i <- p$i + 1L
+  pushRead(p, "declared", name)
+  list(names = name, group = FALSE)
+}
+
+# Reads attributes `[key, key = value, ...]` and returns their keys.
+readAttributes <- function(p) {
+  open <- p$i
+  close <- open + 1L
+  while (close <= p$n && !p$tok[[close]] %in% c("]", "{", "}")) close <- close + 1L
+  if (close > p$n || p$tok[[close]] != "]") {
+    p$i <- close
+    failReading(p, "expected ']' to close attributes, found %s", foundToken(p))
+  }
+  p$i <- close + 1L
+  inside <- seq.int(open + 1L, length.out = close - open - 1L)
+  keys <- inside[vapply(inside, function(j) isNameToken(p, j) && p$tok[[j - 1L]] != "=", TRUE)]
+  p$name[keys]
+}
+
+# The converted graph of what the reader has read, with its marks. `nodes`,
+# when given, lists every node in graph order.
+dagittyGraph <- function(p, nodes) {
+  declared <- unique(unlist(collected(p, "declared")))
+  if (is.null(declared)) declared <- character()
+  if (!is.null(nodes) && is.character(nodes)) {
+    missing <- setdiff(declared, nodes)
+    if (length(missing) > 0) {
+      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), p$arg)
+    }
+  }
+  edges <- collected(p, "edges")
   from <- unlist(lapply(edges, `[[`, "from"))
   to <- unlist(lapply(edges, `[[`, "to"))
   kind <- unlist(lapply(edges, function(e) rep(e$kind, length(e$from))))
   if (is.null(from)) from <- to <- kind <- character()
-  edgesByName(from, to, kind, if (is.null(nodes)) unique(declared) else nodes, arg)
+  g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, p$arg)
+  for (mark in names(markKeys)) {
+    marked <- unlist(lapply(collected(p, "marks"), function(m) if (m$mark == mark) m$name))
+    if (length(marked) > 0) g <- setMarked(g, mark, marked)
+  }
+  g
 }
+
+# Helpers of the reader.
+failReading <- function(p, fmt, ...) plenkorError(paste0("argument '%s': ", fmt), p$arg, ...)
+# What the reader collects is kept in environments, one binding per item
+# numbered in order: a list held by the reader's environment would be copied
+# whole at every item added.
+pushRead <- function(p, field, value) {
+  k <- p$count[[field]] + 1L
+  p$count[[field]] <- k
+  assign(as.character(k), value, envir = p[[field]])
+}
+# The items of `field` after the first `after`, in order.
+collected <- function(p, field, after = 0L) {
+  k <- p$count[[field]]
+  if (k <= after) return(list())
+  mget(as.character(seq.int(after + 1L, k)), envir = p[[field]])
+}
+atToken <- function(p, t) p$i <= p$n && p$tok[[p$i]] == t
+atEdge <- function(p) p$i <= p$n && p$isEdge[[p$i]]
+foundToken <- function(p) if (p$i > p$n) "the end of the text" else sprintf("'%s'", visible(p$tok[[p$i]]))
+isQuoted <- function(t) startsWith(t, '"')
+isNameToken <- function(p, j) j <= p$n && p$isName[[j]]
 
 # The position of the brace that closes the one at `open`, NA when none does.
 closingBrace <- function(tok, open) {

@@ -49,8 +49,8 @@ edgeList.default <- function(x, ...) {
                      "vector of edges or data frame of edges), found %s"), describe(x))
 }
 
-# The three edge strings of a converted graph, in the order the graph keeps them.
-edgeKinds <- c("-->", "<->", "---")
+# The edge strings of a converted graph, in the order the graph keeps them.
+edgeKinds <- c("-->", "<->", "---", "o->", "o-o")
 
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
@@ -65,10 +65,10 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x") {
     loop <- m[, 1] == m[, 2]
     if (any(loop)) {
       plenkorError("argument '%s' has a self-loop at node '%s', expected edges between two different nodes",
-                   arg, nodes[m[which(loop)[1], 1]])
+                   arg, visible(nodes[m[which(loop)[1], 1]]))
     }
     # A symmetric edge is the same edge read from either end.
-    if (kind != "-->") m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
+    if (!kind %in% c("-->", "o->")) m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
     m <- m[!duplicated(m), , drop = FALSE]
     out[[kind]] <- m
   }
@@ -82,7 +82,7 @@ checkNodeNames <- function(nodes, arg) {
   }
   dup <- anyDuplicated(nodes)
   if (dup > 0) {
-    plenkorError("argument '%s' names node '%s' twice, expected distinct node names", arg, nodes[[dup]])
+    plenkorError("argument '%s' names node '%s' twice, expected distinct node names", arg, visible(nodes[[dup]]))
   }
 }
 
@@ -99,7 +99,7 @@ numberEdges <- function(from, to, nodes, arg) {
     checkNodeNames(nodes, "nodes")
     missing <- setdiff(c(from, to), nodes)
     if (length(missing) > 0) {
-      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", missing[[1]], arg)
+      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), arg)
     }
   }
   list(nodes = nodes, from = match(from, nodes), to = match(to, nodes))
@@ -129,8 +129,7 @@ edgesByName <- function(from, to, kind, nodes, arg) {
     plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
   }
   num <- numberEdges(from, to, nodes, arg)
-  edges <- lapply(c("-->" = "-->", "<->" = "<->", "---" = "---"), function(k) {
-    cbind(num$from[kind == k], num$to[kind == k])
-  })
+  edges <- lapply(edgeKinds, function(k) cbind(num$from[kind == k], num$to[kind == k]))
+  names(edges) <- edgeKinds
   makeGraph(edges, num$nodes, arg = arg)
 }

@@ -75,6 +75,29 @@ test_that("igraph graphs are read", {
   expect_identical(shown(edgeList(ig)), list(nodes = c("a", "b", "c", "d"), edges = c("a -> b", "b -> d", "c -> b")))
   un <- igraph::make_graph(c(1, 2, 2, 3), directed = FALSE)
   expect_identical(shown(edgeList(un)), list(nodes = c("1", "2", "3"), edges = c("1 -- 2", "2 -- 3")))
+  # An edge attribute "type" gives each edge its kind.
+  ig <- igraph::make_graph(c("a", "b", "b", "c", "c", "d", "d", "a", "a", "c"), directed = TRUE)
+  igraph::E(ig)$type <- c("-->", "<->", "---", "<-", "->")
+  expect_identical(shown(edgeList(ig)),
+                   list(nodes = c("a", "b", "c", "d"), edges = c("a -> b", "a -> d", "a -> c", "b <-> c", "c -- d")))
+  igraph::E(un)$type <- c("<->", "---")
+  expect_identical(shown(edgeList(un)), list(nodes = c("1", "2", "3"), edges = c("1 <-> 2", "2 -- 3")))
+  igraph::E(ig)$type[[4]] <- "=>"
+  expect_plenkor_error(edgeList(ig), paste("argument 'x' has edge type '=>' (edge attribute 'type') at edge 4,",
+                                           "expected one of '->', '-->', '<-', '<--', '<->', '--', '---'"))
+  igraph::E(un)$type <- c("<->", "-->")
+  expect_plenkor_error(edgeList(un), paste("argument 'x' has edge type '-->' (edge attribute 'type') at edge 2,",
+                                           "expected one of '<->', '--', '---' in an undirected graph"))
+})
+
+test_that("graphNEL graphs are read, pairs listed both ways as undirected", {
+  skip_if_not_installed("graph")
+  directed <- graph::graphNEL(c("a", "b", "c", "d"), list(a = "b", b = c("a", "c"), c = character(), d = "c"),
+                              edgemode = "directed")
+  expect_identical(shown(edgeList(directed)), list(nodes = c("a", "b", "c", "d"), edges = c("b -> c", "d -> c", "a -- b")))
+  undirected <- graph::graphNEL(c("a", "b", "c"), list(a = "b", b = c("a", "c"), c = "b"), edgemode = "undirected")
+  expect_identical(shown(edgeList(undirected)), list(nodes = c("a", "b", "c"), edges = c("a -- b", "b -- c")))
+  expect_identical(shown(edgeList(graph::graphNEL(c("a", "b")))), list(nodes = c("a", "b"), edges = character()))
 })
 
 test_that("bnlearn networks are read, arcs listed both ways as undirected", {
@@ -83,6 +106,10 @@ test_that("bnlearn networks are read, arcs listed both ways as undirected", {
   expect_setequal(shown(edgeList(bn))$edges, c("a -> b", "c -> b", "b -> d"))
   bn <- bnlearn::set.edge(bn, "b", "d")
   expect_setequal(shown(edgeList(bn))$edges, c("a -> b", "c -> b", "b -- d"))
+  # A network edited by hand may name a node it does not have.
+  bn$arcs[1, 2] <- "zz"
+  expect_plenkor_error(edgeList(bn), paste("argument 'x' has an arc from 'a' to 'zz',",
+                                           "expected arcs between the network's nodes, found no node 'zz'"))
 })
 
 test_that("wrong or ambiguous graphs are refused naming the argument", {
@@ -92,10 +119,8 @@ test_that("wrong or ambiguous graphs are refused naming the argument", {
          "argument 'x' must be a graph (igraph, dagitty, bn, matrix, character vector of edges or data frame of edges), found a numeric vector"),
     list(quote(edgeList(list(a = 1))),
          "argument 'x' must be a graph (igraph, dagitty, bn, matrix, character vector of edges or data frame of edges), found a list"),
-    list(quote(edgeList("dag { a -> }")), "argument 'x': expected a node name or '{' after '->', found the end of the text"),
+    list(quote(edgeList("dag { a -> }")), "argument 'x': expected a node name or '{' after '->', found '}'"),
     list(quote(edgeList("dag { a -> b")), "argument 'x': expected '}' to close the graph, found the end of the text"),
-    list(quote(edgeList("pag { a @-> b }")), "argument 'x': graph type 'pag' is not supported, expected 'dag', 'pdag' or 'mag'"),
-    list(quote(edgeList("a @-> b")), "argument 'x': edge '@->' is not supported, expected '->', '<-', '<->' or '--'"),
     list(quote(edgeList("a -> b % c")), "argument 'x': expected a node name or '{' to begin a statement, found '%'"),
     list(quote(edgeList("a [pos=1 -> b")), "argument 'x': expected ']' to close attributes, found the end of the text"),
     list(quote(edgeList("a -> a")), "argument 'x' has a self-loop at node 'a', expected edges between two different nodes"),
