@@ -2,10 +2,12 @@
 # that assume a DAG refuse a graph with a directed cycle. Only "-->" edges
 # count; bidirected and undirected edges never make a directed cycle.
 #
-# The search is Kahn's algorithm run a layer at a time: every round removes all
-# nodes whose remaining in-degree is zero, with vector operations over the
-# round's out-edges, so the whole costs O(n + m) and one round of R calls per
-# layer of the graph. The nodes never removed are those on a cycle or below
+# The search is Kahn's algorithm: it removes nodes whose remaining in-degree is
+# zero until none is left. While many nodes are ready it removes them all in
+# one round of vector operations over their out-edges; when few are, it takes
+# them one at a time, so that a long path costs a few steps of R per node
+# rather than a round of vector calls per node. Either way the whole costs
+# O(n + m). The nodes never removed are those on a cycle or below
 # one; each of them keeps a predecessor among them, and walking predecessors
 # from the first of them (in graph order) must come back to a node it has met:
 # that loop is the cycle reported. It is written from its node that comes
@@ -67,8 +69,9 @@ findCycle <- function(g) {
 }
 
 # The cycle as node numbers, for the two-column matrix of directed edges `m`
-# (or NULL) over nodes 1..n.
-cycleIds <- function(m, n) {
+# (or NULL) over nodes 1..n. Rounds of at least `wide` ready nodes are taken
+# with vector operations, smaller ones one node at a time.
+cycleIds <- function(m, n, wide = 16L) {
   if (is.null(m) || nrow(m) == 0) return(NULL)
   from <- m[, 1]
   to <- m[, 2]
@@ -80,15 +83,33 @@ cycleIds <- function(m, n) {
   outdeg <- tabulate(from, n)
   first <- c(0L, cumsum(outdeg))[seq_len(n)]
   indeg <- tabulate(to, n)
-  layer <- which(indeg == 0L)
-  while (length(layer) > 0) {
-    layer <- layer[outdeg[layer] > 0L]
-    if (length(layer) == 0) break
-    hit <- heads[sequence(outdeg[layer], from = first[layer] + 1L)]
-    # Each head loses one in-edge per removed tail.
-    once <- hit[!duplicated(hit)]
-    indeg[once] <- indeg[once] - tabulate(match(hit, once), length(once))
-    layer <- once[indeg[once] == 0L]
+  ready <- which(indeg == 0L)
+  stack <- integer(n)
+  while (length(ready) > 0) {
+    if (length(ready) >= wide) {
+      ready <- ready[outdeg[ready] > 0L]
+      hit <- heads[sequence(outdeg[ready], from = first[ready] + 1L)]
+      # Each head loses one in-edge per removed tail.
+      once <- hit[!duplicated(hit)]
+      indeg[once] <- indeg[once] - tabulate(match(hit, once), length(once))
+      ready <- once[indeg[once] == 0L]
+    } else {
+      # Few nodes are ready: a round of vector operations would cost more than
+      # taking them one at a time, which long paths need.
+      top <- 0L
+      for (v in ready) {
+        for (k in seq_len(outdeg[[v]])) {
+          h <- heads[[first[[v]] + k]]
+          d <- indeg[[h]] - 1L
+          indeg[[h]] <- d
+          if (d == 0L) {
+            top <- top + 1L
+            stack[[top]] <- h
+          }
+        }
+      }
+      ready <- stack[seq_len(top)]
+    }
   }
   left <- indeg > 0L
   if (!any(left)) return(NULL)
