@@ -125,3 +125,24 @@ test_that("isAcyclic() agrees with dagitty", {
   }
   expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 20)
 })
+
+test_that("d-separation answers graphs with directed cycles as dagitty does", {
+  # d-separation is a criterion on paths, defined with cycles too; only the
+  # functions that assume a DAG refuse them.
+  skip_if_not_installed("dagitty")
+  set.seed(23)
+  answers <- logical()
+  for (k in 1:80) {
+    r <- randomDigraph(sample(3:10, 1), runif(1, 0.2, 0.5), sample(1:3, 1))
+    text <- paste0("dag { ", paste(digraphText(r), collapse = " ; "), " }")
+    g <- edgeList(text)
+    if (isAcyclic(g)) next
+    s <- sample(r$nodes)
+    z <- s[-(1:2)][seq_len(sample(0:(length(s) - 2), 1))]
+    ours <- dseparated(g, s[[1]], s[[2]], z)
+    expect_identical(ours, dagitty::dseparated(dagitty::dagitty(text), s[[1]], s[[2]], z),
+                     info = paste(text, deparse1(s[1:2]), deparse1(z)))
+    answers <- c(answers, ours)
+  }
+  expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 10)
+})
