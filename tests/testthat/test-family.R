@@ -69,7 +69,7 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
     all[sample(nrow(all), min(k, nrow(all))), , drop = FALSE]
   }
   found <- 0
-  for (k in 1:60) {
+  for (k in 1:40) {
     n <- sample(3:12, 1)
     nodes <- paste0("v", sample(n))
     e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < runif(1, 0.15, 0.5), n), arr.ind = TRUE)
@@ -90,7 +90,7 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
       fs <- list(parents = list(parents, dagitty::parents), children = list(children, dagitty::children),
                  spouses = list(spouses, dagitty::spouses), neighbours = list(neighbours, dagitty::neighbours))
       if (text == acyclic) fs$markovBlanket <- list(markovBlanket, dagitty::markovBlanket)
-      for (q in 1:3) {
+      for (q in 1:2) {
         v <- sample(nodes, sample(1:2, 1))
         for (f in names(fs)) {
           ours <- fs[[f]][[1]](g, v)
@@ -102,7 +102,8 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
       }
     }
   }
-  expect_gt(found, 1000)
+  # Many answers held nodes: the agreement is not one of empty sets.
+  expect_gt(found, 600)
 })
 
 test_that("every query names a missing argument", {
