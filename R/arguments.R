@@ -88,3 +88,19 @@ needKinds <- function(g, refused, what) {
   }
 }
 edgeWords <- c("<->" = "bidirected", "---" = "undirected")
+
+# Raises a plenkor_error naming the first of the caller's arguments `...` (their
+# names) that the user did not give. Left to R, a missing argument fails where
+# it is first used, in an inner function, with a message about that function.
+needArguments <- function(...) {
+  frame <- parent.frame()
+  for (arg in c(...)) {
+    if (eval(call("missing", as.name(arg)), frame)) {
+      wanted <- argumentWanted[arg]
+      plenkorError("argument '%s' is missing, expected %s", arg,
+                   if (is.na(wanted)) "node names" else wanted)
+    }
+  }
+}
+argumentWanted <- c(graph = "a graph", z = "node names or NULL", sets = "a list of node names named by set",
+                    ruletable = "a ruletable file, text or handle")

@@ -30,6 +30,7 @@
 #' dconnectedNodes(g, "a", "m")
 #' @export
 dconnected <- function(graph, x, y, z = NULL) {
+  needArguments("graph", "x", "y")
   g <- asGraph(graph)
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
@@ -45,6 +46,7 @@ dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
 #' @rdname dconnected
 #' @export
 dconnectedNodes <- function(graph, x, z = NULL) {
+  needArguments("graph", "x")
   g <- asGraph(graph)
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, z = z), "z")
@@ -90,6 +92,7 @@ possibleAncestors <- function(graph, v, proper = FALSE) relatives(graph, v, prop
 possibleDescendants <- function(graph, v, proper = FALSE) relatives(graph, v, proper, "possible-descendants")
 
 relatives <- function(graph, v, proper, table) {
+  needArguments("graph", "v")
   g <- asGraph(graph)
   iv <- nodeIds(g, v, "v")
   if (!is.logical(proper) || length(proper) != 1 || is.na(proper)) {
@@ -122,8 +125,10 @@ relatives <- function(graph, v, proper, table) {
 #' isAdjustmentSet(g, c("c", "m"), "x", "y")
 #' @export
 isAdjustmentSet <- function(graph, z, exposure, outcome) {
+  needArguments("graph", "z", "exposure", "outcome")
   g <- asGraph(graph)
   needKinds(g, c("<->", "---"), "a DAG")
+  needAcyclic(g)
   ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
   iz <- ids$z
   ix <- ids$exposure

@@ -44,6 +44,7 @@
 #' reachNodes(g, list(V = "d"), table, tableAsString = TRUE)
 #' @export
 reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
+  needArguments("graph", "sets", "ruletable")
   g <- asGraph(graph)
   if (!is.logical(tableAsString) || length(tableAsString) != 1 || is.na(tableAsString)) {
     plenkorError("argument 'tableAsString' must be TRUE or FALSE, found %s", describe(tableAsString))
