@@ -7,6 +7,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "memory_limit.h"
+
 namespace {
 
 // The escapes with a letter of their own; nullptr for any other byte.

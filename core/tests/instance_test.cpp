@@ -1,4 +1,5 @@
 #include "instance.h"
+#include "memory_limit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -19,6 +19,7 @@
 #include "lib/routines.h"
 #include "lib/ruletable_argument.h"
 #include "reach.h"
+#include "search_tables.h"
 
 namespace {
 
