@@ -304,11 +304,23 @@ class Search {
     return bytes;
   }
 
+  // What the packed search reads for every state, loaded once into locals:
+  // a store through `visited` could otherwise stand for a member of this
+  // object, which would then be read again after every step.
+  template <typename Offset>
+  struct PackedView {
+    const Offset* offsets;
+    const uint32_t* adjacency;
+    uint64_t* visited;
+    uint64_t* in_result;
+    uint64_t edge_count;
+  };
+
   template <typename Offset>
   std::optional<ReachError> run_packed_with(const Offset* offsets);
   template <typename Offset>
-  __attribute__((always_inline)) std::optional<ReachError> expand_packed(uint32_t state, const Offset* offsets,
-                                          const PackedPlan& plan);
+  __attribute__((always_inline)) std::optional<ReachError> expand_packed(
+      uint32_t state, PackedView<Offset> view, const PackedPlan& plan);
   std::optional<ReachError> expand_checked(const State& state, StateQueue<State>& queue,
                                            const std::vector<RuleTest>& tests);
 
@@ -376,13 +388,14 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
   });
   if (pushed) return pushed;
   const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
-  const uint32_t* adjacency = graph_.packed.data();
+  const PackedView<Offset> view{offsets, graph_.packed.data(), visited_.words(),
+                                in_result_.words(), dims_.edges};
   while (!queue.empty()) {
     if (interrupt_.ask()) return interrupted();
     queue.compact();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
-      prefetch_ahead(queue, offsets, adjacency, plan.current_members);
-      if (auto failed = expand_packed(queue.pop(), offsets, plan)) return failed;
+      prefetch_ahead(queue, offsets, view.adjacency, plan.current_members);
+      if (auto failed = expand_packed(queue.pop(), view, plan)) return failed;
     }
   }
   return std::nullopt;
@@ -392,10 +405,10 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
 // neighbour state its rules admit.
 template <typename Offset>
 __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_packed(
-    uint32_t state, const Offset* offsets, const PackedPlan& plan) {
+    uint32_t state, PackedView<Offset> view, const PackedPlan& plan) {
   const uint64_t v = state >> kPackedEdgeBits;
   const uint32_t edge = state & kEdgeMask;
-  uint64_t* in_result = in_result_.words();
+  uint64_t* in_result = view.in_result;
   if ((plan.output_edges >> edge & 1) && !(in_result[v >> 6] >> (v & 63) & 1)) {
     in_result[v >> 6] |= uint64_t{1} << (v & 63);
     result_.push_back(v);
@@ -408,17 +421,16 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   const uint32_t open = open_edges(step, v);
   const uint32_t candidates = open | step.per_next;
   if (candidates == 0) return std::nullopt;
-  const uint32_t* adjacency = graph_.packed.data();
-  uint64_t* visited = visited_.words();
+  uint64_t* visited = view.visited;
   std::optional<ReachError> error;
-  const uint64_t end = offsets[v + 1];
-  for (uint64_t i = offsets[v]; i < end; ++i) {
-    const uint32_t entry = adjacency[i];
+  const uint64_t end = view.offsets[v + 1];
+  for (uint64_t i = view.offsets[v]; i < end; ++i) {
+    const uint32_t entry = view.adjacency[i];
     const uint32_t next_edge = entry & kEdgeMask;
     const uint32_t bit = 1u << next_edge;
     if (!(candidates & bit)) continue;
     const uint64_t w = entry >> kPackedEdgeBits;
-    const uint64_t k = w * dims_.edges + next_edge;
+    const uint64_t k = w * view.edge_count + next_edge;
     const uint64_t seen_bit = uint64_t{1} << (k & 63);
     if (visited[k >> 6] & seen_bit) continue;
     if (!(open & bit)) {
