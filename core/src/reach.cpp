@@ -134,8 +134,8 @@ StartNodes start_nodes(const Ruletable& ruletable, const Sets& sets, uint64_t gr
   for (const StartEntry& entry : ruletable.start) {
     if (entry.set >= sets.membership.size()) continue;  // the search reports it
     const std::vector<uint8_t>& members = sets.membership[entry.set];
-    const auto split = members.begin() + static_cast<std::ptrdiff_t>(
-                                              std::min<uint64_t>(members.size(), graph_nodes));
+    const auto split = members.begin() +
+                       static_cast<std::ptrdiff_t>(std::min<uint64_t>(members.size(), graph_nodes));
     uint64_t in_graph = static_cast<uint64_t>(split - members.begin());
     uint64_t outside = static_cast<uint64_t>(members.end() - split);
     if (exact) {
@@ -319,8 +319,9 @@ class Search {
   template <typename Offset>
   std::optional<ReachError> run_packed_with(const Offset* offsets);
   template <typename Offset>
-  __attribute__((always_inline)) std::optional<ReachError> expand_packed(
-      uint32_t state, PackedView<Offset> view, const PackedPlan& plan);
+  __attribute__((always_inline)) std::optional<ReachError> expand_packed(uint32_t state,
+                                                                         PackedView<Offset> view,
+                                                                         const PackedPlan& plan);
   std::optional<ReachError> expand_checked(const State& state, StateQueue<State>& queue,
                                            const std::vector<RuleTest>& tests);
 
@@ -388,8 +389,8 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
   });
   if (pushed) return pushed;
   const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
-  const PackedView<Offset> view{offsets, graph_.packed.data(), visited_.words(),
-                                in_result_.words(), dims_.edges};
+  const PackedView<Offset> view{offsets, graph_.packed.data(), visited_.words(), in_result_.words(),
+                                dims_.edges};
   while (!queue.empty()) {
     if (interrupt_.ask()) return interrupted();
     queue.compact();

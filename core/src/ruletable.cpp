@@ -521,8 +521,7 @@ std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view te
         " edge strings and " + std::to_string(table.color_count()) + " colors need more than " +
         std::to_string(kMaxTableEntries) + " rule table entries"};
   }
-  RuleTables tables =
-      build_tables(table.rules, table.edge_count(), table.color_count(), interrupt);
+  RuleTables tables = build_tables(table.rules, table.edge_count(), table.color_count(), interrupt);
   if (tables.interrupted) return ParseRuletableError{kInterruptedMessage};
   table.rule_index = std::move(tables.rule_index);
   return table;

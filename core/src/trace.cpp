@@ -16,15 +16,16 @@ std::optional<ReachError> Tracer::initial_states(const Ruletable& ruletable, con
                                                  InterruptCounter& interrupt) {
   line_ = "Initial States: ";
   bool first = true;
-  auto listed = for_each_start_state(
-      ruletable, sets, interrupt, [&](const State& state) -> std::optional<ReachError> {
-        if (!first) line_ += ", ";
-        first = false;
-        if (auto error = append_state(state)) return error;
-        // A start set can hold millions of nodes: hand the line over in pieces.
-        if (line_.size() >= kSpill) return write(false);
-        return std::nullopt;
-      });
+  auto listed = for_each_start_state(ruletable, sets, interrupt,
+                                     [&](const State& state) -> std::optional<ReachError> {
+                                       if (!first) line_ += ", ";
+                                       first = false;
+                                       if (auto error = append_state(state)) return error;
+                                       // A start set can hold millions of nodes: hand the line over
+                                       // in pieces.
+                                       if (line_.size() >= kSpill) return write(false);
+                                       return std::nullopt;
+                                     });
   if (listed) return listed;
   return end_line();
 }

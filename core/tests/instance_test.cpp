@@ -1,11 +1,12 @@
 #include "instance.h"
-#include "memory_limit.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <string>
 #include <vector>
+
+#include "memory_limit.h"
 
 namespace {
 

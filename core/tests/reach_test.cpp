@@ -1,7 +1,5 @@
 #include "reach.h"
 
-#include "memory_limit.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -16,6 +14,8 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include "memory_limit.h"
 
 namespace {
 
@@ -372,15 +372,18 @@ TEST(Reach, EntriesPastTheFinalDeclarationsAreRefusedBeforeSearching) {
   // START and OUTPUT entries keep the indices they were read with; the search
   // refuses those past the final declarations, with or without a trace, and
   // whether their sets have members or not.
-  const std::string past = " at its end (START and OUTPUT lines are read against the EDGES, "
-                           "COLORS and SETS lines before them)";
+  const std::string past =
+      " at its end (START and OUTPUT lines are read against the EDGES, "
+      "COLORS and SETS lines before them)";
   const struct {
     const char* table;
     const char* sets;
     std::string error;
   } cases[] = {
-      {"OUTPUT ...\n", "", "error: an OUTPUT entry uses edge index 0, but the ruletable declares "
-                            "no edge strings" + past},
+      {"OUTPUT ...\n", "",
+       "error: an OUTPUT entry uses edge index 0, but the ruletable declares "
+       "no edge strings" +
+           past},
       {"SETS X\nSTART ... AT X\n", "X",
        "error: a START entry uses edge index 0, but the ruletable declares no edge strings" + past},
       {"SETS X\nSTART ... AT X\n", "",
@@ -521,8 +524,9 @@ TEST(Reach, RefusesTablesLargerThanMemory) {
 // Under an address-space limit of what the process uses now and 256 MiB more
 // the search runs (counted in bytes, the tables would need 500 MB).
 TEST(Reach, CountsTheBitsAndEntriesTheSearchAllocates) {
-  const Ruletable ruletable = table("EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT ...\n"
-                                    "<-- | <-- | true");
+  const Ruletable ruletable = table(
+      "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT ...\n"
+      "<-- | <-- | true");
   const Graph graph = graph_of({{"-->", {{0, 1}}}}, ruletable);
   const Sets sets = sets_of({{"V", {1, 99999999}}}, ruletable);
   EXPECT_EXIT(

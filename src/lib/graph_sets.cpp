@@ -173,7 +173,8 @@ std::variant<EdgeColumns, Failure> read_edge_list(std::string&& name, SEXP value
     failure = check_rows(MatrixValues<double>{double_values(value), rows, length},
                          &EdgeColumns::first_doubles, &EdgeColumns::second_doubles, list, reading);
   } else {
-    failure = Failure{"Error: edge list matrix contains neither integers nor floating point numbers"};
+    failure =
+        Failure{"Error: edge list matrix contains neither integers nor floating point numbers"};
   }
   if (failure) return std::move(*failure);
   return list;
@@ -235,12 +236,13 @@ std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
   // The lists' values stay in R's memory: the graph value is held for the
   // whole call.
   RowReading reading{0, InterruptCounter(interrupt)};
-  auto lists = read_list<EdgeColumns>(
-      graph, "Error: edges should be given as list",
-      [&](std::string&& name, SEXP value) { return read_edge_list(std::move(name), value, reading); });
+  auto lists = read_list<EdgeColumns>(graph, "Error: edges should be given as list",
+                                      [&](std::string&& name, SEXP value) {
+                                        return read_edge_list(std::move(name), value, reading);
+                                      });
   if (auto* failure = std::get_if<Failure>(&lists)) return std::move(*failure);
-  auto built = build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable,
-                           interrupt);
+  auto built =
+      build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable, interrupt);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
@@ -261,15 +263,20 @@ std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable,
 
 namespace {
 
-// parseGraph and parseSets: the ruletable argument, then `build(rules)` into a
-// new handle that remembers `declaration(rules)`.
-template <typename T, typename Build, typename Declaration>
-BodyResult parse_into_handle(SEXP ruletable, bool table_as_string, UserInterrupt& interrupt,
-                             Build build, Declaration declaration) {
+template <typename T>
+using Builder = std::variant<T, Failure> (*)(SEXP value, const Ruletable& ruletable,
+                                             const Interrupt& interrupt);
+
+// parseGraph and parseSets: the ruletable argument, then `build` reads
+// `value` into a new handle that remembers `declaration` of the ruletable.
+template <typename T>
+BodyResult parse_into_handle(SEXP value, SEXP ruletable, bool table_as_string,
+                             UserInterrupt& interrupt, Builder<T> build,
+                             std::string (*declaration)(const Ruletable&)) {
   auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
   const Ruletable& rules = *std::get<RuletableInUse>(table).table;
-  auto built = build(rules);
+  auto built = build(value, rules, interrupt.hook());
   if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
   return make_handle(std::move(std::get<T>(built)), declaration(rules));
 }
@@ -282,16 +289,12 @@ BodyResult parse_into_handle(SEXP ruletable, bool table_as_string, UserInterrupt
 // compares with its ruletable's.
 BodyResult parse_graph_body(SEXP graph, SEXP ruletable, bool table_as_string,
                             UserInterrupt& interrupt) {
-  return parse_into_handle<Graph>(
-      ruletable, table_as_string, interrupt,
-      [&](const Ruletable& rules) { return build_graph(graph, rules, interrupt.hook()); },
-      edge_declaration);
+  return parse_into_handle<Graph>(graph, ruletable, table_as_string, interrupt, build_graph,
+                                  edge_declaration);
 }
 
 BodyResult parse_sets_body(SEXP sets, SEXP ruletable, bool table_as_string,
                            UserInterrupt& interrupt) {
-  return parse_into_handle<Sets>(
-      ruletable, table_as_string, interrupt,
-      [&](const Ruletable& rules) { return build_sets(sets, rules, interrupt.hook()); },
-      set_declaration);
+  return parse_into_handle<Sets>(sets, ruletable, table_as_string, interrupt, build_sets,
+                                 set_declaration);
 }

@@ -116,7 +116,7 @@ std::variant<std::string, IoError> read_file(const std::string& path, const Inte
 }
 
 std::variant<Ruletable, RuletableError> parse_checked(std::string_view text,
-                                                     const Interrupt& interrupt) {
+                                                      const Interrupt& interrupt) {
   if (!is_utf8(text)) return RuletableError{invalid_utf8()};
   auto parsed = parse_ruletable(text, interrupt);
   if (auto* error = std::get_if<ParseRuletableError>(&parsed)) {
