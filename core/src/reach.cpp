@@ -290,10 +290,12 @@ class Search {
     const uint64_t entered = saturating_mul(graph_.entry_count(), dims_.colors);
     const uint64_t queued = std::min(graph_states, saturating_add(start.in_graph, entered));
     const uint64_t listed = std::min(dims_.table_nodes, saturating_add(queued, start.outside));
-    const uint64_t words = sizeof(uint64_t);
+    const uint64_t word_bytes = sizeof(uint64_t);
     const uint64_t parts[] = {
-        beyond(BitTable::word_count(dims_.states) * words, kept.visited.capacity() * words),
-        beyond(BitTable::word_count(dims_.table_nodes) * words, kept.in_result.capacity() * words),
+        beyond(BitTable::word_count(dims_.states) * word_bytes,
+               kept.visited.capacity() * word_bytes),
+        beyond(BitTable::word_count(dims_.table_nodes) * word_bytes,
+               kept.in_result.capacity() * word_bytes),
         saturating_mul(dims_.edges, dims_.colors),
         packed ? beyond(saturating_mul(queued, sizeof(uint32_t)), queue_.capacity_bytes())
                : saturating_mul(queued, sizeof(State)),
