@@ -50,21 +50,28 @@ std::string too_large(const std::string& written) {
          std::to_string(kMaxNodeNumber) + ")";
 }
 
-// One-based R node number to zero-based node. R's integer NA is INT_MIN, so it
-// fails the positive test like any other non-positive value.
-std::variant<uint64_t, Failure> to_node(int x) {
-  if (x <= 0) return Failure{kNotPositive};
-  if (static_cast<uint64_t>(x) > kMaxNodeNumber) return Failure{too_large(std::to_string(x))};
+// One-based R node number to zero-based node, or nothing when it is not a
+// node: the test that runs for every value, kept free of the failure's
+// message. R's integer NA is INT_MIN, so it fails the positive test like any
+// other non-positive value.
+std::optional<uint64_t> node_of(int x) {
+  if (x <= 0 || static_cast<uint64_t>(x) > kMaxNodeNumber) return std::nullopt;
   return static_cast<uint64_t>(x) - 1;
 }
 
 // Doubles are rounded halves away from zero first. The limit is tested on the
 // double itself: converting an out-of-range double to an integer is undefined.
-std::variant<uint64_t, Failure> to_node(double x) {
+std::optional<uint64_t> node_of(double x) {
   const double rounded = std::round(x);
-  if (!(rounded >= 1)) return Failure{kNotPositive};  // NaN and NA compare false
-  if (rounded > static_cast<double>(kMaxNodeNumber)) return Failure{too_large(r_number_text(x))};
+  // NaN and NA compare false.
+  if (!(rounded >= 1) || rounded > static_cast<double>(kMaxNodeNumber)) return std::nullopt;
   return static_cast<uint64_t>(rounded) - 1;
+}
+
+// Why node_of refused `x`.
+Failure not_a_node(int x) { return Failure{x <= 0 ? kNotPositive : too_large(std::to_string(x))}; }
+Failure not_a_node(double x) {
+  return Failure{std::round(x) >= 1 ? too_large(r_number_text(x)) : kNotPositive};
 }
 
 // The element's name and its position in the list.
@@ -142,11 +149,11 @@ std::optional<Failure> check_rows(const MatrixValues<T>& matrix, const T* EdgeCo
     if (reading.stop.ask()) return Failure{kInterruptedMessage};
     const R_xlen_t end = std::min(n, begin + block);
     for (R_xlen_t i = begin; i < end; ++i) {
-      auto a = to_node(matrix.values[i]);
-      if (auto* failure = std::get_if<Failure>(&a)) return std::move(*failure);
-      auto b = to_node(matrix.values[rows + i]);
-      if (auto* failure = std::get_if<Failure>(&b)) return std::move(*failure);
-      reading.largest = std::max({reading.largest, std::get<uint64_t>(a), std::get<uint64_t>(b)});
+      const auto a = node_of(matrix.values[i]);
+      if (!a) return not_a_node(matrix.values[i]);
+      const auto b = node_of(matrix.values[rows + i]);
+      if (!b) return not_a_node(matrix.values[rows + i]);
+      reading.largest = std::max({reading.largest, *a, *b});
     }
   }
   list.*first = matrix.values;
@@ -186,9 +193,9 @@ std::optional<Failure> read_values(const T* values, R_xlen_t length, NodeList& l
   list.nodes.reserve(static_cast<size_t>(length));
   for (R_xlen_t i = 0; i < length; ++i) {
     if (stop.stop()) return Failure{kInterruptedMessage};
-    auto node = to_node(values[i]);
-    if (auto* failure = std::get_if<Failure>(&node)) return std::move(*failure);
-    list.nodes.push_back(std::get<uint64_t>(node));
+    const auto node = node_of(values[i]);
+    if (!node) return not_a_node(values[i]);
+    list.nodes.push_back(*node);
   }
   return std::nullopt;
 }
