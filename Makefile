@@ -1,5 +1,6 @@
 # plenkor: build, test and demo.
-#   make test   core GoogleTest suite, then the R package's testthat suite
+#   make test   the format check, the core GoogleTest suite, then the R package's testthat suite
+#   make format  format the C++ sources (core/, src/) with clang-format
 #   make demo   install the package and run the documented examples
 #   make bench  the benchmark table (bench/bench.R), also written under bench/results/
 #   make search-driver  the core search alone, without R (bench/search-driver.cpp)
@@ -14,12 +15,28 @@ BUILD   := build
 # user's installed copy (and several checkouts can test side by side).
 TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 
-.PHONY: test demo bench search-driver deps core-test r-install-test r-test valgrind sanitize sanitizer-tools fuzz install clean
+.PHONY: test demo bench search-driver deps core-test r-install-test r-test valgrind sanitize sanitizer-tools fuzz install clean format format-check format-tools
 
-test: deps core-test r-test
+test: deps format-check core-test r-test
 
 deps:
 	@tools/install-deps.sh cpp11 testthat
+
+# Every C++ file of the core and the R interface is formatted by the committed
+# .clang-format; format-check fails, naming the lines, where one is not.
+CXX_SOURCES = $(shell find core src -name '*.cpp' -o -name '*.h')
+# Expanded only when a recipe uses it, after format-tools has installed it.
+CLANG_FORMAT = $(shell command -v clang-format || ls /usr/bin/clang-format-[0-9]* 2>/dev/null | \
+  sort -t- -k3 -n | tail -n 1)
+
+format-tools:
+	@tools/install-deps.sh --format
+
+format-check: format-tools
+	$(CLANG_FORMAT) --dry-run --Werror $(CXX_SOURCES)
+
+format: format-tools
+	$(CLANG_FORMAT) -i $(CXX_SOURCES)
 
 core-test: deps
 	cmake -S core -B $(BUILD)/core -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -4,7 +4,9 @@
 // Used to compare two builds of the core in turn, pinned to one CPU, e.g.
 //   taskset -c 1 build/bench/search-driver 1000000 15
 // Usage: search-driver N REPEATS [QUERIES]; prints the median and smallest
-// time per query over REPEATS rounds of QUERIES queries (different X).
+// time per query over REPEATS rounds of QUERIES queries (different X), and
+// the median of the CPU time the thread spent on them: on a busy machine the
+// wall time also counts the time the process waited for its CPU.
 // The process's allocator keeps freed memory (as a long-running R session's
 // tends to); COLD=1 leaves its defaults, under which every large block goes
 // back to the kernel when freed.
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <random>
 #include <variant>
@@ -78,9 +81,15 @@ int main(int argc, char** argv) {
     sets.push_back(std::get<Sets>(build_sets({NodeList{"X", {x}}, NodeList{"Z", z}}, ruletable)));
   }
 
-  std::vector<double> times;
+  const auto cpu_ms = [] {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  std::vector<double> times, cpu_times;
   uint64_t reached = 0;
   for (int r = 0; r < repeats; ++r) {
+    const double cpu_start = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
     for (const Sets& s : sets) {
       auto found = reach(graph, s, ruletable, nullptr);
@@ -92,10 +101,14 @@ int main(int argc, char** argv) {
     }
     const auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count() / queries);
+    cpu_times.push_back((cpu_ms() - cpu_start) / queries);
   }
   std::sort(times.begin(), times.end());
+  std::sort(cpu_times.begin(), cpu_times.end());
   const double median = times[times.size() / 2];
-  std::printf("%.3f ms median per query (smallest %.3f), %.1f ns per edge, %.0f nodes reached\n",
-              median, times[0], median * 1e6 / static_cast<double>(first.size()),
-              static_cast<double>(reached) / repeats / queries);
+  std::printf(
+      "%.3f ms median per query (smallest %.3f), %.1f ns per edge, %.0f nodes reached, "
+      "CPU %.3f ms median\n",
+      median, times[0], median * 1e6 / static_cast<double>(first.size()),
+      static_cast<double>(reached) / repeats / queries, cpu_times[cpu_times.size() / 2]);
 }

@@ -14,19 +14,21 @@
 extern "C" {
 
 SEXP wrap__reach(SEXP graph, SEXP sets, SEXP ruletable, SEXP tableAsString, SEXP verbose) {
-  return run_routine("reach", FailureStyle::Panic, {tableAsString, verbose}, [&](const Flags& flags) {
-    return interruptible([&](UserInterrupt& interrupt) {
-      return reach_body(graph, sets, ruletable, flags[0], flags[1], interrupt);
-    });
-  });
+  return run_routine("reach", FailureStyle::Panic, {tableAsString, verbose},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return reach_body(graph, sets, ruletable, flags[0], flags[1], interrupt);
+                       });
+                     });
 }
 
 SEXP wrap__parseRuletable(SEXP ruletable, SEXP tableAsString) {
-  return run_routine("parseRuletable", FailureStyle::Panic, {tableAsString}, [&](const Flags& flags) {
-    return interruptible([&](UserInterrupt& interrupt) {
-      return parse_ruletable_body(ruletable, flags[0], interrupt);
-    });
-  });
+  return run_routine("parseRuletable", FailureStyle::Panic, {tableAsString},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return parse_ruletable_body(ruletable, flags[0], interrupt);
+                       });
+                     });
 }
 
 SEXP wrap__parseGraph(SEXP graph, SEXP ruletable, SEXP tableAsString) {

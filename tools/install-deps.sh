@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing plenkor needs and the machine lacks.
-# Usage: tools/install-deps.sh [--sanitizers] [--valgrind] [R package ...]
+# Usage: tools/install-deps.sh [--sanitizers] [--valgrind] [--format] [R package ...]
 #   (default R packages: cpp11 testthat)
 #   --sanitizers  clang and its runtimes (AddressSanitizer, UBSan, libFuzzer)
 #   --valgrind    valgrind
+#   --format      clang-format
 # Asking for rmarkdown also installs pandoc, which it needs to build vignettes.
 # R packages come prebuilt from Debian (r-cran-<name>) when apt can be used,
 # otherwise from the package repository R is configured with (the "repos"
@@ -12,15 +13,17 @@ set -euo pipefail
 
 sanitizers=0
 valgrind=0
+format=0
 r_packages=()
 for arg in "$@"; do
   case "$arg" in
     --sanitizers) sanitizers=1 ;;
     --valgrind) valgrind=1 ;;
+    --format) format=1 ;;
     *) r_packages+=("$arg") ;;
   esac
 done
-[ ${#r_packages[@]} -gt 0 ] || [ $sanitizers = 1 ] || [ $valgrind = 1 ] ||
+[ ${#r_packages[@]} -gt 0 ] || [ $sanitizers = 1 ] || [ $valgrind = 1 ] || [ $format = 1 ] ||
   r_packages=(cpp11 testthat)
 
 have_r_package() {
@@ -71,6 +74,9 @@ if [ $sanitizers = 1 ]; then
   fi
 fi
 [ $valgrind = 0 ] || command -v valgrind >/dev/null 2>&1 || missing_debs+=(valgrind)
+# Debian's clang-format, unversioned or as clang-format-NN.
+[ $format = 0 ] || command -v clang-format >/dev/null 2>&1 ||
+  compgen -c clang-format- | grep -qE '^clang-format-[0-9]+$' || missing_debs+=(clang-format)
 if [ ${#missing_debs[@]} -gt 0 ]; then
   echo "installing ${missing_debs[*]}"
   apt_install "${missing_debs[@]}" || {

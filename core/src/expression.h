@@ -54,13 +54,13 @@ using SetNameMap = std::unordered_map<std::string, uint64_t>;
 std::variant<Expression, ParseExpressionError> parse_expression(std::string_view text,
                                                                 const SetNameMap& sets);
 
-// One membership vector per declared set, one byte per zero-based node; a node
-// at or past the end of a vector is not a member.
 // The shape check that parse_expression ends with: every operand of and, or,
 // not must be boolean, and a membership test needs `current` or `next` at the
 // left and a set at the right. The first violation, depth first, or nothing.
 std::optional<ParseExpressionError> check_expression(const Expression& expression);
 
+// One membership vector per declared set, one byte per zero-based node; a node
+// at or past the end of a vector is not a member.
 using MembershipVectors = std::vector<std::vector<uint8_t>>;
 
 // A program fault met while evaluating: a shape the check rejects, or a set

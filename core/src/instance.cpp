@@ -7,6 +7,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "memory_limit.h"
+
 namespace {
 
 // The escapes with a letter of their own; nullptr for any other byte.
@@ -99,14 +101,10 @@ bool for_each_row(const std::vector<EdgeColumns>& lists, InterruptCounter& stop,
 uint64_t row_count(const EdgeList& list) { return list.rows.size(); }
 uint64_t row_count(const EdgeColumns& list) { return list.rows; }
 
-// Names resolved, every list's, then count -> prefix sum -> fill, each row
-// writing one entry at either endpoint, in row order.
+// The edge indices of every list's name, in list order.
 template <typename Lists>
-std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
-                                              const Ruletable& ruletable,
-                                              InterruptCounter& stop) {
-  // Every name is resolved, empty lists included, before the arrays sized by
-  // node_count exist: an undeclared edge string costs no allocation.
+std::variant<std::vector<EdgeIndices>, ParseGraphError> resolve_edges(const Lists& lists,
+                                                                      const Ruletable& ruletable) {
   std::vector<EdgeIndices> indices;
   indices.reserve(lists.size());
   for (const auto& list : lists) {
@@ -116,6 +114,19 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
     }
     indices.push_back(found->second);
   }
+  return indices;
+}
+
+// Names resolved, every list's, then count -> prefix sum -> fill, each row
+// writing one entry at either endpoint, in row order.
+template <typename Lists>
+std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
+                                              const Ruletable& ruletable, InterruptCounter& stop) {
+  // Every name is resolved, empty lists included, before the arrays sized by
+  // node_count exist: an undeclared edge string costs no allocation.
+  auto resolved = resolve_edges(lists, ruletable);
+  if (auto* error = std::get_if<ParseGraphError>(&resolved)) return std::move(*error);
+  const std::vector<EdgeIndices>& indices = std::get<std::vector<EdgeIndices>>(resolved);
 
   Graph graph;
   graph.node_count = node_count;

@@ -14,9 +14,8 @@
 // The offsets are 32-bit words (narrow_offsets) when the entries number at
 // most 2^32 - 1, as in every graph R can hand over in practice, and 64-bit
 // (offsets) otherwise or in a hand-made Graph; the other vector is empty.
-// Half the width keeps twice as many of them in the caches: 10^6-node
-// searches, which read one offset pair per state at random, took 0.90 times
-// as long.
+// Half the width keeps twice as many of them in the caches, which matters to
+// a search that reads one offset pair per state at random (bench/NOTES.md).
 //
 // Sets: one membership vector per declared set, one byte per node, of length
 // 1 + the largest member (1 for a given empty set, 0 for a set not given).

@@ -16,17 +16,18 @@
 // and the visited test comes before the rule's expression: each state is
 // queued at most once, while a candidate refused from one state can still be
 // reached from another.
+//
+// The tables and queues live in search_tables.h, the rule decisions in
+// rule_plan.h and the trace in trace.h; this file sizes a search and runs it.
 #include "reach.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <deque>
-#include <optional>
 #include <utility>
 
-namespace {
+#include "memory_limit.h"
+#include "rule_plan.h"
+#include "search_tables.h"
+#include "trace.h"
 
 ReachError interrupted() { return ReachError{kInterruptedMessage}; }
 
@@ -35,338 +36,7 @@ ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
                     " out of range for length " + std::to_string(length)};
 }
 
-// One bit per position, in 64-bit words: the visited and in-result tables. A
-// bit per state rather than a byte keeps the tables of a 10^6-node search
-// (2 * 10^6 states) in 250 KB, within the core's own cache, where bytes took
-// 2 MB and missed it on most neighbours.
-class BitTable {
- public:
-  // The words come from `storage`, whose capacity is reused: a vector that
-  // already holds enough room costs a clear, not fresh pages.
-  static std::optional<BitTable> create(uint64_t count, std::vector<uint64_t> storage = {}) {
-    if (count > (UINT64_MAX >> 1)) return std::nullopt;
-    BitTable table;
-    table.count_ = count;
-    table.words_ = std::move(storage);
-    table.words_.assign(static_cast<size_t>((count + 63) / 64), 0);
-    return table;
-  }
-  uint64_t size() const { return count_; }
-  // Unchecked: pos < size().
-  bool test(uint64_t pos) const { return words_[pos >> 6] >> (pos & 63) & 1; }
-  void set(uint64_t pos) { words_[pos >> 6] |= uint64_t{1} << (pos & 63); }
-  uint64_t* words() { return words_.data(); }
-  std::vector<uint64_t> release() { return std::move(words_); }
-
- private:
-  uint64_t count_ = 0;
-  std::vector<uint64_t> words_;
-};
-
-// FIFO over fixed-size blocks: memory follows the frontier, states are never
-// moved once pushed, and blocks emptied at the front are reused at the back.
-// The search looks a few states ahead (peek) to start their memory loads early.
-template <typename Item>
-class StateQueue {
- public:
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
-  // The state that the `ahead`-th pop from now returns; ahead < size().
-  const Item& peek(size_t ahead) const {
-    const size_t i = head_ + ahead;
-    return blocks_[i >> kShift][i & (kBlock - 1)];
-  }
-  Item pop() {
-    const Item state = blocks_.front()[head_];
-    --size_;
-    if (++head_ == kBlock) {
-      spare_.push_back(std::move(blocks_.front()));
-      spare_.back().clear();
-      blocks_.pop_front();
-      head_ = 0;
-    }
-    return state;
-  }
-  __attribute__((always_inline)) void push(const Item& state) {
-    if (blocks_.empty() || blocks_.back().size() == kBlock) add_block();
-    blocks_.back().push_back(state);
-    ++size_;
-  }
-
- private:
-  static constexpr size_t kShift = 12;
-  static constexpr size_t kBlock = size_t{1} << kShift;
-
-  void add_block() {
-    if (spare_.empty()) {
-      blocks_.emplace_back().reserve(kBlock);
-    } else {
-      blocks_.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-    }
-  }
-
-  std::deque<std::vector<Item>> blocks_;
-  std::vector<std::vector<Item>> spare_;
-  size_t head_ = 0;  // in the front block
-  size_t size_ = 0;
-};
-
-// The packed search's FIFO: one vector and the position of its head. Once per
-// batch the states already taken are dropped when they are most of the
-// vector, so memory stays within twice the largest frontier, and each state is
-// moved at most once on average. Measured against StateQueue (blocks) on
-// d-separation queries, in turn with the floor program: 1.09 to 1.11 times
-// the floor's time at 10^4 nodes (1.20 with blocks), 0.45 to 0.50 at 10^6
-// (0.53 to 0.57).
-class PackedQueue {
- public:
-  explicit PackedQueue(std::vector<uint32_t> storage) : items_(std::move(storage)) {
-    items_.clear();
-  }
-  bool empty() const { return head_ == items_.size(); }
-  size_t size() const { return items_.size() - head_; }
-  // The state that the `ahead`-th pop from now returns; ahead < size().
-  uint32_t peek(size_t ahead) const { return items_[head_ + ahead]; }
-  uint32_t pop() { return items_[head_++]; }
-  void push(uint32_t state) { items_.push_back(state); }
-  void compact() {
-    if (head_ >= kBatch && head_ * 2 >= items_.size()) {
-      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
-      head_ = 0;
-    }
-  }
-  std::vector<uint32_t> release() { return std::move(items_); }
-
- private:
-  static constexpr size_t kBatch = 4096;
-  std::vector<uint32_t> items_;
-  size_t head_ = 0;
-};
-
-// Memory one thread keeps from search to search: the visited and in-result
-// words and the packed queue. A fresh search of 10^5 nodes took about 200 new
-// pages (zeroed by the kernel on first touch) and copied its growing vectors;
-// kept, they cost one clear. What is kept is bounded by worth_keeping.
-struct Workspace {
-  std::vector<uint64_t> visited;
-  std::vector<uint64_t> in_result;
-  std::vector<uint32_t> queue;
-
-  template <typename T>
-  static void keep(std::vector<T>& slot, std::vector<T>&& used) {
-    if (worth_keeping(used.capacity() * sizeof(T))) slot = std::move(used);
-  }
-};
-
-Workspace& workspace() {
-  static thread_local Workspace space;
-  return space;
-}
-
-// How a rule's expression is decided. Constants and a single membership test,
-// the expressions most ruletables are made of, are answered without walking the
-// tree, with the answer evaluate would give; anything else goes to evaluate,
-// and so do malformed tests, whose error evaluate words.
-struct RuleTest {
-  enum Kind : uint8_t { Always, Never, Member, NotMember, Tree };
-  Kind kind = Tree;
-  bool of_next = false;
-  const uint8_t* members = nullptr;
-  uint64_t member_count = 0;
-  const Expression* expression = nullptr;
-};
-
-RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) {
-  RuleTest test;
-  test.expression = &expression;
-  if (const Atom* atom = std::get_if<Atom>(&expression.node)) {
-    if (atom->kind == AtomKind::True) test.kind = RuleTest::Always;
-    if (atom->kind == AtomKind::False) test.kind = RuleTest::Never;
-    return test;
-  }
-  const OperatorNode& node = std::get<OperatorNode>(expression.node);
-  if ((node.op != Operator::In && node.op != Operator::NotIn) || node.operands.size() != 2) {
-    return test;
-  }
-  const Atom* variable = std::get_if<Atom>(&node.operands[0].node);
-  const Atom* set = std::get_if<Atom>(&node.operands[1].node);
-  if (variable == nullptr || set == nullptr || set->kind != AtomKind::SetRef ||
-      set->set_index >= sets.size() ||
-      (variable->kind != AtomKind::Current && variable->kind != AtomKind::Next)) {
-    return test;
-  }
-  test.kind = node.op == Operator::In ? RuleTest::Member : RuleTest::NotMember;
-  test.of_next = variable->kind == AtomKind::Next;
-  test.members = sets[set->set_index].data();
-  test.member_count = sets[set->set_index].size();
-  return test;
-}
-
-// Formats and writes the trace. Constructed for every search but holds no
-// names and does no work unless it has a stream.
-class Tracer {
- public:
-  Tracer(std::FILE* out, const Ruletable& ruletable) : out_(out) {
-    if (out_ == nullptr) return;
-    edges_ = edge_names(ruletable);
-    colors_ = color_names(ruletable);
-    with_colors_ = ruletable.color_count() > 0;
-  }
-
-  bool on() const { return out_ != nullptr; }
-
-  std::optional<ReachError> initial_states(const Ruletable& ruletable, const Sets& sets,
-                                           InterruptCounter& interrupt) {
-    line_ = "Initial States: ";
-    bool first = true;
-    for (const StartEntry& entry : ruletable.start) {
-      if (entry.set >= sets.membership.size()) {
-        return out_of_range("start set", entry.set, sets.membership.size());
-      }
-      const std::vector<uint8_t>& members = sets.membership[entry.set];
-      for (uint64_t v = 0; v < members.size(); ++v) {
-        if (interrupt.stop()) return interrupted();
-        if (!members[v]) continue;
-        if (!first) line_ += ", ";
-        first = false;
-        if (auto error = append_state(State{v, entry.edge, entry.color})) return error;
-        // A start set can hold millions of nodes: hand the line over in pieces.
-        if (line_.size() >= kSpill) {
-          if (auto error = write(false)) return error;
-        }
-      }
-    }
-    return end_line();
-  }
-
-  std::optional<ReachError> processing(const State& state) {
-    line_ = "Processing state ";
-    if (auto error = append_state(state)) return error;
-    return end_line();
-  }
-
-  std::optional<ReachError> transition(const State& from, const State& to) {
-    line_ = "  Found transition '";
-    if (auto error = append_step_end(from)) return error;
-    line_ += ' ';
-    if (auto error = append_step_end(to)) return error;
-    line_ += "', add state '";
-    if (auto error = append_state(to)) return error;
-    line_ += "' to queue";
-    return end_line();
-  }
-
- private:
-  static constexpr size_t kSpill = 1 << 16;
-
-  void append_node(uint64_t node) { line_ += std::to_string(node + 1); }
-
-  std::optional<ReachError> append_edge(uint64_t edge) {
-    if (edge >= edges_.size()) return out_of_range("edge names", edge, edges_.size());
-    line_ += edges_[edge];
-    return std::nullopt;
-  }
-
-  std::optional<ReachError> append_color(uint64_t color) {
-    if (color >= colors_.size()) return out_of_range("color names", color, colors_.size());
-    line_ += colors_[color];
-    return std::nullopt;
-  }
-
-  std::optional<ReachError> append_bracketed_color(uint64_t color) {
-    line_ += '[';
-    if (auto error = append_color(color)) return error;
-    line_ += ']';
-    return std::nullopt;
-  }
-
-  // One end of a transition: "{edge} [{color}] {node}", the color only when
-  // colors are declared.
-  std::optional<ReachError> append_step_end(const State& state) {
-    if (auto error = append_edge(state.edge)) return error;
-    line_ += ' ';
-    if (with_colors_) {
-      if (auto error = append_bracketed_color(state.color)) return error;
-      line_ += ' ';
-    }
-    append_node(state.node);
-    return std::nullopt;
-  }
-
-  // With colors a state is a flat "node, edge, color"; without, "(node, edge)".
-  std::optional<ReachError> append_state(const State& state) {
-    if (!with_colors_) line_ += '(';
-    append_node(state.node);
-    line_ += ", ";
-    if (auto error = append_edge(state.edge)) return error;
-    if (with_colors_) {
-      line_ += ", ";
-      if (auto error = append_color(state.color)) return error;
-    } else {
-      line_ += ')';
-    }
-    return std::nullopt;
-  }
-
-  std::optional<ReachError> end_line() {
-    line_ += '\n';
-    return write(true);
-  }
-
-  // A stream without a valid handle swallows the trace: the search goes on
-  // as if every line had been written. Any other failure ends the search.
-  std::optional<ReachError> write(bool flush) {
-    if (dropped_) {
-      line_.clear();
-      return std::nullopt;
-    }
-    errno = 0;
-    bool ok = std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
-    if (ok && flush) ok = std::fflush(out_) == 0;
-    line_.clear();
-    if (ok) return std::nullopt;
-    const int error = errno;
-    if (error == EBADF) {
-      dropped_ = true;
-      return std::nullopt;
-    }
-    return ReachError{std::string("failed printing to stdout: ") + std::strerror(error)};
-  }
-
-  std::FILE* out_;
-  std::vector<std::string> edges_;
-  std::vector<std::string> colors_;
-  bool with_colors_ = false;
-  bool dropped_ = false;
-  std::string line_;
-};
-
-// Whether the rule's test admits the step from `current` to `next`. Only a
-// full expression can fail; its error is then the search's.
-inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uint64_t next,
-                   std::optional<ReachError>& error) {
-  switch (test.kind) {
-    case RuleTest::Always:
-      return true;
-    case RuleTest::Never:
-      return false;
-    case RuleTest::Member:
-    case RuleTest::NotMember: {
-      const uint64_t node = test.of_next ? next : current;
-      const bool member = node < test.member_count && test.members[node] != 0;
-      return member == (test.kind == RuleTest::Member);
-    }
-    case RuleTest::Tree:
-      break;
-  }
-  auto evaluated = evaluate(*test.expression, sets.membership, current, next);
-  if (auto* failed = std::get_if<EvaluateError>(&evaluated)) {
-    error = ReachError{failed->message};
-    return false;
-  }
-  return std::get<bool>(evaluated);
-}
+namespace {
 
 // "1 color", "2 colors", "no colors".
 std::string count_of(uint64_t count, const char* singular, const char* plural) {
@@ -421,9 +91,8 @@ struct Dimensions {
   uint64_t states;       // N' * E * C'
 };
 
-// Sizing: N' * E * C' states, one byte each, plus N' in-result flags. Tables
-// past the largest allocation are a "capacity overflow"; tables larger than
-// the memory this process may use are refused as well (see usable_memory).
+// N' * E * C' states; more than a bit table can number are a "capacity
+// overflow".
 std::variant<Dimensions, ReachError> size_search(const Graph& graph, const Sets& sets,
                                                  const Ruletable& ruletable) {
   Dimensions dims{ruletable.edge_count(), ruletable.color_dim(), graph.node_count, 0, 0};
@@ -439,15 +108,79 @@ std::variant<Dimensions, ReachError> size_search(const Graph& graph, const Sets&
     return ReachError{"capacity overflow"};
   }
   dims.states = states;
-  const uint64_t table_bytes = states + dims.table_nodes;
-  if (auto error = memory_shortfall("the search tables", table_bytes)) return ReachError{*error};
   return dims;
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+// What is still to be allocated when `kept` bytes of it are at hand.
+uint64_t beyond(uint64_t bytes, uint64_t kept) { return bytes > kept ? bytes - kept : 0; }
+
+// The start nodes inside the graph (which are queued) and outside it (which
+// go straight to the node list), summed over the START entries. Counted only
+// with `exact`; otherwise every position of a start set counts as a member,
+// a bound that costs no reading.
+struct StartNodes {
+  uint64_t in_graph = 0;
+  uint64_t outside = 0;
+};
+
+StartNodes start_nodes(const Ruletable& ruletable, const Sets& sets, uint64_t graph_nodes,
+                       bool exact) {
+  StartNodes nodes;
+  for (const StartEntry& entry : ruletable.start) {
+    if (entry.set >= sets.membership.size()) continue;  // the search reports it
+    const std::vector<uint8_t>& members = sets.membership[entry.set];
+    const auto split = members.begin() +
+                       static_cast<std::ptrdiff_t>(std::min<uint64_t>(members.size(), graph_nodes));
+    uint64_t in_graph = static_cast<uint64_t>(split - members.begin());
+    uint64_t outside = static_cast<uint64_t>(members.end() - split);
+    if (exact) {
+      in_graph -= static_cast<uint64_t>(std::count(members.begin(), split, 0));
+      outside -= static_cast<uint64_t>(std::count(split, members.end(), 0));
+    }
+    nodes.in_graph += in_graph;
+    nodes.outside += outside;
+  }
+  return nodes;
 }
 
 // How many states leave the queue between two looks up from the work: the
 // main loops run in batches of this many, and ask the interrupt hook before
 // each batch.
 constexpr size_t kBatch = 4096;
+
+// Prefetch: a state's node is known as soon as it is queued, long before it is
+// expanded, so the loads that expansion waits on are started ahead: the node's
+// offsets and membership bytes kOffsetsAhead states ahead, its first adjacency
+// entries (whose position needs those offsets) kEntriesAhead ahead. The
+// distances, and leaving the visited words alone, are what measured fastest
+// (bench/NOTES.md).
+constexpr size_t kOffsetsAhead = 16;
+constexpr size_t kEntriesAhead = 8;
+
+template <typename Offset>
+__attribute__((always_inline)) inline void prefetch_ahead(
+    const PackedQueue& queue, const Offset* offsets, const uint32_t* adjacency,
+    const std::vector<std::pair<const uint8_t*, uint64_t>>& members) {
+  const size_t queued = queue.size();
+  if (queued > kOffsetsAhead) {
+    const uint64_t v = queue.peek(kOffsetsAhead) >> kPackedEdgeBits;
+    __builtin_prefetch(offsets + v);
+    for (const auto& [table, count] : members) {
+      if (v < count) __builtin_prefetch(table + v);
+    }
+  }
+  if (queued > kEntriesAhead) {
+    const uint64_t v = queue.peek(kEntriesAhead) >> kPackedEdgeBits;
+    __builtin_prefetch(adjacency + offsets[v]);
+  }
+}
+
+constexpr uint32_t kEdgeMask = (1u << kPackedEdgeBits) - 1;
 
 // One search: its tables, its two phases and the two ways of expanding a
 // state. Every table is created by start(); the result is taken at the end.
@@ -471,28 +204,6 @@ class Search {
     Workspace::keep(space.visited, visited_.release());
     Workspace::keep(space.in_result, in_result_.release());
     Workspace::keep(space.queue, queue_.release());
-  }
-
-  std::optional<ReachError> start() {
-    auto visited = BitTable::create(dims_.states, std::move(workspace().visited));
-    if (!visited) return ReachError{"capacity overflow"};
-    visited_ = std::move(*visited);
-    if (tracer_.on()) {
-      if (auto error = tracer_.initial_states(ruletable_, sets_, interrupt_)) return error;
-    }
-    auto output = ArrayNd<uint8_t>::create({dims_.edges, dims_.colors}, 0);
-    if (!output) return ReachError{"capacity overflow"};
-    output_ = std::move(*output);
-    for (const OutputEntry& entry : ruletable_.output) {
-      const uint64_t pos = entry.edge * dims_.colors + entry.color;
-      uint8_t* flag = output_.at(pos);
-      if (flag == nullptr) return out_of_range("output table", pos, output_.size());
-      *flag = 1;
-    }
-    auto in_result = BitTable::create(dims_.table_nodes, std::move(workspace().in_result));
-    if (!in_result) return ReachError{"capacity overflow"};
-    in_result_ = std::move(*in_result);
-    return std::nullopt;
   }
 
   // The packed search holds when nothing it reads unchecked can lie outside
@@ -525,6 +236,47 @@ class Search {
     return true;
   }
 
+  // Refuses a search whose memory is more than this process may still take,
+  // before any of it is allocated: the visited and in-result bits, the output
+  // flags, and the most that the queue and the node list can hold. The queue
+  // holds each state at most once, a seeded one or one entered through an
+  // adjacency entry (at most entries * C' of them), and never more than the
+  // graph's states; the node list holds a node per queued state or start node
+  // outside the graph, and never more than N'. Memory kept from the last
+  // search is already the process's, so it is taken off.
+  std::optional<ReachError> check_memory(bool packed) const {
+    uint64_t bytes = search_bytes(start_nodes(ruletable_, sets_, dims_.graph_nodes, false), packed);
+    // Counting the start nodes reads the start sets; only worth it when the
+    // bound from their lengths is large enough to be looked at.
+    if (bytes > kUncheckedBytes) {
+      bytes = search_bytes(start_nodes(ruletable_, sets_, dims_.graph_nodes, true), packed);
+    }
+    if (auto error = memory_shortfall("the search tables", bytes)) return ReachError{*error};
+    return std::nullopt;
+  }
+
+  std::optional<ReachError> start() {
+    auto visited = BitTable::create(dims_.states, std::move(workspace().visited));
+    if (!visited) return ReachError{"capacity overflow"};
+    visited_ = std::move(*visited);
+    if (tracer_.on()) {
+      if (auto error = tracer_.initial_states(ruletable_, sets_, interrupt_)) return error;
+    }
+    auto output = ArrayNd<uint8_t>::create({dims_.edges, dims_.colors}, 0);
+    if (!output) return ReachError{"capacity overflow"};
+    output_ = std::move(*output);
+    for (const OutputEntry& entry : ruletable_.output) {
+      const uint64_t pos = entry.edge * dims_.colors + entry.color;
+      uint8_t* flag = output_.at(pos);
+      if (flag == nullptr) return out_of_range("output table", pos, output_.size());
+      *flag = 1;
+    }
+    auto in_result = BitTable::create(dims_.table_nodes, std::move(workspace().in_result));
+    if (!in_result) return ReachError{"capacity overflow"};
+    in_result_ = std::move(*in_result);
+    return std::nullopt;
+  }
+
   std::optional<ReachError> run_packed() {
     return graph_.narrow_offsets.empty() ? run_packed_with(graph_.offsets.data())
                                          : run_packed_with(graph_.narrow_offsets.data());
@@ -532,8 +284,48 @@ class Search {
   std::optional<ReachError> run_checked();
 
  private:
+  uint64_t search_bytes(const StartNodes& start, bool packed) const {
+    const Workspace& kept = workspace();
+    const uint64_t graph_states = dims_.graph_nodes * dims_.edges * dims_.colors;  // <= states
+    const uint64_t entered = saturating_mul(graph_.entry_count(), dims_.colors);
+    const uint64_t queued = std::min(graph_states, saturating_add(start.in_graph, entered));
+    const uint64_t listed = std::min(dims_.table_nodes, saturating_add(queued, start.outside));
+    const uint64_t word_bytes = sizeof(uint64_t);
+    const uint64_t parts[] = {
+        beyond(BitTable::word_count(dims_.states) * word_bytes,
+               kept.visited.capacity() * word_bytes),
+        beyond(BitTable::word_count(dims_.table_nodes) * word_bytes,
+               kept.in_result.capacity() * word_bytes),
+        saturating_mul(dims_.edges, dims_.colors),
+        packed ? beyond(saturating_mul(queued, sizeof(uint32_t)), queue_.capacity_bytes())
+               : saturating_mul(queued, sizeof(State)),
+        beyond(saturating_mul(listed, sizeof(uint64_t)), result_.capacity() * sizeof(uint64_t)),
+    };
+    uint64_t bytes = 0;
+    for (uint64_t part : parts) bytes = saturating_add(bytes, part);
+    return bytes;
+  }
+
+  // What the packed search reads for every state, loaded once into locals:
+  // a store through `visited` could otherwise stand for a member of this
+  // object, which would then be read again after every step.
+  template <typename Offset>
+  struct PackedView {
+    const Offset* offsets;
+    const uint32_t* adjacency;
+    uint64_t* visited;
+    uint64_t* in_result;
+    uint64_t edge_count;
+  };
+
   template <typename Offset>
   std::optional<ReachError> run_packed_with(const Offset* offsets);
+  template <typename Offset>
+  __attribute__((always_inline)) std::optional<ReachError> expand_packed(uint32_t state,
+                                                                         PackedView<Offset> view,
+                                                                         const PackedPlan& plan);
+  std::optional<ReachError> expand_checked(const State& state, StateQueue<State>& queue,
+                                           const std::vector<RuleTest>& tests);
 
   // Adds `node` to the result when its state (edge, color) is an output state.
   // It runs for every state taken from the queue, so it is always inlined.
@@ -557,26 +349,18 @@ class Search {
   // for the output now.
   template <typename Push>
   std::optional<ReachError> seed(Push push) {
-    for (const StartEntry& entry : ruletable_.start) {
-      if (entry.set >= sets_.membership.size()) {
-        return out_of_range("start set", entry.set, sets_.membership.size());
-      }
-      const std::vector<uint8_t>& members = sets_.membership[entry.set];
-      for (uint64_t v = 0; v < members.size(); ++v) {
-        if (interrupt_.stop()) return interrupted();
-        if (!members[v]) continue;
-        const uint64_t k = (v * dims_.edges + entry.edge) * dims_.colors + entry.color;
-        if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
-        if (visited_.test(k)) continue;
-        visited_.set(k);
-        if (v < dims_.graph_nodes) {
-          push(v, entry.edge, entry.color);
-        } else if (auto error = collect(v, entry.edge, entry.color)) {
-          return error;
-        }
-      }
-    }
-    return std::nullopt;
+    return for_each_start_state(
+        ruletable_, sets_, interrupt_, [&](const State& state) -> std::optional<ReachError> {
+          const uint64_t k = (state.node * dims_.edges + state.edge) * dims_.colors + state.color;
+          if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
+          if (visited_.test(k)) return std::nullopt;
+          visited_.set(k);
+          if (state.node < dims_.graph_nodes) {
+            push(state);
+            return std::nullopt;
+          }
+          return collect(state.node, state.edge, state.color);
+        });
   }
 
   const Graph& graph_;
@@ -596,183 +380,73 @@ class Search {
 //
 // Without colors a state is its node and edge, and a queued state is the very
 // word of the adjacency entry that reached it: node << 4 | edge. Its visited
-// bit is at node * E + edge.
-//
-// Rule decision, hoisted: the rule of a step depends only on (edge, next edge),
-// so for each edge a StepPlan says which next edges are open before any
-// neighbour is looked at. Constant rules and membership tests of the current
-// node are settled once per state into a mask of next edges; only tests that
-// read the next node, and full expressions, are left to each candidate, after
-// its visited test. An entry whose edge is not in the mask costs one bit test.
-
-constexpr uint32_t kEdgeMask = (1u << kPackedEdgeBits) - 1;
-
-struct StepPlan {
-  struct CurrentTest {
-    uint32_t bit;  // the next edge it decides
-    const uint8_t* members;
-    uint64_t member_count;
-    bool member;  // the step is taken when membership equals this
-  };
-  uint32_t always = 0;    // next edges whose rule always admits the step
-  uint32_t per_next = 0;  // next edges decided for each candidate
-  std::vector<CurrentTest> by_current;
-  std::array<const RuleTest*, 1u << kPackedEdgeBits> tests{};  // for per_next edges
-};
-
-std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<RuleTest>& tests) {
-  const uint64_t edge_count = ruletable.edge_count();
-  std::vector<StepPlan> plans(edge_count);
-  for (uint64_t e = 0; e < edge_count; ++e) {
-    StepPlan& plan = plans[e];
-    for (uint64_t next = 0; next < edge_count; ++next) {
-      const uint32_t rule = *ruletable.rule_index.at(e * edge_count + next);
-      if (rule == kNoRule) continue;
-      const RuleTest& test = tests[rule];
-      const uint32_t bit = 1u << next;
-      switch (test.kind) {
-        case RuleTest::Always:
-          plan.always |= bit;
-          break;
-        case RuleTest::Never:
-          break;
-        case RuleTest::Member:
-        case RuleTest::NotMember:
-          if (!test.of_next) {
-            plan.by_current.push_back(
-                {bit, test.members, test.member_count, test.kind == RuleTest::Member});
-            break;
-          }
-          [[fallthrough]];
-        case RuleTest::Tree:
-          plan.per_next |= bit;
-          plan.tests[next] = &test;
-          break;
-      }
-    }
-  }
-  return plans;
-}
-
-// The next edges open from node v under `plan`, besides the per-next ones.
-inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
-  uint32_t open = plan.always;
-  for (const StepPlan::CurrentTest& test : plan.by_current) {
-    const bool member = v < test.member_count && test.members[v] != 0;
-    if (member == test.member) open |= test.bit;
-  }
-  return open;
-}
-
-// Prefetch: a state's node is known as soon as it is queued, long before it is
-// expanded, so the loads that expansion waits on are started ahead: the
-// node's offsets and membership bytes kOffsetsAhead states ahead, its first
-// adjacency entries (whose position needs those offsets) kEntriesAhead ahead.
-// Measured on 10^6-node d-separation queries, in turn with the floor program:
-// 0.59 to 0.71 times the floor's time with it, 1.61 without; 32 and 16 ahead
-// measured 0.73, and also prefetching the visited words of the entries 4
-// states ahead 0.78 to 0.81, so neither is done.
-constexpr size_t kOffsetsAhead = 16;
-constexpr size_t kEntriesAhead = 8;
-
-template <typename Offset>
-__attribute__((always_inline)) inline void prefetch_ahead(
-    const PackedQueue& queue, const Offset* offsets, const uint32_t* adjacency,
-    const std::vector<std::pair<const uint8_t*, uint64_t>>& members) {
-  const size_t queued = queue.size();
-  if (queued > kOffsetsAhead) {
-    const uint64_t v = queue.peek(kOffsetsAhead) >> kPackedEdgeBits;
-    __builtin_prefetch(offsets + v);
-    for (const auto& [table, count] : members) {
-      if (v < count) __builtin_prefetch(table + v);
-    }
-  }
-  if (queued > kEntriesAhead) {
-    const uint64_t v = queue.peek(kEntriesAhead) >> kPackedEdgeBits;
-    __builtin_prefetch(adjacency + offsets[v]);
-  }
-}
+// bit is at node * E + edge. Rules are decided through a PackedPlan
+// (rule_plan.h).
 
 template <typename Offset>
 std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
   PackedQueue& queue = queue_;
-  auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t) {
-    queue.push(static_cast<uint32_t>(v << kPackedEdgeBits | edge));
+  auto pushed = seed([&](const State& state) {
+    queue.push(static_cast<uint32_t>(state.node << kPackedEdgeBits | state.edge));
   });
   if (pushed) return pushed;
-
-  std::vector<RuleTest> tests;
-  tests.reserve(ruletable_.rules.size());
-  for (const Rule& rule : ruletable_.rules) {
-    tests.push_back(rule_test(rule.expression, sets_.membership));
-  }
-  const std::vector<StepPlan> plans = plan_steps(ruletable_, tests);
-  uint32_t output_edges = 0;
-  for (uint64_t e = 0; e < dims_.edges; ++e) {
-    if (*output_.at(e)) output_edges |= 1u << e;
-  }
-
-  const uint64_t edge_count = dims_.edges;
-  const uint32_t* adjacency = graph_.packed.data();
-  uint64_t* visited = visited_.words();
-  uint64_t* in_result = in_result_.words();
-  std::optional<ReachError> error;
-
-  // The membership tables that open_edges reads for every state.
-  std::vector<std::pair<const uint8_t*, uint64_t>> current_members;
-  for (const StepPlan& plan : plans) {
-    for (const StepPlan::CurrentTest& test : plan.by_current) {
-      const std::pair<const uint8_t*, uint64_t> table{test.members, test.member_count};
-      if (std::find(current_members.begin(), current_members.end(), table) ==
-          current_members.end()) {
-        current_members.push_back(table);
-      }
-    }
-  }
-
+  const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
+  const PackedView<Offset> view{offsets, graph_.packed.data(), visited_.words(), in_result_.words(),
+                                dims_.edges};
   while (!queue.empty()) {
     if (interrupt_.ask()) return interrupted();
     queue.compact();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
-      prefetch_ahead(queue, offsets, adjacency, current_members);
-      const uint32_t state = queue.pop();
-      const uint64_t v = state >> kPackedEdgeBits;
-      const uint32_t edge = state & kEdgeMask;
-      if ((output_edges >> edge & 1) && !(in_result[v >> 6] >> (v & 63) & 1)) {
-        in_result[v >> 6] |= uint64_t{1} << (v & 63);
-        result_.push_back(v);
-      }
-      if (tracer_.on()) {
-        if (auto failed = tracer_.processing(State{v, edge, 0})) return failed;
-      }
+      prefetch_ahead(queue, offsets, view.adjacency, plan.current_members);
+      if (auto failed = expand_packed(queue.pop(), view, plan)) return failed;
+    }
+  }
+  return std::nullopt;
+}
 
-      const StepPlan& plan = plans[edge];
-      const uint32_t open = open_edges(plan, v);
-      const uint32_t candidates = open | plan.per_next;
-      if (candidates == 0) continue;
-      const uint64_t end = offsets[v + 1];
-      for (uint64_t i = offsets[v]; i < end; ++i) {
-        const uint32_t entry = adjacency[i];
-        const uint32_t next_edge = entry & kEdgeMask;
-        const uint32_t bit = 1u << next_edge;
-        if (!(candidates & bit)) continue;
-        const uint64_t w = entry >> kPackedEdgeBits;
-        const uint64_t k = w * edge_count + next_edge;
-        const uint64_t seen_bit = uint64_t{1} << (k & 63);
-        if (visited[k >> 6] & seen_bit) continue;
-        if (!(open & bit)) {
-          if (!admits(*plan.tests[next_edge], sets_, v, w, error)) {
-            if (error) return error;
-            continue;
-          }
-        }
-        visited[k >> 6] |= seen_bit;
-        queue.push(entry);
-        if (tracer_.on()) {
-          if (auto failed = tracer_.transition(State{v, edge, 0}, State{w, next_edge, 0})) {
-            return failed;
-          }
-        }
+// Collects the state's node when it is an output state, then queues every
+// neighbour state its rules admit.
+template <typename Offset>
+__attribute__((always_inline)) inline std::optional<ReachError> Search::expand_packed(
+    uint32_t state, PackedView<Offset> view, const PackedPlan& plan) {
+  const uint64_t v = state >> kPackedEdgeBits;
+  const uint32_t edge = state & kEdgeMask;
+  uint64_t* in_result = view.in_result;
+  if ((plan.output_edges >> edge & 1) && !(in_result[v >> 6] >> (v & 63) & 1)) {
+    in_result[v >> 6] |= uint64_t{1} << (v & 63);
+    result_.push_back(v);
+  }
+  if (tracer_.on()) {
+    if (auto failed = tracer_.processing(State{v, edge, 0})) return failed;
+  }
+
+  const StepPlan& step = plan.steps[edge];
+  const uint32_t open = open_edges(step, v);
+  const uint32_t candidates = open | step.per_next;
+  if (candidates == 0) return std::nullopt;
+  uint64_t* visited = view.visited;
+  std::optional<ReachError> error;
+  const uint64_t end = view.offsets[v + 1];
+  for (uint64_t i = view.offsets[v]; i < end; ++i) {
+    const uint32_t entry = view.adjacency[i];
+    const uint32_t next_edge = entry & kEdgeMask;
+    const uint32_t bit = 1u << next_edge;
+    if (!(candidates & bit)) continue;
+    const uint64_t w = entry >> kPackedEdgeBits;
+    const uint64_t k = w * view.edge_count + next_edge;
+    const uint64_t seen_bit = uint64_t{1} << (k & 63);
+    if (visited[k >> 6] & seen_bit) continue;
+    if (!(open & bit)) {
+      if (!admits(*step.tests[next_edge], sets_, v, w, error)) {
+        if (error) return error;
+        continue;
+      }
+    }
+    visited[k >> 6] |= seen_bit;
+    queue_.push(entry);
+    if (tracer_.on()) {
+      if (auto failed = tracer_.transition(State{v, edge, 0}, State{w, next_edge, 0})) {
+        return failed;
       }
     }
   }
@@ -788,24 +462,9 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
 
 std::optional<ReachError> Search::run_checked() {
   StateQueue<State> queue;
-  auto pushed = seed([&](uint64_t v, uint64_t edge, uint64_t color) {
-    queue.push(State{v, edge, color});
-  });
+  auto pushed = seed([&](const State& state) { queue.push(state); });
   if (pushed) return pushed;
-
-  const uint64_t edge_count = dims_.edges;
-  const uint64_t color_dim = dims_.colors;
-  const auto& rule_index = ruletable_.rule_index;
-  // The next-color lists (E, C', E) are rows of the rule-index table.
-  const uint64_t list_count = rule_index.size() / color_dim;
-  const auto& rules = ruletable_.rules;
-  std::vector<RuleTest> tests;
-  tests.reserve(rules.size());
-  for (const Rule& rule : rules) tests.push_back(rule_test(rule.expression, sets_.membership));
-  const uint64_t offset_count = graph_.offset_count();
-  const uint64_t entry_count = graph_.entry_count();
-  std::optional<ReachError> error;
-
+  const std::vector<RuleTest> tests = rule_tests(ruletable_, sets_.membership);
   while (!queue.empty()) {
     if (interrupt_.ask()) return interrupted();
     for (size_t batch = 0; batch < kBatch && !queue.empty(); ++batch) {
@@ -814,42 +473,55 @@ std::optional<ReachError> Search::run_checked() {
       if (tracer_.on()) {
         if (auto failed = tracer_.processing(state)) return failed;
       }
+      if (auto failed = expand_checked(state, queue, tests)) return failed;
+    }
+  }
+  return std::nullopt;
+}
 
-      if (offset_count == 0 || state.node >= offset_count - 1) {
-        return out_of_range("offsets", state.node + 1, offset_count);
+// Queues every neighbour state of `state` that its rules admit.
+std::optional<ReachError> Search::expand_checked(const State& state, StateQueue<State>& queue,
+                                                 const std::vector<RuleTest>& tests) {
+  const uint64_t offset_count = graph_.offset_count();
+  const uint64_t entry_count = graph_.entry_count();
+  if (offset_count == 0 || state.node >= offset_count - 1) {
+    return out_of_range("offsets", state.node + 1, offset_count);
+  }
+  const uint64_t begin = graph_.offset(state.node);
+  const uint64_t end = graph_.offset(state.node + 1);
+  if (begin > end || end > entry_count) return out_of_range("adjacency", end, entry_count);
+
+  const auto& rule_index = ruletable_.rule_index;
+  const uint64_t color_dim = dims_.colors;
+  // The next-color lists (E, C', E) are rows of the rule-index table.
+  const uint64_t list_count = rule_index.size() / color_dim;
+  const uint64_t step_base = (state.edge * color_dim + state.color) * dims_.edges;
+  std::optional<ReachError> error;
+  for (uint64_t i = begin; i < end; ++i) {
+    const Neighbour next = graph_.entry(i);
+    const uint64_t list_pos = step_base + next.edge;
+    if (list_pos >= list_count) return out_of_range("next-color table", list_pos, list_count);
+    // (node * E + edge) * C' + color, wrapping like every position here.
+    const uint64_t state_base = (next.node * dims_.edges + next.edge) * color_dim;
+    // The next colors are those with a rule, in ascending order.
+    for (uint64_t next_color = 0; next_color < color_dim; ++next_color) {
+      const uint32_t* rule = rule_index.at(list_pos * color_dim + next_color);
+      if (*rule == kNoRule) continue;
+      const uint64_t k = state_base + next_color;
+      if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
+      if (visited_.test(k)) continue;
+
+      if (*rule >= tests.size()) return out_of_range("rules", *rule, tests.size());
+      if (!admits(tests[*rule], sets_, state.node, next.node, error)) {
+        if (error) return error;
+        continue;
       }
-      const uint64_t begin = graph_.offset(state.node);
-      const uint64_t end = graph_.offset(state.node + 1);
-      if (begin > end || end > entry_count) return out_of_range("adjacency", end, entry_count);
 
-      const uint64_t step_base = (state.edge * color_dim + state.color) * edge_count;
-      for (uint64_t i = begin; i < end; ++i) {
-        const Neighbour next = graph_.entry(i);
-        const uint64_t list_pos = step_base + next.edge;
-        if (list_pos >= list_count) return out_of_range("next-color table", list_pos, list_count);
-        // (node * E + edge) * C' + color, wrapping like every position here.
-        const uint64_t state_base = (next.node * edge_count + next.edge) * color_dim;
-        // The next colors are those with a rule, in ascending order.
-        for (uint64_t next_color = 0; next_color < color_dim; ++next_color) {
-          const uint32_t* rule = rule_index.at(list_pos * color_dim + next_color);
-          if (*rule == kNoRule) continue;
-          const uint64_t k = state_base + next_color;
-          if (k >= visited_.size()) return out_of_range("visited table", k, visited_.size());
-          if (visited_.test(k)) continue;
-
-          if (*rule >= rules.size()) return out_of_range("rules", *rule, rules.size());
-          if (!admits(tests[*rule], sets_, state.node, next.node, error)) {
-            if (error) return error;
-            continue;
-          }
-
-          visited_.set(k);
-          const State entered{next.node, next.edge, next_color};
-          queue.push(entered);
-          if (tracer_.on()) {
-            if (auto failed = tracer_.transition(state, entered)) return failed;
-          }
-        }
+      visited_.set(k);
+      const State entered{next.node, next.edge, next_color};
+      queue.push(entered);
+      if (tracer_.on()) {
+        if (auto failed = tracer_.transition(state, entered)) return failed;
       }
     }
   }
@@ -857,14 +529,6 @@ std::optional<ReachError> Search::run_checked() {
 }
 
 }  // namespace
-
-bool worth_keeping(uint64_t bytes) {
-  constexpr uint64_t kAlways = uint64_t{64} << 20, kNever = uint64_t{512} << 20;
-  if (bytes <= kAlways) return true;
-  if (bytes > kNever) return false;
-  // Reading the limits costs far less than the pages of such a buffer.
-  return bytes <= usable_memory().bytes / 16;
-}
 
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
@@ -874,8 +538,10 @@ std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
   auto sized = size_search(graph, sets, ruletable);
   if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
   Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result);
+  const bool packed = search.packed_search_applies();
+  if (auto error = search.check_memory(packed)) return error;
   if (auto error = search.start()) return error;
-  return search.packed_search_applies() ? search.run_packed() : search.run_checked();
+  return packed ? search.run_packed() : search.run_checked();
 }
 
 std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const Sets& sets,

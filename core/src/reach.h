@@ -26,11 +26,17 @@ struct State {
 };
 
 // A failure of the search: a start or output entry past the declarations, a
-// failed range check, "capacity overflow", "failed printing to stdout:
-// {error}", or kInterruptedMessage.
+// failed range check, "capacity overflow", "not enough memory: ...", "failed
+// printing to stdout: {error}", or kInterruptedMessage.
 struct ReachError {
   std::string message;
 };
+
+// The failed range check "{table}: index {position} out of range for length
+// {length}".
+ReachError out_of_range(const char* table, uint64_t position, uint64_t length);
+// kInterruptedMessage.
+ReachError interrupted();
 
 // Zero-based nodes reached in an output state, each once, in order of
 // addition. With a non-null `trace`, writes the trace lines to it as the
@@ -47,10 +53,3 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
                                      const Interrupt& interrupt, std::vector<uint64_t>& result);
-
-// Whether a buffer of `bytes` is kept for the next search rather than freed:
-// always up to 64 MiB (the tables of a 10^6-node search), never past 512 MiB,
-// and in between while it is at most a sixteenth of the memory this process
-// may still use. A 10^7-node query (queue and node list of 80 to 130 MB each)
-// then costs no fresh pages when it is repeated.
-bool worth_keeping(uint64_t bytes);

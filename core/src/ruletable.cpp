@@ -19,54 +19,12 @@
 #include <optional>
 #include <utility>
 
+#include "utf8.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
 // Characters
-
-constexpr uint32_t kInvalid = 0xFFFFFFFF;
-
-struct Char {
-  uint32_t code;  // kInvalid for a byte that starts no valid sequence
-  size_t length;  // bytes, at least 1
-};
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The character starting at byte `pos` (< text.size()). Overlong forms,
-// surrogates and code points past U+10FFFF are invalid, as are truncated
-// sequences; each of their bytes then stands for itself.
-Char decode(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[pos + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  size_t length;
-  uint32_t code;
-  unsigned char second_min = 0x80, second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) second_min = 0xA0;  // overlong
-    if (lead == 0xED) second_max = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) second_min = 0x90;  // overlong
-    if (lead == 0xF4) second_max = 0x8F;  // past U+10FFFF
-  } else {
-    return {kInvalid, 1};
-  }
-  if (text.size() - pos < length) return {kInvalid, 1};
-  if (byte(1) < second_min || byte(1) > second_max) return {kInvalid, 1};
-  for (size_t k = 1; k < length; ++k) {
-    if (!is_continuation(byte(k))) return {kInvalid, 1};
-    code = (code << 6) | (byte(k) & 0x3F);
-  }
-  return {code, length};
-}
 
 // The Unicode White_Space property. A byte-order mark (U+FEFF) is not in it.
 bool is_whitespace(uint32_t code) {
@@ -79,7 +37,7 @@ std::string_view trim(std::string_view text) {
   size_t begin = text.size();
   size_t end = 0;
   for (size_t pos = 0; pos < text.size();) {
-    const Char c = decode(text, pos);
+    const Utf8Char c = decode_utf8(text, pos);
     if (!is_whitespace(c.code)) {
       begin = std::min(begin, pos);
       end = pos + c.length;
@@ -95,7 +53,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
   size_t word_begin = 0;
   bool in_word = false;
   for (size_t pos = 0; pos < text.size();) {
-    const Char c = decode(text, pos);
+    const Utf8Char c = decode_utf8(text, pos);
     if (is_whitespace(c.code)) {
       if (in_word) words.push_back(text.substr(word_begin, pos - word_begin));
       in_word = false;
@@ -115,7 +73,7 @@ std::string quote_line(std::string_view line) {
   constexpr size_t kMaxChars = 80;
   size_t pos = 0;
   for (size_t count = 0; count < kMaxChars && pos < line.size(); ++count) {
-    pos += decode(line, pos).length;
+    pos += decode_utf8(line, pos).length;
   }
   std::string quoted(line.substr(0, pos));
   if (pos < line.size()) quoted += "...";
@@ -563,8 +521,7 @@ std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view te
         " edge strings and " + std::to_string(table.color_count()) + " colors need more than " +
         std::to_string(kMaxTableEntries) + " rule table entries"};
   }
-  RuleTables tables =
-      build_tables(table.rules, table.edge_count(), table.color_count(), interrupt);
+  RuleTables tables = build_tables(table.rules, table.edge_count(), table.color_count(), interrupt);
   if (tables.interrupted) return ParseRuletableError{kInterruptedMessage};
   table.rule_index = std::move(tables.rule_index);
   return table;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "memory_limit.h"
+
 namespace {
 
 Ruletable table(const char* text) {

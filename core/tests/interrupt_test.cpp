@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
 #include <string>
 #include <variant>
 #include <vector>
@@ -66,9 +65,9 @@ TEST(Interrupt, SearchAsksBetweenBatchesAndStops) {
   // The checked search (with colors) asks as well.
   const Ruletable colored = parsed(std::string("COLORS a, b\n") + kPath);
   Hook hook{2};
-  auto stopped = reach(std::get<Graph>(build_graph({path()}, colored)),
-                       std::get<Sets>(build_sets({{"X", {0}}}, colored)), colored, nullptr,
-                       hook.interrupt());
+  auto stopped =
+      reach(std::get<Graph>(build_graph({path()}, colored)),
+            std::get<Sets>(build_sets({{"X", {0}}}, colored)), colored, nullptr, hook.interrupt());
   ASSERT_TRUE(std::holds_alternative<ReachError>(stopped));
   EXPECT_EQ(std::get<ReachError>(stopped).message, "interrupted");
 }

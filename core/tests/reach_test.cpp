@@ -1,6 +1,7 @@
 #include "reach.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +11,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
+
+#include "memory_limit.h"
 
 namespace {
 
@@ -368,15 +372,18 @@ TEST(Reach, EntriesPastTheFinalDeclarationsAreRefusedBeforeSearching) {
   // START and OUTPUT entries keep the indices they were read with; the search
   // refuses those past the final declarations, with or without a trace, and
   // whether their sets have members or not.
-  const std::string past = " at its end (START and OUTPUT lines are read against the EDGES, "
-                           "COLORS and SETS lines before them)";
+  const std::string past =
+      " at its end (START and OUTPUT lines are read against the EDGES, "
+      "COLORS and SETS lines before them)";
   const struct {
     const char* table;
     const char* sets;
     std::string error;
   } cases[] = {
-      {"OUTPUT ...\n", "", "error: an OUTPUT entry uses edge index 0, but the ruletable declares "
-                            "no edge strings" + past},
+      {"OUTPUT ...\n", "",
+       "error: an OUTPUT entry uses edge index 0, but the ruletable declares "
+       "no edge strings" +
+           past},
       {"SETS X\nSTART ... AT X\n", "X",
        "error: a START entry uses edge index 0, but the ruletable declares no edge strings" + past},
       {"SETS X\nSTART ... AT X\n", "",
@@ -496,17 +503,42 @@ TEST(Reach, CapacityOverflow) {
 }
 
 TEST(Reach, RefusesTablesLargerThanMemory) {
-  // 2^40 nodes and two edge strings: 2 TiB of visited states, within what can
-  // be addressed but beyond any machine this runs on.
+  // 2^40 nodes and two edge strings: 2^41 visited bits and 2^40 in-result
+  // bits, 384 GiB, within what can be addressed but beyond any machine this
+  // runs on. A thread of its own has kept no memory from earlier searches.
   const Ruletable two_edges = table("EDGES --> <--");
   Graph huge;
   huge.node_count = uint64_t{1} << 40;
-  const std::string result = describe(reach(huge, Sets{}, two_edges, nullptr));
-  EXPECT_EQ(result.rfind("error: not enough memory: the search tables need 3298534883328 bytes, "
+  std::string result;
+  std::thread([&] { result = describe(reach(huge, Sets{}, two_edges, nullptr)); }).join();
+  EXPECT_EQ(result.rfind("error: not enough memory: the search tables need 412316860418 bytes, "
                          "more than the ",
                          0),
             0u)
       << result;
+}
+
+// A start set reaching node 10^8 beside a two-node graph: 4 * 10^8 states
+// take 50 MB of visited bits and 12.5 MB of in-result bits, and only the
+// three nodes that can be found need room in the queue and the node list.
+// Under an address-space limit of what the process uses now and 256 MiB more
+// the search runs (counted in bytes, the tables would need 500 MB).
+TEST(Reach, CountsTheBitsAndEntriesTheSearchAllocates) {
+  const Ruletable ruletable = table(
+      "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT ...\n"
+      "<-- | <-- | true");
+  const Graph graph = graph_of({{"-->", {{0, 1}}}}, ruletable);
+  const Sets sets = sets_of({{"V", {1, 99999999}}}, ruletable);
+  EXPECT_EXIT(
+      {
+        const auto used = memory_detail::read_number("/proc/self/status", "VmSize:", 1024);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = used.value_or(0) + (uint64_t{256} << 20);
+        if (!used || setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+        std::fputs(describe(reach(graph, sets, ruletable, nullptr)).c_str(), stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "100000000 2 1$");
 }
 
 TEST(Reach, TraceWriteFailures) {

@@ -36,6 +36,8 @@ void write_diagnostic(const std::string& text) {
   std::fflush(stderr);
 }
 
+}  // namespace
+
 bool is_na_scalar(SEXP value) {
   if (TYPEOF(value) == CHARSXP) return value == NA_STRING;
   if (Rf_xlength(value) != 1) return false;
@@ -54,8 +56,6 @@ bool is_na_scalar(SEXP value) {
       return false;
   }
 }
-
-}  // namespace
 
 SEXP string_element(SEXP vector, R_xlen_t i) {
   return cpp11::unwind_protect([&] { return STRING_ELT(vector, i); });

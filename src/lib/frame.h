@@ -14,7 +14,9 @@
 #include <array>
 #include <cpp11/R.hpp>
 #include <cpp11/sexp.hpp>
+#include <cstddef>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -43,11 +45,32 @@ SEXP string_element(SEXP vector, R_xlen_t i);
 // "Null", "Logicals", "Doubles", ... for an R value's type.
 const char* r_type_name(SEXP value);
 
+// Whether `value` is NA: NA_STRING itself, or a vector of length one whose
+// element is NA (logical, integer, double, complex or string).
+bool is_na_scalar(SEXP value);
+
 // A scalar logical flag such as `tableAsString`.
 std::variant<bool, ConversionError> flag_argument(SEXP value);
 
 // The converted flags of one call, in argument order.
 using Flags = std::array<bool, 2>;
+
+// The flag arguments of one call, as written at the call of run_routine:
+// `{}`, `{tableAsString}` or `{tableAsString, verbose}`. There is no
+// constructor for more than Flags holds, so a third flag does not compile.
+class FlagValues {
+ public:
+  FlagValues() = default;
+  FlagValues(SEXP first) : values_{first, nullptr}, count_(1) {}
+  FlagValues(SEXP first, SEXP second) : values_{first, second}, count_(2) {}
+
+  const SEXP* begin() const { return values_.data(); }
+  const SEXP* end() const { return values_.data() + count_; }
+
+ private:
+  std::array<SEXP, std::tuple_size<Flags>::value> values_{};
+  size_t count_ = 0;
+};
 
 // How a routine reports a failure of its body: user routines write the
 // diagnostic and raise "User function panicked: {name}"; hidden routines raise
@@ -88,8 +111,7 @@ class Outcome {
 // Converts the flags and runs the body, catching every C++ exception and every
 // R error raised under cpp11::unwind_protect.
 template <typename Body>
-Outcome run_body(const char* name, FailureStyle style, std::initializer_list<SEXP> flag_values,
-                 Body& body);
+Outcome run_body(const char* name, FailureStyle style, const FlagValues& flag_values, Body& body);
 
 // Raises the staged R error or interrupt, or continues the staged R unwind.
 // Call only when no C++ object with a destructor is alive in the routine.
@@ -102,8 +124,7 @@ Outcome outcome_from_current_exception(const char* name, FailureStyle style);
 // Runs one routine: `body(flags)` returns a BodyResult. Returns the body's R
 // value on success and does not return otherwise.
 template <typename Body>
-SEXP run_routine(const char* name, FailureStyle style, std::initializer_list<SEXP> flag_values,
-                 Body&& body) {
+SEXP run_routine(const char* name, FailureStyle style, FlagValues flag_values, Body&& body) {
   {
     frame_detail::Outcome out = frame_detail::run_body(name, style, flag_values, body);
     if (out.ok()) return out.value();
@@ -128,17 +149,17 @@ class RLock {
 
 template <typename Body>
 frame_detail::Outcome frame_detail::run_body(const char* name, FailureStyle style,
-                                             std::initializer_list<SEXP> flag_values, Body& body) {
+                                             const FlagValues& flag_values, Body& body) {
   try {
     RLock lock;
     Flags flags{};
-    size_t i = 0;
+    bool* flag_out = flags.data();  // FlagValues holds no more than Flags
     for (SEXP value : flag_values) {
       auto flag = flag_argument(value);
       if (auto* error = std::get_if<ConversionError>(&flag)) {
         return Outcome::failure(std::move(error->message), "");
       }
-      flags[i++] = std::get<bool>(flag);
+      *flag_out++ = std::get<bool>(flag);
     }
     BodyResult result = body(static_cast<const Flags&>(flags));
     if (auto* failure = std::get_if<Failure>(&result)) {

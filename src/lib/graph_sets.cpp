@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cpp11/protect.hpp>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -49,35 +50,28 @@ std::string too_large(const std::string& written) {
          std::to_string(kMaxNodeNumber) + ")";
 }
 
-// One-based R node number to zero-based node. R's integer NA is INT_MIN, so it
-// fails the positive test like any other non-positive value.
-bool to_node(int x, uint64_t& node, std::string& error) {
-  if (x <= 0) {
-    error = kNotPositive;
-    return false;
-  }
-  if (static_cast<uint64_t>(x) > kMaxNodeNumber) {
-    error = too_large(std::to_string(x));
-    return false;
-  }
-  node = static_cast<uint64_t>(x) - 1;
-  return true;
+// One-based R node number to zero-based node, or nothing when it is not a
+// node: the test that runs for every value, kept free of the failure's
+// message. R's integer NA is INT_MIN, so it fails the positive test like any
+// other non-positive value.
+std::optional<uint64_t> node_of(int x) {
+  if (x <= 0 || static_cast<uint64_t>(x) > kMaxNodeNumber) return std::nullopt;
+  return static_cast<uint64_t>(x) - 1;
 }
 
 // Doubles are rounded halves away from zero first. The limit is tested on the
 // double itself: converting an out-of-range double to an integer is undefined.
-bool to_node(double x, uint64_t& node, std::string& error) {
+std::optional<uint64_t> node_of(double x) {
   const double rounded = std::round(x);
-  if (!(rounded >= 1)) {  // NaN and NA compare false
-    error = kNotPositive;
-    return false;
-  }
-  if (rounded > static_cast<double>(kMaxNodeNumber)) {
-    error = too_large(r_number_text(x));
-    return false;
-  }
-  node = static_cast<uint64_t>(rounded) - 1;
-  return true;
+  // NaN and NA compare false.
+  if (!(rounded >= 1) || rounded > static_cast<double>(kMaxNodeNumber)) return std::nullopt;
+  return static_cast<uint64_t>(rounded) - 1;
+}
+
+// Why node_of refused `x`.
+Failure not_a_node(int x) { return Failure{x <= 0 ? kNotPositive : too_large(std::to_string(x))}; }
+Failure not_a_node(double x) {
+  return Failure{std::round(x) >= 1 ? too_large(r_number_text(x)) : kNotPositive};
 }
 
 // The element's name and its position in the list.
@@ -124,132 +118,177 @@ const double* double_values(SEXP vector) {
 
 bool is_list_or_null(SEXP value) { return value == R_NilValue || TYPEOF(value) == VECSXP; }
 
-// Values are column-major: the first `rows` values are the first endpoints, the
-// next `rows` the second ones. A matrix with rows but no columns has fewer
-// values than rows and holds no edges. Every value is checked in row order,
-// first endpoint before second, and the columns are then handed over in place.
+// What reading the edge lists carries from one matrix to the next: the
+// largest node so far and the interrupt count.
+struct RowReading {
+  uint64_t largest = 0;
+  InterruptCounter stop;
+};
+
+// A matrix's values, column-major: the first `rows` values are the first
+// endpoints, the next `rows` the second ones. A matrix with rows but no
+// columns has fewer values than rows and holds no edges.
 template <typename T>
-bool check_rows(const T* values, R_xlen_t rows, R_xlen_t length, const T*& first, const T*& second,
-                uint64_t& count, uint64_t& largest, std::string& error, InterruptCounter& stop) {
-  const R_xlen_t n = length > rows ? std::min(rows, length - rows) : 0;
-  // In blocks, asking `stop` before each.
+struct MatrixValues {
+  const T* values;
+  R_xlen_t rows;
+  R_xlen_t length;
+};
+
+// Checks every value in row order, first endpoint before second, in blocks
+// that ask the interrupt first; the two columns are then handed over in place
+// through `first` and `second` of `list`.
+template <typename T>
+std::optional<Failure> check_rows(const MatrixValues<T>& matrix, const T* EdgeColumns::*first,
+                                  const T* EdgeColumns::*second, EdgeColumns& list,
+                                  RowReading& reading) {
+  const R_xlen_t rows = matrix.rows;
+  const R_xlen_t n = matrix.length > rows ? std::min(rows, matrix.length - rows) : 0;
   const R_xlen_t block = static_cast<R_xlen_t>(kInterruptStride);
   for (R_xlen_t begin = 0; begin < n; begin += block) {
-    if (stop.ask()) {
-      error = kInterruptedMessage;
-      return false;
-    }
+    if (reading.stop.ask()) return Failure{kInterruptedMessage};
     const R_xlen_t end = std::min(n, begin + block);
     for (R_xlen_t i = begin; i < end; ++i) {
-      uint64_t a;
-      uint64_t b;
-      if (!to_node(values[i], a, error) || !to_node(values[rows + i], b, error)) return false;
-      largest = std::max({largest, a, b});
+      const auto a = node_of(matrix.values[i]);
+      if (!a) return not_a_node(matrix.values[i]);
+      const auto b = node_of(matrix.values[rows + i]);
+      if (!b) return not_a_node(matrix.values[rows + i]);
+      reading.largest = std::max({reading.largest, *a, *b});
     }
   }
-  first = values;
-  second = values + rows;
-  count = static_cast<uint64_t>(n);
-  return true;
+  list.*first = matrix.values;
+  list.*second = matrix.values + rows;
+  list.rows = static_cast<uint64_t>(n);
+  return std::nullopt;
 }
 
-bool read_edge_list(SEXP element, EdgeColumns& list, uint64_t& largest, std::string& error,
-                    InterruptCounter& stop) {
-  if (element != R_NilValue && !Rf_isMatrix(element)) {
-    error = "Error: each edge list should be given as x times 2 matrix of integers";
-    return false;
+std::variant<EdgeColumns, Failure> read_edge_list(std::string&& name, SEXP value,
+                                                  RowReading& reading) {
+  if (value != R_NilValue && !Rf_isMatrix(value)) {
+    return Failure{"Error: each edge list should be given as x times 2 matrix of integers"};
   }
-  if (element == R_NilValue) return true;
-  const R_xlen_t rows = INTEGER(Rf_getAttrib(element, R_DimSymbol))[0];
-  const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) {
-    return check_rows(integer_values(element), rows, length, list.first_ints, list.second_ints,
-                      list.rows, largest, error, stop);
+  EdgeColumns list;
+  list.name = std::move(name);
+  if (value == R_NilValue) return list;
+  const R_xlen_t rows = INTEGER(Rf_getAttrib(value, R_DimSymbol))[0];
+  const R_xlen_t length = Rf_xlength(value);
+  std::optional<Failure> failure;
+  if (Rf_isInteger(value)) {
+    failure = check_rows(MatrixValues<int>{integer_values(value), rows, length},
+                         &EdgeColumns::first_ints, &EdgeColumns::second_ints, list, reading);
+  } else if (TYPEOF(value) == REALSXP) {
+    failure = check_rows(MatrixValues<double>{double_values(value), rows, length},
+                         &EdgeColumns::first_doubles, &EdgeColumns::second_doubles, list, reading);
+  } else {
+    failure =
+        Failure{"Error: edge list matrix contains neither integers nor floating point numbers"};
   }
-  if (TYPEOF(element) == REALSXP) {
-    return check_rows(double_values(element), rows, length, list.first_doubles, list.second_doubles,
-                      list.rows, largest, error, stop);
-  }
-  error = "Error: edge list matrix contains neither integers nor floating point numbers";
-  return false;
+  if (failure) return std::move(*failure);
+  return list;
 }
 
 template <typename T>
-bool read_values(const T* values, R_xlen_t length, NodeList& list, std::string& error,
-                 InterruptCounter& stop) {
+std::optional<Failure> read_values(const T* values, R_xlen_t length, NodeList& list,
+                                   InterruptCounter& stop) {
   list.nodes.reserve(static_cast<size_t>(length));
   for (R_xlen_t i = 0; i < length; ++i) {
-    if (stop.stop()) {
-      error = kInterruptedMessage;
-      return false;
-    }
-    uint64_t node;
-    if (!to_node(values[i], node, error)) return false;
-    list.nodes.push_back(node);
+    if (stop.stop()) return Failure{kInterruptedMessage};
+    const auto node = node_of(values[i]);
+    if (!node) return not_a_node(values[i]);
+    list.nodes.push_back(*node);
   }
-  return true;
+  return std::nullopt;
 }
 
-bool read_node_list(SEXP element, NodeList& list, std::string& error, InterruptCounter& stop) {
-  if (element != R_NilValue && !Rf_isVector(element)) {
-    error = "Error: each set should be a vector";
-    return false;
+std::variant<NodeList, Failure> read_node_list(std::string&& name, SEXP value,
+                                               InterruptCounter& stop) {
+  if (value != R_NilValue && !Rf_isVector(value)) {
+    return Failure{"Error: each set should be a vector"};
   }
-  if (element == R_NilValue) return true;
-  const R_xlen_t length = Rf_xlength(element);
-  if (Rf_isInteger(element)) {
-    return read_values(integer_values(element), length, list, error, stop);
+  NodeList list{std::move(name), {}};
+  if (value == R_NilValue) return list;
+  const R_xlen_t length = Rf_xlength(value);
+  std::optional<Failure> failure;
+  if (Rf_isInteger(value)) {
+    failure = read_values(integer_values(value), length, list, stop);
+  } else if (TYPEOF(value) == REALSXP) {
+    failure = read_values(double_values(value), length, list, stop);
+  } else {
+    failure = Failure{"Error: set vector contains neither integers nor floating point numbers"};
   }
-  if (TYPEOF(element) == REALSXP) {
-    return read_values(double_values(element), length, list, error, stop);
+  if (failure) return std::move(*failure);
+  return list;
+}
+
+// The graph and the sets lists are read alike: NULL or a list (else
+// `not_a_list`), and `read(name, value)` for each kept element, in list
+// order, until one fails.
+template <typename Item, typename Read>
+std::variant<std::vector<Item>, Failure> read_list(SEXP list, const char* not_a_list, Read read) {
+  if (!is_list_or_null(list)) return Failure{not_a_list};
+  std::vector<Item> items;
+  for (Element& element : kept_elements(list)) {
+    const SEXP value = VECTOR_ELT(list, element.index);
+    auto item = read(std::move(element.name), value);
+    if (auto* failure = std::get_if<Failure>(&item)) return std::move(*failure);
+    items.push_back(std::move(std::get<Item>(item)));
   }
-  error = "Error: set vector contains neither integers nor floating point numbers";
-  return false;
+  return items;
 }
 
 }  // namespace
 
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                          const Interrupt& interrupt) {
-  if (!is_list_or_null(graph)) return Failure{"Error: edges should be given as list"};
   // The lists' values stay in R's memory: the graph value is held for the
   // whole call.
-  std::vector<EdgeColumns> edge_lists;
-  uint64_t largest = 0;
-  InterruptCounter stop(interrupt);
-  for (Element& element : kept_elements(graph)) {
-    EdgeColumns list;
-    list.name = std::move(element.name);
-    std::string error;
-    if (!read_edge_list(VECTOR_ELT(graph, element.index), list, largest, error, stop)) {
-      return Failure{std::move(error)};
-    }
-    edge_lists.push_back(std::move(list));
-  }
-  auto built = build_graph(edge_lists, largest, ruletable, interrupt);
+  RowReading reading{0, InterruptCounter(interrupt)};
+  auto lists = read_list<EdgeColumns>(graph, "Error: edges should be given as list",
+                                      [&](std::string&& name, SEXP value) {
+                                        return read_edge_list(std::move(name), value, reading);
+                                      });
+  if (auto* failure = std::get_if<Failure>(&lists)) return std::move(*failure);
+  auto built =
+      build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable, interrupt);
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
 
 std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable,
                                        const Interrupt& interrupt) {
-  if (!is_list_or_null(sets)) return Failure{"Error: sets should be given as list"};
-  std::vector<NodeList> node_lists;
   InterruptCounter stop(interrupt);
-  for (Element& element : kept_elements(sets)) {
-    NodeList list{std::move(element.name), {}};
-    std::string error;
-    if (!read_node_list(VECTOR_ELT(sets, element.index), list, error, stop)) {
-      return Failure{std::move(error)};
-    }
-    node_lists.push_back(std::move(list));
-  }
-  auto built = build_sets(node_lists, ruletable, interrupt);
+  auto lists = read_list<NodeList>(
+      sets, "Error: sets should be given as list",
+      [&](std::string&& name, SEXP value) { return read_node_list(std::move(name), value, stop); });
+  if (auto* failure = std::get_if<Failure>(&lists)) return std::move(*failure);
+  auto built = build_sets(std::get<std::vector<NodeList>>(lists), ruletable, interrupt);
   if (auto* error = std::get_if<ParseSetsError>(&built)) {
     return Failure{"Error: could not read sets: " + error->display()};
   }
   return std::move(std::get<Sets>(built));
 }
+
+namespace {
+
+template <typename T>
+using Builder = std::variant<T, Failure> (*)(SEXP value, const Ruletable& ruletable,
+                                             const Interrupt& interrupt);
+
+// parseGraph and parseSets: the ruletable argument, then `build` reads
+// `value` into a new handle that remembers `declaration` of the ruletable.
+template <typename T>
+BodyResult parse_into_handle(SEXP value, SEXP ruletable, bool table_as_string,
+                             UserInterrupt& interrupt, Builder<T> build,
+                             std::string (*declaration)(const Ruletable&)) {
+  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
+  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
+  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+  auto built = build(value, rules, interrupt.hook());
+  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+  return make_handle(std::move(std::get<T>(built)), declaration(rules));
+}
+
+}  // namespace
 
 // A Graph or Sets handle given as the raw value is an external pointer, not a
 // list, and is rejected as such: parseGraph and parseSets always read a list.
@@ -257,20 +296,12 @@ std::variant<Sets, Failure> build_sets(SEXP sets, const Ruletable& ruletable,
 // compares with its ruletable's.
 BodyResult parse_graph_body(SEXP graph, SEXP ruletable, bool table_as_string,
                             UserInterrupt& interrupt) {
-  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
-  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
-  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
-  auto built = build_graph(graph, rules, interrupt.hook());
-  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-  return make_handle(std::move(std::get<Graph>(built)), edge_declaration(rules));
+  return parse_into_handle<Graph>(graph, ruletable, table_as_string, interrupt, build_graph,
+                                  edge_declaration);
 }
 
 BodyResult parse_sets_body(SEXP sets, SEXP ruletable, bool table_as_string,
                            UserInterrupt& interrupt) {
-  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
-  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
-  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
-  auto built = build_sets(sets, rules, interrupt.hook());
-  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-  return make_handle(std::move(std::get<Sets>(built)), set_declaration(rules));
+  return parse_into_handle<Sets>(sets, ruletable, table_as_string, interrupt, build_sets,
+                                 set_declaration);
 }

@@ -270,30 +270,8 @@ void write_type(std::string& out, const std::string& type, const std::vector<Typ
 // The package_name argument: one string that is not NA. Checked in the same
 // order, and reported with the same texts, as the logical flags.
 std::variant<std::string, ConversionError> string_argument(SEXP value) {
+  if (is_na_scalar(value)) return ConversionError{"Must not be NA."};
   const R_xlen_t length = Rf_xlength(value);
-  bool na = false;
-  if (length == 1) {
-    switch (TYPEOF(value)) {
-      case LGLSXP:
-        na = LOGICAL(value)[0] == NA_LOGICAL;
-        break;
-      case INTSXP:
-        na = INTEGER(value)[0] == NA_INTEGER;
-        break;
-      case REALSXP:
-        na = R_IsNA(REAL(value)[0]);
-        break;
-      case CPLXSXP:
-        na = R_IsNA(COMPLEX(value)[0].r);
-        break;
-      case STRSXP:
-        na = string_element(value, 0) == NA_STRING;
-        break;
-      default:
-        break;
-    }
-  }
-  if (na) return ConversionError{"Must not be NA."};
   if (TYPEOF(value) != STRSXP) {
     return ConversionError{std::string("Expected Strings got ") + r_type_name(value)};
   }

@@ -9,6 +9,7 @@
 
 #include <cpp11/protect.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "lib/routines.h"
 #include "lib/ruletable_argument.h"
 #include "reach.h"
+#include "search_tables.h"
 
 namespace {
 
@@ -68,51 +70,61 @@ std::optional<Failure> mismatch(const char* handle, const char* keyword,
                  declaration_line(keyword, declared)};
 }
 
-}  // namespace
+// An object for the length of one call: borrowed from a handle or built here.
+template <typename T>
+struct InUse {
+  std::unique_ptr<T> owned;
+  const T* object = nullptr;
+};
 
-BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool table_as_string,
-                      bool verbose, UserInterrupt& interrupt) {
-  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
-  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
-  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
-  // A ruletable handle has its declarations at hand; a text's are written
-  // only when a graph or sets handle needs them.
-  const HandleDeclarations* table_declarations = handle_declarations(ruletable);
+// What tells a graph handle from a sets handle when borrowing one.
+template <typename T>
+struct HandleKind {
+  const T* (*object_of)(SEXP value);
+  std::string HandleDeclarations::*declaration;
+  std::string (*declaration_of)(const Ruletable& ruletable);
+  const char* subject;  // "graph was", "sets were"
+  const char* keyword;  // "EDGES", "SETS"
+};
 
-  // A handle of the other kind is not a Graph (or Sets) handle: it is read as a
-  // raw value and rejected there.
-  std::optional<Graph> built_graph;
-  const Graph* graph = handle_graph(graph_value);
-  if (graph != nullptr) {
+const HandleKind<Graph> kGraphHandle{handle_graph, &HandleDeclarations::edges, edge_declaration,
+                                     "graph was", "EDGES"};
+const HandleKind<Sets> kSetsHandle{handle_sets, &HandleDeclarations::sets, set_declaration,
+                                   "sets were", "SETS"};
+
+// The object of a handle of `kind`, when its declaration is the ruletable's;
+// otherwise the value read and built by `build`. A ruletable handle has its
+// declarations at hand (`table_declarations`); a text's are written only when
+// a handle needs them. A handle of the other kind is not one of `kind`: it is
+// read as a raw value and rejected there.
+template <typename T, typename Build>
+std::variant<InUse<T>, Failure> borrow_or_build(SEXP value, const HandleKind<T>& kind,
+                                                const Ruletable& rules,
+                                                const HandleDeclarations* table_declarations,
+                                                Build build) {
+  InUse<T> in_use;
+  in_use.object = kind.object_of(value);
+  if (in_use.object != nullptr) {
     std::string written;
-    const std::string& declared =
-        table_declarations ? table_declarations->edges : (written = edge_declaration(rules));
-    if (auto failure = mismatch("graph was", "EDGES", handle_declarations(graph_value)->edges,
-                                declared)) {
+    const std::string& declared = table_declarations ? table_declarations->*kind.declaration
+                                                     : (written = kind.declaration_of(rules));
+    const std::string& built_for = handle_declarations(value)->*kind.declaration;
+    if (auto failure = mismatch(kind.subject, kind.keyword, built_for, declared)) {
       return std::move(*failure);
     }
-  } else {
-    auto built = build_graph(graph_value, rules, interrupt.hook());
-    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-    graph = &built_graph.emplace(std::move(std::get<Graph>(built)));
+    return in_use;
   }
+  auto built = build();
+  if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+  in_use.owned = std::make_unique<T>(std::move(std::get<T>(built)));
+  in_use.object = in_use.owned.get();
+  return in_use;
+}
 
-  std::optional<Sets> built_sets;
-  const Sets* sets = handle_sets(sets_value);
-  if (sets != nullptr) {
-    std::string written;
-    const std::string& declared =
-        table_declarations ? table_declarations->sets : (written = set_declaration(rules));
-    if (auto failure =
-            mismatch("sets were", "SETS", handle_declarations(sets_value)->sets, declared)) {
-      return std::move(*failure);
-    }
-  } else {
-    auto built = build_sets(sets_value, rules, interrupt.hook());
-    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-    sets = &built_sets.emplace(std::move(std::get<Sets>(built)));
-  }
-
+// The search, its trace on stdout when `verbose`; the reached nodes one-based
+// in a new R double vector.
+BodyResult search_body(const Graph& graph, const Sets& sets, const Ruletable& rules, bool verbose,
+                       UserInterrupt& interrupt) {
   std::optional<SigpipeIgnored> sigpipe_ignored;
   if (verbose) sigpipe_ignored.emplace();
   // The node list's memory is kept from call to call, like the search's own
@@ -121,7 +133,7 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   // finds the slot empty and uses a vector of its own.
   static std::vector<uint64_t> kept_nodes;
   std::vector<uint64_t> nodes = std::move(kept_nodes);
-  auto error = reach_into(*graph, *sets, rules, verbose ? stdout : nullptr, interrupt.hook(), nodes);
+  auto error = reach_into(graph, sets, rules, verbose ? stdout : nullptr, interrupt.hook(), nodes);
   // The trace goes straight to the process's stdout; R's own output may follow
   // at once, so it must not wait in the buffer.
   if (verbose) std::fflush(stdout);
@@ -135,4 +147,23 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<double>(nodes[i] + 1);
   if (worth_keeping(nodes.capacity() * sizeof(uint64_t))) kept_nodes = std::move(nodes);
   return result;
+}
+
+}  // namespace
+
+BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool table_as_string,
+                      bool verbose, UserInterrupt& interrupt) {
+  auto table = ruletable_argument(ruletable, table_as_string, interrupt.hook());
+  if (auto* failure = std::get_if<Failure>(&table)) return std::move(*failure);
+  const Ruletable& rules = *std::get<RuletableInUse>(table).table;
+  const HandleDeclarations* table_declarations = handle_declarations(ruletable);
+
+  auto graph = borrow_or_build(graph_value, kGraphHandle, rules, table_declarations,
+                               [&] { return build_graph(graph_value, rules, interrupt.hook()); });
+  if (auto* failure = std::get_if<Failure>(&graph)) return std::move(*failure);
+  auto sets = borrow_or_build(sets_value, kSetsHandle, rules, table_declarations,
+                              [&] { return build_sets(sets_value, rules, interrupt.hook()); });
+  if (auto* failure = std::get_if<Failure>(&sets)) return std::move(*failure);
+  return search_body(*std::get<InUse<Graph>>(graph).object, *std::get<InUse<Sets>>(sets).object,
+                     rules, verbose, interrupt);
 }

@@ -18,6 +18,7 @@
 
 #include "lib/handles.h"
 #include "lib/routines.h"
+#include "utf8.h"
 
 namespace {
 
@@ -39,44 +40,6 @@ IoError os_error(int code) {
 }
 
 IoError invalid_utf8() { return IoError{"stream did not contain valid UTF-8"}; }
-
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut short.
-bool is_utf8(std::string_view bytes) {
-  size_t i = 0;
-  const size_t n = bytes.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t width;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      width = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      width = 3;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      width = 4;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < width) return false;
-    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    if (b1 < lo || b1 > hi) return false;
-    for (size_t k = 2; k < width; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (b < 0x80 || b > 0xBF) return false;
-    }
-    i += width;
-  }
-  return true;
-}
 
 // Closes the descriptor on every path out of read_file.
 class FileDescriptor {
@@ -153,7 +116,7 @@ std::variant<std::string, IoError> read_file(const std::string& path, const Inte
 }
 
 std::variant<Ruletable, RuletableError> parse_checked(std::string_view text,
-                                                     const Interrupt& interrupt) {
+                                                      const Interrupt& interrupt) {
   if (!is_utf8(text)) return RuletableError{invalid_utf8()};
   auto parsed = parse_ruletable(text, interrupt);
   if (auto* error = std::get_if<ParseRuletableError>(&parsed)) {

@@ -1,7 +1,7 @@
 #include "lib/user_interrupt.h"
 
-#include <Rinternals.h>
 #include <R_ext/Utils.h>
+#include <Rinternals.h>
 
 namespace {
 

@@ -1,0 +1,89 @@
+#include "rule_plan.h"
+
+#include <algorithm>
+
+namespace {
+
+RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) {
+  RuleTest test;
+  test.expression = &expression;
+  if (const Atom* atom = std::get_if<Atom>(&expression.node)) {
+    if (atom->kind == AtomKind::True) test.kind = RuleTest::Always;
+    if (atom->kind == AtomKind::False) test.kind = RuleTest::Never;
+    return test;
+  }
+  const OperatorNode& node = std::get<OperatorNode>(expression.node);
+  if ((node.op != Operator::In && node.op != Operator::NotIn) || node.operands.size() != 2) {
+    return test;
+  }
+  const Atom* variable = std::get_if<Atom>(&node.operands[0].node);
+  const Atom* set = std::get_if<Atom>(&node.operands[1].node);
+  if (variable == nullptr || set == nullptr || set->kind != AtomKind::SetRef ||
+      set->set_index >= sets.size() ||
+      (variable->kind != AtomKind::Current && variable->kind != AtomKind::Next)) {
+    return test;
+  }
+  test.kind = node.op == Operator::In ? RuleTest::Member : RuleTest::NotMember;
+  test.of_next = variable->kind == AtomKind::Next;
+  test.members = sets[set->set_index].data();
+  test.member_count = sets[set->set_index].size();
+  return test;
+}
+
+std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<RuleTest>& tests) {
+  const uint64_t edge_count = ruletable.edge_count();
+  std::vector<StepPlan> plans(edge_count);
+  for (uint64_t e = 0; e < edge_count; ++e) {
+    StepPlan& plan = plans[e];
+    for (uint64_t next = 0; next < edge_count; ++next) {
+      const uint32_t rule = *ruletable.rule_index.at(e * edge_count + next);
+      if (rule == kNoRule) continue;
+      const RuleTest& test = tests[rule];
+      const uint32_t bit = 1u << next;
+      switch (test.kind) {
+        case RuleTest::Always:
+          plan.always |= bit;
+          break;
+        case RuleTest::Never:
+          break;
+        case RuleTest::Member:
+        case RuleTest::NotMember:
+          if (!test.of_next) {
+            plan.by_current.push_back(
+                {bit, test.members, test.member_count, test.kind == RuleTest::Member});
+            break;
+          }
+          [[fallthrough]];
+        case RuleTest::Tree:
+          plan.per_next |= bit;
+          plan.tests[next] = &test;
+          break;
+      }
+    }
+  }
+  return plans;
+}
+
+}  // namespace
+
+std::vector<RuleTest> rule_tests(const Ruletable& ruletable, const MembershipVectors& sets) {
+  std::vector<RuleTest> tests;
+  tests.reserve(ruletable.rules.size());
+  for (const Rule& rule : ruletable.rules) tests.push_back(rule_test(rule.expression, sets));
+  return tests;
+}
+
+PackedPlan plan_packed(const Ruletable& ruletable, const MembershipVectors& sets) {
+  PackedPlan plan;
+  plan.tests = rule_tests(ruletable, sets);
+  plan.steps = plan_steps(ruletable, plan.tests);
+  for (const OutputEntry& entry : ruletable.output) plan.output_edges |= 1u << entry.edge;
+  for (const StepPlan& step : plan.steps) {
+    for (const StepPlan::CurrentTest& test : step.by_current) {
+      const std::pair<const uint8_t*, uint64_t> table{test.members, test.member_count};
+      auto& seen = plan.current_members;
+      if (std::find(seen.begin(), seen.end(), table) == seen.end()) seen.push_back(table);
+    }
+  }
+  return plan;
+}

@@ -1,0 +1,128 @@
+// How the search decides a rule's expression, worked out once per search.
+//
+// RuleTest: constants and a single membership test, the expressions most
+// ruletables are made of, are answered without walking the tree, with the
+// answer evaluate would give; anything else goes to evaluate, and so do
+// malformed tests, whose error evaluate words.
+//
+// StepPlan (packed search only): the rule of a step depends only on (edge,
+// next edge), so for each edge a StepPlan says which next edges are open
+// before any neighbour is looked at. Constant rules and membership tests of
+// the current node are settled once per state into a mask of next edges
+// (bit e for next edge e); only tests that read the next node, and full
+// expressions, are left to each candidate, after its visited test. An entry
+// whose edge is not in the mask costs one bit test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "expression.h"
+#include "instance.h"
+#include "interrupt.h"
+#include "reach.h"
+#include "ruletable.h"
+
+// The states of the START declaration: (v, edge, color) for every member v
+// of each start entry's set, in start-list order and increasing node order,
+// each handed to `visit` (which returns an error to stop). Asks `interrupt`
+// as the sets are walked.
+template <typename Visit>
+std::optional<ReachError> for_each_start_state(const Ruletable& ruletable, const Sets& sets,
+                                               InterruptCounter& interrupt, Visit visit) {
+  for (const StartEntry& entry : ruletable.start) {
+    if (entry.set >= sets.membership.size()) {
+      return out_of_range("start set", entry.set, sets.membership.size());
+    }
+    const std::vector<uint8_t>& members = sets.membership[entry.set];
+    for (uint64_t v = 0; v < members.size(); ++v) {
+      if (interrupt.stop()) return interrupted();
+      if (!members[v]) continue;
+      if (auto error = visit(State{v, entry.edge, entry.color})) return error;
+    }
+  }
+  return std::nullopt;
+}
+
+struct RuleTest {
+  enum Kind : uint8_t { Always, Never, Member, NotMember, Tree };
+  Kind kind = Tree;
+  bool of_next = false;
+  const uint8_t* members = nullptr;
+  uint64_t member_count = 0;
+  const Expression* expression = nullptr;
+};
+
+// One test per rule, in rule order; they point into the expressions and sets.
+std::vector<RuleTest> rule_tests(const Ruletable& ruletable, const MembershipVectors& sets);
+
+// Whether the rule's test admits the step from `current` to `next`. Only a
+// full expression can fail; its error is then the search's.
+inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uint64_t next,
+                   std::optional<ReachError>& error) {
+  switch (test.kind) {
+    case RuleTest::Always:
+      return true;
+    case RuleTest::Never:
+      return false;
+    case RuleTest::Member:
+    case RuleTest::NotMember: {
+      const uint64_t node = test.of_next ? next : current;
+      const bool member = node < test.member_count && test.members[node] != 0;
+      return member == (test.kind == RuleTest::Member);
+    }
+    case RuleTest::Tree:
+      break;
+  }
+  auto evaluated = evaluate(*test.expression, sets.membership, current, next);
+  if (auto* failed = std::get_if<EvaluateError>(&evaluated)) {
+    error = ReachError{failed->message};
+    return false;
+  }
+  return std::get<bool>(evaluated);
+}
+
+struct StepPlan {
+  struct CurrentTest {
+    uint32_t bit;  // the next edge it decides
+    const uint8_t* members;
+    uint64_t member_count;
+    bool member;  // the step is taken when membership equals this
+  };
+  uint32_t always = 0;    // next edges whose rule always admits the step
+  uint32_t per_next = 0;  // next edges decided for each candidate
+  std::vector<CurrentTest> by_current;
+  std::array<const RuleTest*, 1u << kPackedEdgeBits> tests{};  // for per_next edges
+};
+
+// Everything the packed search decides before its first state. Not copied:
+// the step plans point into `tests`.
+struct PackedPlan {
+  std::vector<RuleTest> tests;
+  std::vector<StepPlan> steps;  // by edge
+  uint32_t output_edges = 0;    // bit e: edge e is an output state
+  // The membership tables that open_edges reads for every state, each once.
+  std::vector<std::pair<const uint8_t*, uint64_t>> current_members;
+
+  PackedPlan() = default;
+  PackedPlan(PackedPlan&&) = default;
+  PackedPlan(const PackedPlan&) = delete;
+  PackedPlan& operator=(const PackedPlan&) = delete;
+};
+
+// For a ruletable the packed search accepts: at most 16 edge strings, no
+// colors, rule numbers and output entries inside their tables.
+PackedPlan plan_packed(const Ruletable& ruletable, const MembershipVectors& sets);
+
+// The next edges open from node v under `plan`, besides the per-next ones.
+inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
+  uint32_t open = plan.always;
+  for (const StepPlan::CurrentTest& test : plan.by_current) {
+    const bool member = v < test.member_count && test.members[v] != 0;
+    if (member == test.member) open |= test.bit;
+  }
+  return open;
+}

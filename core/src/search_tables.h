@@ -1,0 +1,153 @@
+// The tables and queues of one search, and the memory kept between searches.
+//
+//   BitTable     one bit per position: the visited states (node * E + edge) *
+//                C' + color, and the nodes already in the result
+//   StateQueue   the checked search's FIFO of whole states
+//   PackedQueue  the packed search's FIFO of 32-bit entries
+//   Workspace    the visited and in-result words and the packed queue's
+//                vector, kept by each thread from search to search
+//
+// Reads and writes here are unchecked; the search checks positions against
+// size() where an input can break them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// One bit per position, in 64-bit words: the visited and in-result tables. A
+// bit per state rather than a byte keeps the tables of a 10^6-node search
+// (2 * 10^6 states) in 250 KB, within the core's own cache, where bytes took
+// 2 MB and missed it on most neighbours.
+class BitTable {
+ public:
+  // The words come from `storage`, whose capacity is reused: a vector that
+  // already holds enough room costs a clear, not fresh pages.
+  static std::optional<BitTable> create(uint64_t count, std::vector<uint64_t> storage = {}) {
+    if (count > (UINT64_MAX >> 1)) return std::nullopt;
+    BitTable table;
+    table.count_ = count;
+    table.words_ = std::move(storage);
+    table.words_.assign(static_cast<size_t>(word_count(count)), 0);
+    return table;
+  }
+  // The words that `count` bits take.
+  static uint64_t word_count(uint64_t count) { return count / 64 + (count % 64 != 0); }
+
+  uint64_t size() const { return count_; }
+  // Unchecked: pos < size().
+  bool test(uint64_t pos) const { return words_[pos >> 6] >> (pos & 63) & 1; }
+  void set(uint64_t pos) { words_[pos >> 6] |= uint64_t{1} << (pos & 63); }
+  uint64_t* words() { return words_.data(); }
+  std::vector<uint64_t> release() { return std::move(words_); }
+
+ private:
+  uint64_t count_ = 0;
+  std::vector<uint64_t> words_;
+};
+
+// FIFO over fixed-size blocks: memory follows the frontier, states are never
+// moved once pushed, and blocks emptied at the front are reused at the back.
+template <typename Item>
+class StateQueue {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  Item pop() {
+    const Item state = blocks_.front()[head_];
+    --size_;
+    if (++head_ == kBlock) {
+      spare_.push_back(std::move(blocks_.front()));
+      spare_.back().clear();
+      blocks_.pop_front();
+      head_ = 0;
+    }
+    return state;
+  }
+  __attribute__((always_inline)) void push(const Item& state) {
+    if (blocks_.empty() || blocks_.back().size() == kBlock) add_block();
+    blocks_.back().push_back(state);
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kShift = 12;
+  static constexpr size_t kBlock = size_t{1} << kShift;
+
+  void add_block() {
+    if (spare_.empty()) {
+      blocks_.emplace_back().reserve(kBlock);
+    } else {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+  }
+
+  std::deque<std::vector<Item>> blocks_;
+  std::vector<std::vector<Item>> spare_;
+  size_t head_ = 0;  // in the front block
+  size_t size_ = 0;
+};
+
+// The packed search's FIFO: one vector and the position of its head. Once per
+// batch the states already taken are dropped when they are most of the
+// vector, so memory stays within twice the largest frontier, and each state is
+// moved at most once on average. It beat StateQueue on d-separation queries at
+// every size measured (bench/NOTES.md). The search looks a few states ahead
+// (peek) to start their memory loads early.
+class PackedQueue {
+ public:
+  explicit PackedQueue(std::vector<uint32_t> storage) : items_(std::move(storage)) {
+    items_.clear();
+  }
+  bool empty() const { return head_ == items_.size(); }
+  size_t size() const { return items_.size() - head_; }
+  // The state that the `ahead`-th pop from now returns; ahead < size().
+  uint32_t peek(size_t ahead) const { return items_[head_ + ahead]; }
+  uint32_t pop() { return items_[head_++]; }
+  void push(uint32_t state) { items_.push_back(state); }
+  void compact() {
+    if (head_ >= kBatch && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+  uint64_t capacity_bytes() const { return items_.capacity() * sizeof(uint32_t); }
+  std::vector<uint32_t> release() { return std::move(items_); }
+
+ private:
+  static constexpr size_t kBatch = 4096;
+  std::vector<uint32_t> items_;
+  size_t head_ = 0;
+};
+
+// Memory one thread keeps from search to search: the visited and in-result
+// words and the packed queue. A fresh search of 10^5 nodes took about 200 new
+// pages (zeroed by the kernel on first touch) and copied its growing vectors;
+// kept, they cost one clear. What is kept is bounded by worth_keeping.
+struct Workspace {
+  std::vector<uint64_t> visited;
+  std::vector<uint64_t> in_result;
+  std::vector<uint32_t> queue;
+
+  template <typename T>
+  static void keep(std::vector<T>& slot, std::vector<T>&& used);
+};
+
+// This thread's workspace.
+Workspace& workspace();
+
+// Whether a buffer of `bytes` is kept for the next search rather than freed:
+// always up to 64 MiB (the tables of a 10^6-node search), never past 512 MiB,
+// and in between while it is at most a sixteenth of the memory this process
+// may still use. A 10^7-node query (queue and node list of 80 to 130 MB each)
+// then costs no fresh pages when it is repeated.
+bool worth_keeping(uint64_t bytes);
+
+template <typename T>
+void Workspace::keep(std::vector<T>& slot, std::vector<T>&& used) {
+  if (worth_keeping(used.capacity() * sizeof(T))) slot = std::move(used);
+}
