@@ -36,7 +36,7 @@ nodeIdSets <- function(g, args, empty = character()) {
   lens <- lengths(args, use.names = FALSE)
   if (all(lens == 1L)) {
     # One node each, the usual question: no splitting.
-    sets <- as.list(ids)
+    sets <- as.vector(ids, "list")
     names(sets) <- names(args)
   } else {
     sets <- args

@@ -125,10 +125,15 @@ lookupNodes <- function(g, v) {
   lookupNames(index, v)
 }
 
-# Stores the name index made while converting graph `g`, for its queries.
-keepIndex <- function(g, index) {
+# Fills the cache of a large graph as it is converted: the parse costs about
+# what the conversion does, and the first query then costs what every later
+# one does. `index` is the name index made while numbering the names, if any.
+warmCache <- function(g, index = NULL) {
   entry <- cacheEntry(g)
-  if (!is.null(entry)) entry$index <- index
+  if (is.null(entry)) return(g)
+  if (!is.null(index)) entry$index <- index
+  graphHandle(g)
+  if (is.character(attr(g, "nodes", exact = TRUE))) lookupNodes(g, character())
   g
 }
 

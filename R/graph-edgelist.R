@@ -88,7 +88,7 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL) 
     out[[kind]] <- m
   }
   g <- structure(out, nodes = nodes, cache = cacheToken(), class = c("plenkor_graph", "list"))
-  if (!is.null(index) && n >= indexFrom) keepIndex(g, index)
+  if (n >= indexFrom) warmCache(g, index)
   g
 }
 
