@@ -33,7 +33,7 @@
 
 \item{...}{Ignored.}
 
-\item{n}{For a graph, how many edges to show.}
+\item{n}{For a graph, how many edges to show (\code{Inf} for all).}
 }
 \value{
 \code{format()}: a character vector of lines. \code{print()}: \code{x}, invisibly.
@@ -42,7 +42,8 @@
 The handles of \code{\link[=parseRuletable]{parseRuletable()}}, \code{\link[=parseGraph]{parseGraph()}} and \code{\link[=parseSets]{parseSets()}} print
 what they hold; a handle restored by \code{readRDS()} or \code{load()} has lost its
 object and prints that it must be parsed again. A graph from \code{\link[=edgeList]{edgeList()}}
-prints its kind, its size and its first edges.
+prints its kind, its size, the nodes its source marks as exposure,
+outcome, latent or adjusted, and its first edges.
 }
 \examples{
 rt <- parseRuletable(ruletableFile("dconnected"))
