@@ -3,11 +3,11 @@
 # A converted graph is the list reach() reads, with at most the three elements
 # "-->", "<->" and "---" (in this order, empty kinds left out), each a
 # two-column integer matrix of node numbers. Node i is attr(, "nodes")[i]: node
-# names, or the numbers 1..n for a graph without names. Attribute "cache" is an
-# environment that the queries fill with the parsed Graph handle and the
-# name-to-number index, so that a graph asked many questions is parsed once;
-# copies of the graph share it, and the queries check that it still belongs to
-# the edges and nodes they are given.
+# names, or the numbers 1..n for a graph without names. Attribute "cache" is
+# the token under which this process keeps the graph's parsed Graph handle and
+# name index (see cache.R), so that a graph asked many questions is parsed
+# once; copies of the graph share it, and the queries check that the cached
+# parse still belongs to the edges and nodes they are given.
 
 #' Graphs with named nodes for the query functions
 #'
