@@ -18,47 +18,62 @@ asGraph <- function(graph) {
 nodeIdSets <- function(g, args, empty = character()) {
   nodes <- attr(g, "nodes", exact = TRUE)
   named <- is.character(nodes)
-  for (arg in names(args)) {
-    v <- args[[arg]]
-    if (named && is.character(v) && length(v) > 0 && !anyNA(v)) next
-    if (is.list(v) && !is.object(v)) v <- unlist(v, use.names = FALSE)
-    if (is.factor(v)) v <- as.character(v)
-    if (length(v) == 0) {
-      if (!arg %in% empty) plenkorError("argument '%s' must name at least one node, found none", arg)
-      v <- if (named) character() else integer()
-    } else if (named) {
-      if (!is.character(v)) {
-        plenkorError("argument '%s' must be node names (a character vector), found %s", arg, describe(v))
-      }
-      if (anyNA(v)) plenkorError("argument '%s' must be node names, found NA", arg)
-    } else if (!is.numeric(v) || anyNA(v) || any(v != round(v))) {
-      plenkorError("argument '%s' must be node numbers (the graph has no node names), found %s",
-                   arg, if (is.numeric(v)) "a number that is not whole or NA" else describe(v))
+  for (k in seq_along(args)) {
+    v <- args[[k]]
+    # Names as the queries are usually given pass without a copy.
+    if (!(named && is.character(v) && length(v) > 0 && !anyNA(v))) {
+      args[k] <- list(nodeArgument(v, names(args)[[k]], empty, named))
     }
-    args[[arg]] <- v
   }
   all <- unlist(args, use.names = FALSE)
   if (named) {
-    ids <- lookupNodes(g, all)
+    ids <- if (length(nodes) < indexFrom) match(all, nodes) else lookupNodes(g, all)
   } else {
     ids <- as.integer(all)
     ids[ids < 1 | ids > length(nodes)] <- NA_integer_
   }
   if (anyNA(ids)) plenkorError("node '%s' is not in the graph", all[is.na(ids)][[1]])
-  sets <- args
-  end <- 0L
-  for (k in seq_along(args)) {
-    len <- length(args[[k]])
-    sets[[k]] <- ids[seq.int(end + 1L, length.out = len)]
-    end <- end + len
+  lens <- lengths(args, use.names = FALSE)
+  if (all(lens == 1L)) {
+    # One node each, the usual question: no splitting.
+    sets <- as.vector(ids, "list")
+    names(sets) <- names(args)
+  } else {
+    sets <- args
+    end <- 0L
+    for (k in seq_along(lens)) {
+      sets[k] <- list(ids[seq.int(end + 1L, length.out = lens[[k]])])
+      end <- end + lens[[k]]
+    }
   }
-  if (anyDuplicated(ids)) {
+  # The default method, called directly: dispatch costs more than the test.
+  if (anyDuplicated.default(ids)) {
     sets <- lapply(sets, unique)
     for (i in seq_along(sets)) {
       for (j in seq_len(i - 1)) disjoint(g, sets[[j]], sets[[i]], names(sets)[[j]], names(sets)[[i]])
     }
   }
   sets
+}
+
+# Argument `v` of a query (named `arg`) as node names or numbers, checked.
+nodeArgument <- function(v, arg, empty, named) {
+  if (is.list(v) && !is.object(v)) v <- unlist(v, use.names = FALSE)
+  if (is.factor(v)) v <- as.character(v)
+  if (length(v) == 0) {
+    if (!arg %in% empty) plenkorError("argument '%s' must name at least one node, found none", arg)
+    return(if (named) character() else integer())
+  }
+  if (named) {
+    if (!is.character(v)) {
+      plenkorError("argument '%s' must be node names (a character vector), found %s", arg, describe(v))
+    }
+    if (anyNA(v)) plenkorError("argument '%s' must be node names, found NA", arg)
+  } else if (!is.numeric(v) || anyNA(v) || any(v != round(v))) {
+    plenkorError("argument '%s' must be node numbers (the graph has no node names), found %s",
+                 arg, if (is.numeric(v)) "a number that is not whole or NA" else describe(v))
+  }
+  v
 }
 
 # Node numbers of the nodes named by `v` (argument `arg`), without repeats.
@@ -82,9 +97,12 @@ nodesInOrder <- function(g, ids) {
 }
 
 needKinds <- function(g, refused, what) {
-  has <- refused[refused %in% names(g)]
-  if (length(has) > 0) {
-    plenkorError("argument 'graph' has %s edges ('%s'), expected %s", edgeWords[[has[[1]]]], has[[1]], what)
+  # Primitives only: this runs before every query, on graphs of one to three kinds.
+  kinds <- names(g)
+  for (kind in refused) {
+    if (any(kinds == kind)) {
+      plenkorError("argument 'graph' has %s edges ('%s'), expected %s", edgeWords[[kind]], kind, what)
+    }
   }
 }
 edgeWords <- c("<->" = "bidirected", "---" = "undirected")

@@ -3,11 +3,11 @@
 # A converted graph is the list reach() reads, with at most the three elements
 # "-->", "<->" and "---" (in this order, empty kinds left out), each a
 # two-column integer matrix of node numbers. Node i is attr(, "nodes")[i]: node
-# names, or the numbers 1..n for a graph without names. Attribute "cache" is an
-# environment that the queries fill with the parsed Graph handle and the
-# name-to-number index, so that a graph asked many questions is parsed once;
-# copies of the graph share it, and the queries check that it still belongs to
-# the edges and nodes they are given.
+# names, or the numbers 1..n for a graph without names. Attribute "cache" is
+# the token under which this process keeps the graph's parsed Graph handle and
+# name index (see cache.R), so that a graph asked many questions is parsed
+# once; copies of the graph share it, and the queries check that the cached
+# parse still belongs to the edges and nodes they are given.
 
 #' Graphs with named nodes for the query functions
 #'
@@ -54,26 +54,42 @@ edgeKinds <- c("-->", "<->", "---", "o->", "o-o")
 
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
-# the graph came from, for the errors.
-makeGraph <- function(edges, nodes, n = length(nodes), arg = "x") {
-  if (is.null(nodes)) nodes <- seq_len(n) else checkNodeNames(nodes, arg)
+# the graph came from, for the errors. `index` is a name index over the nodes
+# made while numbering them, kept for the queries.
+makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL) {
+  if (is.null(nodes)) nodes <- seq_len(n) else if (is.null(index)) checkNodeNames(nodes, arg)
+  n <- length(nodes)
   out <- list()
   for (kind in edgeKinds) {
     m <- edges[[kind]]
     if (is.null(m) || nrow(m) == 0) next
-    m <- matrix(as.integer(m), ncol = 2)
-    loop <- m[, 1] == m[, 2]
-    if (any(loop)) {
+    if (!is.integer(m) || ncol(m) != 2 || !is.null(dimnames(m))) {
+      m <- matrix(as.integer(m), ncol = 2)
+    }
+    a <- m[, 1]
+    b <- m[, 2]
+    loop <- which(a == b)
+    if (length(loop) > 0) {
       plenkorError("argument '%s' has a self-loop at node '%s', expected edges between two different nodes",
-                   arg, visible(nodes[m[which(loop)[1], 1]]))
+                   arg, visible(nodes[a[loop[1]]]))
     }
     # A symmetric edge is the same edge read from either end.
-    if (!kind %in% c("-->", "o->")) m <- cbind(pmin(m[, 1], m[, 2]), pmax(m[, 1], m[, 2]))
-    m <- m[!duplicated(m), , drop = FALSE]
+    if (!kind %in% c("-->", "o->")) {
+      swap <- a > b
+      if (any(swap)) {
+        m <- cbind(pmin(a, b), pmax(a, b))
+        a <- m[, 1]
+        b <- m[, 2]
+      }
+    }
+    # One number per edge while they fit a double exactly, else pairs of names.
+    key <- if (n < 9e7) (as.double(a) - 1) * n + b else paste(a, b)
+    if (anyDuplicated(key)) m <- m[!duplicated(key), , drop = FALSE]
     out[[kind]] <- m
   }
-  structure(out, nodes = nodes, cache = new.env(parent = emptyenv()),
-            class = c("plenkor_graph", "list"))
+  g <- structure(out, nodes = nodes, cache = cacheToken(), class = c("plenkor_graph", "list"))
+  if (n >= indexFrom) warmCache(g, index)
+  g
 }
 
 checkNodeNames <- function(nodes, arg) {
@@ -88,21 +104,25 @@ checkNodeNames <- function(nodes, arg) {
 
 # Numbers the endpoints of edges given by name: `from` and `to` are character
 # vectors of names; the nodes are `nodes` when given (every endpoint must be
-# one of them), else the names in order of first appearance.
+# one of them), else the names in order of first appearance (from[1], to[1],
+# from[2], ...). Also gives the name index made on the way.
 numberEdges <- function(from, to, nodes, arg) {
   if (is.null(nodes)) {
-    nodes <- unique(as.vector(rbind(from, to)))
-  } else {
-    if (!is.character(nodes)) {
-      plenkorError("argument 'nodes' must be a character vector of node names, found %s", describe(nodes))
-    }
-    checkNodeNames(nodes, "nodes")
-    missing <- setdiff(c(from, to), nodes)
-    if (length(missing) > 0) {
-      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), arg)
-    }
+    num <- numberNames(from, to)
+    return(list(nodes = num$nodes, from = num$x, to = num$y, index = num$index))
   }
-  list(nodes = nodes, from = match(from, nodes), to = match(to, nodes))
+  if (!is.character(nodes)) {
+    plenkorError("argument 'nodes' must be a character vector of node names, found %s", describe(nodes))
+  }
+  if (anyNA(nodes) || !all(nzchar(nodes))) checkNodeNames(nodes, "nodes")
+  num <- numberNames(nodes)
+  if (length(num$nodes) != length(nodes)) checkNodeNames(nodes, "nodes")
+  ids <- lookupNames(num$index, c(from, to))
+  if (anyNA(ids)) {
+    plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(c(from, to)[which(is.na(ids))[1]]), arg)
+  }
+  m <- length(from)
+  list(nodes = nodes, from = ids[seq_len(m)], to = ids[m + seq_along(to)], index = num$index)
 }
 
 # The kind of a converted graph, from the edge kinds it holds.
@@ -117,19 +137,32 @@ arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
                 "<->" = "<->", "--" = "---", "---" = "---")
 
 # Builds a converted graph from edges given by endpoint names and kinds as in
-# arrowKinds' values.
+# arrowKinds' values (one kind for all edges, or one per edge).
 edgesByName <- function(from, to, kind, nodes, arg) {
-  if (is.null(nodes)) nodes <- unique(as.vector(rbind(from, to)))
-  back <- kind == "<--"
-  swap <- from[back]
-  from[back] <- to[back]
-  to[back] <- swap
-  kind[back] <- "-->"
-  if (anyNA(from) || anyNA(to) || any(from == "") || any(to == "")) {
+  if (anyNA(from) || anyNA(to) || !all(nzchar(from)) || !all(nzchar(to))) {
     plenkorError("argument '%s' has an edge endpoint without a name, expected a name for every node", arg)
   }
+  # Numbered before "<--" edges are turned around: nodes come in the order
+  # they were written.
   num <- numberEdges(from, to, nodes, arg)
-  edges <- lapply(edgeKinds, function(k) cbind(num$from[kind == k], num$to[kind == k]))
-  names(edges) <- edgeKinds
-  makeGraph(edges, num$nodes, arg = arg)
+  a <- num$from
+  b <- num$to
+  if (length(kind) == 1) {
+    kinds <- kind
+    if (kind == "<--") {
+      a <- num$to
+      b <- num$from
+      kinds <- "-->"
+    }
+    edges <- list(cbind(a, b, deparse.level = 0))
+    names(edges) <- kinds
+  } else {
+    back <- kind == "<--"
+    a[back] <- num$to[back]
+    b[back] <- num$from[back]
+    kind[back] <- "-->"
+    edges <- lapply(edgeKinds, function(k) cbind(a[kind == k], b[kind == k], deparse.level = 0))
+    names(edges) <- edgeKinds
+  }
+  makeGraph(edges, num$nodes, arg = arg, index = num$index)
 }

@@ -23,10 +23,11 @@ formatHandle <- function(x, kind) {
 #' The handles of [parseRuletable()], [parseGraph()] and [parseSets()] print
 #' what they hold; a handle restored by `readRDS()` or `load()` has lost its
 #' object and prints that it must be parsed again. A graph from [edgeList()]
-#' prints its kind, its size and its first edges.
+#' prints its kind, its size, the nodes its source marks as exposure,
+#' outcome, latent or adjusted, and its first edges.
 #'
 #' @param x The object.
-#' @param n For a graph, how many edges to show; `format(g, "dagitty")` gives
+#' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")` gives
 #'   the graph's dagitty text instead (see [plenkor-convert]).
 #' @param ... Ignored.
 #' @return `format()`: a character vector of lines. `print()`: `x`, invisibly.
@@ -70,19 +71,32 @@ print.Sets <- print.Ruletable
 #' @export
 format.plenkor_graph <- function(x, n = 20, ...) {
   if (identical(n, "dagitty")) return(dagittyText(x))  # format(g, "dagitty"), see ?`plenkor-convert`
+  if (!is.numeric(n) || length(n) != 1 || is.na(n) || n < 0 || (is.finite(n) && n != round(n))) {
+    plenkorError("argument 'n' must be the number of edges to show, a whole number 0 or more, found %s",
+                 if ((is.numeric(n) || is.logical(n)) && length(n) == 1) format(n) else describe(n))
+  }
   nodes <- attr(x, "nodes", exact = TRUE)
-  shown <- c("-->" = "->", "<->" = "<->", "---" = "--")
-  lines <- unlist(lapply(names(x), function(kind) {
+  shown <- c("-->" = "->", "<->" = "<->", "---" = "--", "o->" = "o->", "o-o" = "o-o")
+  # Only the edges shown are formatted: a graph may have millions.
+  lines <- character()
+  count <- 0
+  for (kind in names(x)) {
     m <- x[[kind]]
-    paste(nodes[m[, 1]], shown[[kind]], nodes[m[, 2]])
-  }))
-  count <- length(lines)
-  head <- sprintf("<plenkor graph: %s with %d node%s and %d edge%s>", graphKind(x), length(nodes),
+    count <- count + nrow(m)
+    take <- seq_len(min(nrow(m), n - length(lines)))
+    if (length(take) > 0) lines <- c(lines, paste(nodes[m[take, 1]], shown[[kind]], nodes[m[take, 2]]))
+  }
+  head <- sprintf("<plenkor graph: %s with %.0f node%s and %.0f edge%s>", graphKind(x), length(nodes),
                   if (length(nodes) == 1) "" else "s", count, if (count == 1) "" else "s")
-  more <- if (count > n) sprintf("... and %d more", count - n)
-  c(head, if (count > 0) paste0("  ", lines[seq_len(min(n, count))]), more)
+  marks <- unlist(lapply(c("exposure", "outcome", "latent", "adjusted"), function(mark) {
+    v <- markedNodes(x, mark)
+    if (length(v) == 0) return(NULL)
+    more <- if (length(v) > 10) sprintf(" and %.0f more", length(v) - 10)
+    sprintf("  %s: %s%s", mark, paste(v[seq_len(min(10, length(v)))], collapse = ", "), if (is.null(more)) "" else more)
+  }))
+  more <- if (count > n) sprintf("... and %.0f more", count - n)
+  c(head, marks, if (length(lines) > 0) paste0("  ", lines), more)
 }
-
 #' @rdname plenkor-print
 #' @export
 print.plenkor_graph <- function(x, n = 20, ...) {

@@ -4,8 +4,9 @@
 # plain vectorised R Bayes-ball, igraph on the (node, direction) state graph,
 # and dagitty, bnlearn and pcalg where installed. Every row must return the
 # same node set (X and Z left out, since the peers leave them out). Then the
-# conversions, the 3-node call, a ruletable of 8192 edge strings and 10^3
-# queries on one and on two forked workers.
+# conversions, the 3-node call and the R layer's queries on small graphs, graphs
+# of 10^6 (10^7) named nodes, a ruletable of 8192 edge strings and 10^3 queries
+# on one and on two workers.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -132,6 +133,20 @@ tiny_g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2))), rt)
 tiny_s <- parseSets(list(X = 1, Z = 2), rt)
 tiny_seconds <- per_call(function() reach(tiny_g, tiny_s, rt), 7)
 
+# The R layer on small graphs, timed in turn with the 3-node call: a query on
+# the 8-node chest-clinic DAG converted once, an adjustment check on it, and
+# the conversion of a 10-node dagitty text.
+chest <- edgeList(paste("dag { asia -> tub ; smoke -> lung ; smoke -> bronc ; tub -> either ;",
+                        "lung -> either ; either -> xray ; either -> dysp ; bronc -> dysp }"))
+dag10 <- "dag { a -> b ; b -> c ; c -> d ; d -> e ; e -> f ; f -> g ; g -> h ; h -> i ; i -> j ; a -> j }"
+small <- in_turn(list(reach = function() reach(tiny_g, tiny_s, rt),
+                      dsep = function() dseparated(chest, "asia", "smoke", "dysp"),
+                      adjustment = function() isAdjustmentSet(chest, "smoke", "lung", "dysp"),
+                      convert = function() edgeList(dag10)), rounds = 9)
+small_rows <- list(c("dsep", "dseparated(), 8-node converted graph", 7),
+                   c("adjustment", "isAdjustmentSet(), 8-node converted graph", 10),
+                   c("convert", "edgeList(), 10-node dagitty text", 70))
+
 for (n in sizes) {
   n <- as.integer(n)
   g <- family(n)
@@ -230,6 +245,23 @@ rm(big)
 
 # The 3-node call, timed before the large rows above (see tiny_seconds).
 add(3, 2, "reach 3 nodes, handles", tiny_seconds, "")
+for (r in small_rows) {
+  add(8, NA, r[[2]], small[[r[[1]]]], sprintf("%.1fx reach 3 nodes in the same rounds (target %sx)",
+                                             small[[r[[1]]]] / small[["reach"]], r[[3]]))
+}
+
+# Graphs of named nodes at scale (bench/names.R), each size in a child
+# process, CPU seconds.
+for (n in c(1e6, if (identical(Sys.getenv("BENCH_LARGE"), "1")) 1e7)) {
+  f <- in_child(readLines("bench/names.R"), format(n, scientific = FALSE))
+  add(n, NA, "edgeList(), data frame of names", f[[2]],
+      sprintf("%.2fx unique() + match() + parseGraph() (%.3g s; target 2x)", f[[2]] / f[[1]], f[[1]]))
+  add(n, NA, "dseparated() on it, first query", f[[3]],
+      sprintf("%.2fx a warm query (%.3g s; target 2x)", f[[3]] / f[[4]], f[[4]]))
+  add(n, NA, "print() of it", f[[5]], "target 1 s")
+  add(n, NA, "serialized graph, bytes", NA,
+      sprintf("%.0f before queries, %.0f after", f[[6]], f[[7]]))
+}
 
 # A ruletable of 8192 edge strings, parsed in a child R process: its time and
 # the child's peak resident memory.
@@ -271,6 +303,33 @@ add(1e5, NA, "10^3 queries, 2 workers", median(rounds[, "two"]),
 add(1e5, NA, "10^3 CPU-only items, 2 workers", median(rounds[, "spin_two"]),
     sprintf("throughput %.2fx of 1 worker (the machine's ceiling)",
             median(rounds[, "spin_one"] / rounds[, "spin_two"])))
+
+# The same through the R layer: 10^3 dseparated() questions by node name on
+# the graph converted once by edgeList(), on forked workers (which inherit
+# its parse) and on two PSOCK workers (each parses it once; the transfer of
+# the graph is counted), against one process.
+vnames <- sprintf("v%d", seq_len(1e5))
+converted <- edgeList(data.frame(from = vnames[g$parent], to = vnames[g$child]), nodes = vnames)
+named <- lapply(sample.int(1e5, 1000), function(x) list(x = vnames[[x]], y = vnames[[1]], z = vnames[g$z]))
+named <- Filter(function(q) !q$x %in% c(q$y, q$z), named)
+ask <- function(q) dseparated(converted, q$x, q$y, q$z)
+invisible(run(2, ask, named))
+rounds <- t(replicate(5, c(one = run(1, ask, named), two = run(2, ask, named))))
+add(1e5, NA, "10^3 dseparated() by name, 1 worker", median(rounds[, "one"]), "")
+add(1e5, NA, "10^3 dseparated() by name, 2 forked workers", median(rounds[, "two"]),
+    sprintf("throughput %.2fx of 1 worker (target 1.7x)", median(rounds[, "one"] / rounds[, "two"])))
+cl <- makePSOCKcluster(2, rscript_envs = c(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
+invisible(clusterEvalQ(cl, suppressPackageStartupMessages(library(plenkor))))
+halves <- split(named, rep(1:2, length.out = length(named)))
+psock <- function() {
+  clusterApply(cl, halves, function(qs, g) vapply(qs, function(q) dseparated(g, q$x, q$y, q$z), NA),
+               g = converted)
+}
+psock_seconds <- median(replicate(3, system.time(psock())[["elapsed"]]))
+stopCluster(cl)
+add(1e5, NA, "10^3 dseparated() by name, 2 PSOCK workers", psock_seconds,
+    sprintf("throughput %.2fx of 1 worker; graph sent and parsed once per worker each round",
+            median(rounds[, "one"]) / psock_seconds))
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]

@@ -63,7 +63,7 @@ for (r in seq_len(rounds)) {
 }
 cat(sprintf("%d nodes, %d edges, %d queries (|X| = |Y| = 1, |Z| = %d; the first reaches %d nodes)\n",
             n, nrow(edges), queries, z_size, reached))
-cat(sprintf("edgeList() %.3f s; first dseparated() (parses the graph, indexes the names) %.3f s\n",
+cat(sprintf("edgeList() (numbers, indexes and parses the graph) %.3f s; first dseparated() %.3f s\n",
             t_convert, t_first))
 cat(sprintf("round %d: dseparated() %.3f s, reach() on handles %.3f s, ratio %.3f\n",
             seq_len(rounds), t_names, t_handles, ratios), sep = "")

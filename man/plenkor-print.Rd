@@ -33,7 +33,7 @@
 
 \item{...}{Ignored.}
 
-\item{n}{For a graph, how many edges to show; \code{format(g, "dagitty")} gives
+\item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")} gives
 the graph's dagitty text instead (see \link{plenkor-convert}).}
 }
 \value{
@@ -43,7 +43,8 @@ the graph's dagitty text instead (see \link{plenkor-convert}).}
 The handles of \code{\link[=parseRuletable]{parseRuletable()}}, \code{\link[=parseGraph]{parseGraph()}} and \code{\link[=parseSets]{parseSets()}} print
 what they hold; a handle restored by \code{readRDS()} or \code{load()} has lost its
 object and prints that it must be parsed again. A graph from \code{\link[=edgeList]{edgeList()}}
-prints its kind, its size and its first edges.
+prints its kind, its size, the nodes its source marks as exposure,
+outcome, latent or adjusted, and its first edges.
 }
 \examples{
 rt <- parseRuletable(ruletableFile("dconnected"))

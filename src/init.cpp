@@ -9,6 +9,7 @@
 #include <R_ext/Visibility.h>
 
 #include "lib/frame.h"
+#include "lib/name_index.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -58,6 +59,14 @@ SEXP wrap__make_plenkor_wrappers(SEXP use_symbols, SEXP package_name) {
       [&](const Flags& flags) { return make_wrappers_body(flags[0], package_name); });
 }
 
+// The name index of converted graphs (R/cache.R), for the R layer only.
+SEXP wrap__name_index(SEXP x, SEXP y, SEXP index) {
+  return run_routine("name_index", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible(
+        [&](UserInterrupt& interrupt) { return name_index_body(x, y, index, interrupt); });
+  });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -66,6 +75,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__parseSets",             (DL_FUNC)&wrap__parseSets,             3},
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
+    {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
     {nullptr, nullptr, 0}};
 // clang-format on
 

@@ -33,3 +33,22 @@ test_that("a converted graph prints its kind, size and first edges", {
   expect_identical(format(edgeList("a")), "<plenkor graph: DAG with 1 node and 0 edges>")
   expect_output(print(g), "<plenkor graph: mixed graph with 5 nodes and 3 edges>\n  a -> b", fixed = TRUE)
 })
+
+test_that("a graph prints the nodes its source marks, and refuses a bad n", {
+  g <- edgeList(c("x -> m", "m -> y", "u -> x", "u -> y"))
+  attr(g, "exposure") <- "x"
+  attr(g, "outcome") <- "y"
+  attr(g, "latent") <- sprintf("l%d", 1:12)
+  expect_identical(format(g, n = 1), c("<plenkor graph: DAG with 4 nodes and 4 edges>",
+                                       "  exposure: x", "  outcome: y",
+                                       "  latent: l1, l2, l3, l4, l5, l6, l7, l8, l9, l10 and 2 more",
+                                       "  x -> m", "... and 3 more"))
+  expect_identical(format(g, n = 0)[5], "... and 4 more")
+  expect_length(format(g, n = Inf), 8)
+  prefix <- "argument 'n' must be the number of edges to show, a whole number 0 or more, found "
+  cases <- list(list(-1, "-1"), list(NA, "NA"), list(NA_real_, "NA"), list(1.5, "1.5"),
+                list("3", "a character vector"), list(1:2, "an integer vector"))
+  for (case in cases) {
+    expect_plenkor_error(print(g, n = case[[1]]), paste0(prefix, case[[2]]), deparse(case[[1]]))
+  }
+})
