@@ -7,6 +7,7 @@
 #include "lib/name_index.h"
 
 #include <Rinternals.h>
+
 #include <algorithm>
 #include <climits>
 #include <cpp11/protect.hpp>
@@ -194,7 +195,8 @@ BodyResult build(SEXP x, SEXP y, UserInterrupt& interrupt) {
   std::optional<cpp11::sexp> result;
   cpp11::unwind_protect([&] {
     SEXP nodes = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(names.size())));
-    for (size_t i = 0; i < names.size(); ++i) SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i), names[i]);
+    for (size_t i = 0; i < names.size(); ++i)
+      SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i), names[i]);
     SEXP tag = PROTECT(Rf_mkString("plenkor::NameIndex"));
     SEXP pointer = PROTECT(R_MakeExternalPtr(nullptr, tag, nodes));
     R_RegisterCFinalizerEx(pointer, finalize_index, TRUE);
