@@ -94,6 +94,9 @@ print.plenkor_sets <- function(x, ...) {
   invisible(x)
 }
 
+#' @export
+`[.plenkor_sets` <- function(x, i) structure(unclass(x)[i], class = class(x))
+
 # The exposure, outcome and latent arguments as node numbers, each taken from
 # the graph's marks when NULL.
 effectIds <- function(g, exposure, outcome, latent) {
@@ -129,12 +132,14 @@ adjustmentProblem <- function(g, e) {
 #' effect with the smallest asymptotic variance in linear models
 #' (Theorem 3.10 there; Corollary 3.13 for several exposures).
 #'
-#' Four searches, O(n + m): the nodes that reach an outcome without passing
-#' an exposure, the causal nodes among them that the exposures reach
-#' (`"descendants-within"`), the forbidden nodes, and the check that the set
-#' is valid; the parents are read off the edge list. Outcomes that are no
-#' descendant of an exposure add no causal nodes (but are still d-separated
-#' from the exposures in the check).
+#' Five searches, O(n + m): the descendants of the exposures, the nodes that
+#' reach an outcome without passing an exposure, the causal nodes among them
+#' that the exposures reach (`"descendants-within"`), the forbidden nodes,
+#' and the check that the set is valid; the parents are read off the edge
+#' list. Outcomes that are no descendant of an exposure are left out, with a
+#' message, as pcalg's `optAdjSet()` does (so the set may hold such an
+#' outcome); when no outcome is a descendant of an exposure, the effect is nil
+#' and it is an error.
 #'
 #' @inheritParams adjustmentSets
 #' @return The O-set's nodes in graph order (`character(0)` when the empty
@@ -157,7 +162,19 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
   needAcyclic(g)
   e <- effectIds(g, exposure, outcome, latent)
   handle <- graphHandle(g)
-  toOutcome <- reach(handle, list(V = e$outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
+  # Outcomes that are no descendant of an exposure have no causal path to
+  # them; the set is the one for the others, as in pcalg's optAdjSet().
+  below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
+  if (!any(below)) {
+    plenkorError("no node of argument 'outcome' is a descendant of argument 'exposure': the effect is nil and no set is optimal")
+  }
+  if (!all(below)) {
+    message(sprintf("outcome%s %s %s no descendant of an exposure; the set is the one for the other outcomes",
+                    if (sum(!below) > 1) "s" else "", paste0("'", nodesInOrder(g, e$outcome[!below]), "'", collapse = ", "),
+                    if (sum(!below) > 1) "are" else "is"))
+  }
+  outcome <- e$outcome[below]
+  toOutcome <- reach(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
   causal <- reach(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
   forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
   n <- length(attr(g, "nodes", exact = TRUE))
@@ -177,7 +194,7 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
     return(NULL)
   }
   connected <- reach(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
-  if (any(e$outcome %in% connected) || any(e$outcome %in% o)) return(NULL)
+  if (any(outcome %in% connected)) return(NULL)
   nodesInOrder(g, o)
 }
 

@@ -133,6 +133,9 @@ print.plenkor_cis <- function(x, ...) {
   invisible(x)
 }
 
+#' @export
+`[.plenkor_cis` <- function(x, i) structure(unclass(x)[i], class = class(x))
+
 #' @rdname impliedConditionalIndependencies
 #' @param x A list of statements from `impliedConditionalIndependencies()`.
 #' @param row.names,optional Ignored.

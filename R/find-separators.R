@@ -5,8 +5,8 @@
 # Z d-separates X and Y exactly when it separates them in the moral graph of
 # the ancestral set An(X ∪ Y ∪ Z) (the augmented graph, for graphs with "<->").
 # Every step below is one search of the table "moral-connected" in that graph,
-# walked on the graph itself; "ancestors" gives the ancestral set. Node sets
-# are integer vectors of node numbers; `allowed` is a logical vector over all
+# walked on the graph itself; "backdoor-ancestors" gives the ancestral set.
+# Node sets are integer vectors of node numbers; `allowed` is a logical vector over all
 # nodes, the nodes a separator may hold.
 #
 # A problem is a list: the handle, the node count n, the two sides x and y,
@@ -19,10 +19,12 @@ separatorProblem <- function(g, x, y, allowed, bx = integer(), bc = integer()) {
        allowed = allowed, bx = bx, bc = bc)
 }
 
-# The ancestral set An(x ∪ y ∪ include) as a logical vector.
+# The ancestral set An(x ∪ y ∪ include) as a logical vector, in the graph
+# without the back-door edges.
 ancestralSet <- function(p, include) {
   inA <- logical(p$n)
-  inA[reach(p$handle, list(V = c(p$x, p$y, include)), libraryTable("ancestors"))] <- TRUE
+  inA[reach(p$handle, list(V = c(p$x, p$y, include), X = p$bx, C = p$bc),
+            libraryTable("backdoor-ancestors"))] <- TRUE
   inA
 }
 
@@ -74,8 +76,9 @@ listSep <- function(p, include = integer(), max = Inf) {
     v <- open[[1]]
     without <- node$allowed
     without[v] <- FALSE
-    stack[[length(stack) + 1]] <- list(include = node$include, allowed = without)
+    # Leaving v out is tried first, so that the first sets listed are small.
     stack[[length(stack) + 1]] <- list(include = c(node$include, v), allowed = node$allowed)
+    stack[[length(stack) + 1]] <- list(include = node$include, allowed = without)
   }
   found
 }
@@ -135,8 +138,8 @@ orderSets <- function(sets) {
 #' the moral graph of the ancestors without passing another of them are
 #' kept, then of these the ones reachable so from `y`, which leaves a
 #' separator from which no node outside `include` can be dropped (three
-#' searches, O(n + m)). The searches run the library tables `"ancestors"`
-#' and `"moral-connected"` (see [ruletables()]).
+#' searches, O(n + m)). The searches run the library tables
+#' `"backdoor-ancestors"` and `"moral-connected"` (see [ruletables()]).
 #'
 #' @inheritParams dconnected
 #' @param x,y Node names (numbers for a graph without names), at least one

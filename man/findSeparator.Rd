@@ -39,8 +39,8 @@ m)). With \code{minimal = TRUE}, of those only the nodes reachable from \code{x}
 the moral graph of the ancestors without passing another of them are
 kept, then of these the ones reachable so from \code{y}, which leaves a
 separator from which no node outside \code{include} can be dropped (three
-searches, O(n + m)). The searches run the library tables \code{"ancestors"}
-and \code{"moral-connected"} (see \code{\link[=ruletables]{ruletables()}}).
+searches, O(n + m)). The searches run the library tables
+\code{"backdoor-ancestors"} and \code{"moral-connected"} (see \code{\link[=ruletables]{ruletables()}}).
 }
 \examples{
 g <- edgeList("dag { x <- a -> b -> y ; a -> m <- y ; m -> d }")

@@ -31,12 +31,14 @@ effect with the smallest asymptotic variance in linear models
 (Theorem 3.10 there; Corollary 3.13 for several exposures).
 }
 \details{
-Four searches, O(n + m): the nodes that reach an outcome without passing
-an exposure, the causal nodes among them that the exposures reach
-(\code{"descendants-within"}), the forbidden nodes, and the check that the set
-is valid; the parents are read off the edge list. Outcomes that are no
-descendant of an exposure add no causal nodes (but are still d-separated
-from the exposures in the check).
+Five searches, O(n + m): the descendants of the exposures, the nodes that
+reach an outcome without passing an exposure, the causal nodes among them
+that the exposures reach (\code{"descendants-within"}), the forbidden nodes,
+and the check that the set is valid; the parents are read off the edge
+list. Outcomes that are no descendant of an exposure are left out, with a
+message, as pcalg's \code{optAdjSet()} does (so the set may hold such an
+outcome); when no outcome is a descendant of an exposure, the effect is nil
+and it is an error.
 }
 \examples{
 g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i }")
