@@ -9,15 +9,18 @@
 #' `Z` of conditioning nodes such that `i` is d-connected to the exposure
 #' given `Z`, and d-separated from the outcome given `Z` once the first edge
 #' of every causal path from the exposure is removed (the proper back-door
-#' graph). `Z` holds no descendant of the exposure and no latent node, and
-#' `i` is no descendant of the outcome. Under linearity each gives the
-#' effect as a ratio of two (partial) regression coefficients.
+#' graph). `Z` holds no latent node, no descendant of the outcome and no node
+#' on a causal path from the exposure to the outcome (it may hold other
+#' descendants of the exposure), and `i` is no descendant of the outcome.
+#' Under linearity each gives the effect as a ratio of two (partial)
+#' regression coefficients.
 #'
 #' Of all sets `Z` that qualify, the one given is the minimal separator of
 #' `i` and the outcome that lies nearest to the outcome (van der Zander,
 #' Textor and Liśkiewicz 2015): if some set makes `i` an instrument, this
-#' one does. Each candidate takes four searches (`"backdoor-ancestors"`,
-#' `"moral-connected"` twice, `"dconnected"`), O(n(n + m)) in all.
+#' one does. Three searches find the nodes `Z` may hold; then each candidate
+#' takes four (`"backdoor-ancestors"`, `"moral-connected"` twice,
+#' `"dconnected"`), O(n(n + m)) in all.
 #'
 #' @inheritParams adjustmentSets
 #' @param exposure,outcome One node name each (number for a graph without
@@ -49,10 +52,12 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   handle <- graphHandle(g)
   n <- length(attr(g, "nodes", exact = TRUE))
   toOutcome <- reach(handle, list(V = y, W = x), libraryTable("ancestors-avoiding"))
+  causal <- reach(handle, list(V = x, W = toOutcome), libraryTable("descendants-within"))
+  belowOutcome <- reach(handle, list(V = y), libraryTable("descendants"))
   allowed <- rep(TRUE, n)
-  allowed[c(e$latent, reach(handle, list(V = x), libraryTable("descendants")))] <- FALSE
+  allowed[c(e$latent, causal, belowOutcome)] <- FALSE
   candidates <- rep(TRUE, n)
-  candidates[c(e$latent, x, reach(handle, list(V = y), libraryTable("descendants")))] <- FALSE
+  candidates[c(e$latent, x, belowOutcome)] <- FALSE
   found <- list()
   for (i in which(candidates)) {
     # The outcome first: FindMinSep keeps what borders its first side.

@@ -27,16 +27,19 @@ effect of one \code{exposure} on one \code{outcome} in a DAG: nodes \code{i} wit
 \code{Z} of conditioning nodes such that \code{i} is d-connected to the exposure
 given \code{Z}, and d-separated from the outcome given \code{Z} once the first edge
 of every causal path from the exposure is removed (the proper back-door
-graph). \code{Z} holds no descendant of the exposure and no latent node, and
-\code{i} is no descendant of the outcome. Under linearity each gives the
-effect as a ratio of two (partial) regression coefficients.
+graph). \code{Z} holds no latent node, no descendant of the outcome and no node
+on a causal path from the exposure to the outcome (it may hold other
+descendants of the exposure), and \code{i} is no descendant of the outcome.
+Under linearity each gives the effect as a ratio of two (partial)
+regression coefficients.
 }
 \details{
 Of all sets \code{Z} that qualify, the one given is the minimal separator of
 \code{i} and the outcome that lies nearest to the outcome (van der Zander,
 Textor and Liśkiewicz 2015): if some set makes \code{i} an instrument, this
-one does. Each candidate takes four searches (\code{"backdoor-ancestors"},
-\code{"moral-connected"} twice, \code{"dconnected"}), O(n(n + m)) in all.
+one does. Three searches find the nodes \code{Z} may hold; then each candidate
+takes four (\code{"backdoor-ancestors"}, \code{"moral-connected"} twice,
+\code{"dconnected"}), O(n(n + m)) in all.
 }
 \examples{
 g <- edgeList("dag { i -> x -> y ; i <- a <- b <- c -> y ; x <- u -> y }")

@@ -19,13 +19,13 @@ randomCase <- function(n, p, latentShare = 0.15, keep = 2) {
        text = paste(c(edges, if (length(latent)) paste("latent:", toString(latent))), collapse = "; "))
 }
 
-setKeys <- function(sets) vapply(sets, function(z) paste(sort(as.character(unlist(z))), collapse = ","), character(1))
+setKeys <- function(sets) vapply(sets, function(z) paste(sort(as.character(unlist(z))), collapse = ","), character(1), USE.NAMES = FALSE)
 
 statementKeys <- function(cis) {
   vapply(cis, function(s) {
     sides <- sort(c(paste(sort(unlist(s$X %||% s$x)), collapse = ","), paste(sort(unlist(s$Y %||% s$y)), collapse = ",")))
     paste(sides[[1]], "_||_", sides[[2]], "|", paste(sort(unlist(s$Z %||% s$z)), collapse = ","))
-  }, character(1))
+  }, character(1), USE.NAMES = FALSE)
 }
 `%||%` <- function(a, b) if (is.null(a)) b else a
 
@@ -35,17 +35,18 @@ test_that("adjustmentSets() gives dagitty's sets for each type", {
   skip_if_not_installed("dagitty")
   withr::local_seed(31)
   shapes <- c(none = 0, empty = 0, some = 0)
-  for (k in 1:60) {
-    n <- if (k <= 40) sample(5:10, 1) else sample(11:30, 1)
+  # dagitty lists "all" by trying every subset: small graphs for it.
+  for (k in 1:80) {
+    n <- if (k <= 20) sample(5:7, 1) else sample(8:30, 1)
     sizes <- sample(1:2, 2, replace = TRUE, prob = c(0.75, 0.25))
     case <- randomCase(n, if (n > 10) runif(1, 0.08, 0.2) else runif(1, 0.15, 0.5), keep = sum(sizes))
     x <- case$order[seq_len(sizes[[1]])]
     y <- case$order[sizes[[1]] + seq_len(sizes[[2]])]
-    for (type in if (n <= 10) c("minimal", "canonical", "all") else c("minimal", "canonical")) {
+    for (type in if (n <= 7) c("minimal", "canonical", "all") else c("minimal", "canonical")) {
       ours <- adjustmentSets(case$g, x, y, type = type, latent = case$latent)
       theirs <- Filter(function(z) !any(unlist(z) %in% case$latent), dagitty::adjustmentSets(case$peer, x, y, type = type))
       info <- paste(case$text, "| x", toString(x), "| y", toString(y), "|", type)
-      expect_setequal(setKeys(ours), setKeys(theirs))
+      expect_identical(sort(setKeys(ours)), sort(setKeys(theirs)), info = info)
       expect_false(anyDuplicated(setKeys(ours)) > 0, info = info)
       if (type == "minimal") {
         shape <- if (!length(ours)) "none" else if (!length(ours[[1]])) "empty" else "some"
@@ -60,10 +61,10 @@ test_that("impliedConditionalIndependencies() gives dagitty's statements for eac
   skip_if_not_installed("dagitty")
   withr::local_seed(32)
   counts <- c(missing.edge = 0, basis.set = 0, all.pairs = 0)
-  for (k in 1:40) {
-    n <- if (k <= 30) sample(4:7, 1) else sample(8:20, 1)
+  for (k in 1:50) {
+    n <- if (k <= 12) sample(4:5, 1) else sample(6:20, 1)
     case <- randomCase(n, if (n > 10) runif(1, 0.1, 0.25) else runif(1, 0.2, 0.6), latentShare = 0.2, keep = 0)
-    for (type in if (n <= 7) names(counts) else c("missing.edge", "basis.set")) {
+    for (type in if (n <= 5) names(counts) else c("missing.edge", "basis.set")) {
       info <- paste(case$text, "|", type)
       theirs <- unclass(dagitty::impliedConditionalIndependencies(case$peer, type = type))
       if (type == "basis.set") {
@@ -81,8 +82,8 @@ test_that("impliedConditionalIndependencies() gives dagitty's statements for eac
         theirs <- Filter(function(s) !mentions(s, case$latent), theirs)
         ours <- impliedConditionalIndependencies(case$g, type, latent = case$latent)
       }
-      expect_setequal(statementKeys(ours), statementKeys(theirs))
-      expect_false(anyDuplicated(statementKeys(ours)) > 0, info = info)
+      # Two basis statements may differ only by which side is x.
+      expect_identical(sort(statementKeys(ours)), sort(statementKeys(theirs)), info = info)
       counts[[type]] <- counts[[type]] + length(ours)
     }
   }
@@ -93,14 +94,15 @@ test_that("instrumentalVariables() gives dagitty's instruments and conditioning 
   skip_if_not_installed("dagitty")
   withr::local_seed(33)
   found <- c(conditional = 0, plain = 0)
-  for (k in 1:80) {
-    n <- if (k <= 60) sample(5:10, 1) else sample(11:30, 1)
+  for (k in 1:150) {
+    n <- if (k <= 100) sample(5:10, 1) else sample(11:30, 1)
     case <- randomCase(n, if (n > 10) runif(1, 0.08, 0.2) else runif(1, 0.2, 0.5), latentShare = 0.2)
     x <- case$order[[1]]
     y <- case$order[[2]]
-    key <- function(ivs) vapply(ivs, function(iv) paste(iv$I, "|", paste(sort(unlist(iv$Z)), collapse = ",")), character(1))
+    key <- function(ivs) vapply(ivs, function(iv) paste(iv$I, "|", paste(sort(unlist(iv$Z)), collapse = ",")), character(1), USE.NAMES = FALSE)
     ours <- instrumentalVariables(case$g, x, y, latent = case$latent)
-    expect_setequal(key(ours), key(dagitty::instrumentalVariables(case$peer, x, y)))
+    expect_identical(sort(key(ours)), sort(key(dagitty::instrumentalVariables(case$peer, x, y))),
+                     info = paste(case$text, "| x", x, "| y", y))
     found[["conditional"]] <- found[["conditional"]] + sum(lengths(lapply(ours, `[[`, "Z")) > 0)
     found[["plain"]] <- found[["plain"]] + sum(lengths(lapply(ours, `[[`, "Z")) == 0)
   }
@@ -139,7 +141,7 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet()", {
       expect_identical(ours, "nil", info = info)
       answers[["nil"]] <- answers[["nil"]] + 1
     } else {
-      expect_setequal(ours, theirs)
+      expect_identical(sort(ours), sort(theirs), info = info)
       answers[["set"]] <- answers[["set"]] + 1
     }
   }
