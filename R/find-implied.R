@@ -58,7 +58,7 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
   type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
   max <- needCount(max.results, "max.results")
   if (is.null(latent)) latent <- markedNodes(g, "latent")
-  hidden <- nodeIds(g, latent, "latent", empty = TRUE)
+  hidden <- if (length(latent)) nodeIds(g, latent, "latent", empty = TRUE) else integer()
   nodes <- attr(g, "nodes", exact = TRUE)
   observed <- rep(TRUE, length(nodes))
   observed[hidden] <- FALSE

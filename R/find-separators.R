@@ -175,7 +175,7 @@ findSeparator <- function(graph, x, y, include = NULL, restrict = NULL, minimal 
   allowed <- rep(TRUE, n)
   if (!is.null(restrict)) {
     allowed[] <- FALSE
-    allowed[nodeIds(g, restrict, "restrict", empty = TRUE)] <- TRUE
+    if (length(restrict)) allowed[nodeIds(g, restrict, "restrict", empty = TRUE)] <- TRUE
     outside <- ids$include[!allowed[ids$include]]
     if (length(outside) > 0) {
       plenkorError("argument 'include' must lie within argument 'restrict', found '%s' outside it",
