@@ -204,6 +204,10 @@ for (n in sizes) {
   invisible(gc())
 }
 
+# The finding functions: per-call ratios to dconnectedNodes() and per-answer
+# times of the listings against dagitty.
+source("bench/find-bench.R", local = TRUE)
+
 # Runs the lines of R code in a child Rscript with `args`; the numbers its last
 # line of output holds.
 in_child <- function(lines, args = character(0)) {

@@ -3,7 +3,8 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
   expect_identical(names(tables), c("name", "description", "sets", "graphs"))
   expect_setequal(tables$name, c("dconnected", "mconnected", "ancestors", "descendants",
                                  "possible-ancestors", "possible-descendants",
-                                 "ancestors-avoiding", "forbidden", "backdoor-dconnected"))
+                                 "ancestors-avoiding", "forbidden", "backdoor-dconnected",
+                                 "backdoor-ancestors", "moral-connected", "descendants-within"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))

@@ -1,0 +1,221 @@
+# Covariate adjustment found, not only checked: the valid adjustment sets of
+# the generalized adjustment criterion are the separators of the exposures and
+# outcomes in the proper back-door graph that hold no forbidden node (van der
+# Zander, Liśkiewicz and Textor 2019, Theorem 4.6), so the separator searches of
+# find-separators.R list them; the optimal set of Henckel, Perković and
+# Maathuis (2022) is one more search and a lookup of parents.
+
+#' Adjustment sets
+#'
+#' `adjustmentSets()` lists the sets of nodes that are valid for covariate
+#' adjustment, to estimate the total effect of `exposure` on `outcome` in a
+#' DAG, by the generalized adjustment criterion: the set holds no descendant
+#' of a node (other than an exposure) on a proper causal path, and it blocks
+#' every proper non-causal path from the exposures to the outcomes. The sets
+#' never hold a latent node, an exposure or an outcome.
+#'
+#' A set is valid exactly when it d-separates the exposures and outcomes in
+#' the proper back-door graph (the graph without the first edge of every
+#' proper causal path) and holds no forbidden node (van der Zander,
+#' Liśkiewicz and Textor 2019, Theorem 4.6). So the lists are separator
+#' listings in that graph, over the nodes that are neither latent, exposure,
+#' outcome nor forbidden:
+#' \describe{
+#'   \item{`"canonical"`}{the ancestors of the exposures and outcomes that
+#'     the set may hold; it is valid if any set is. Four searches, O(n + m).}
+#'   \item{`"minimal"`}{every valid set of which no proper subset is valid,
+#'     by ListMinSep (after Takata 2010): between two sets at most n
+#'     candidates of two searches each, O(n(n + m)) delay. The first set
+#'     costs five searches.}
+#'   \item{`"all"`}{every valid set, by ListSep: each node is put in the set
+#'     or left out, and a branch is followed only when it still holds a
+#'     valid set (FindSep, two searches), O(n(n + m)) delay.}
+#' }
+#'
+#' @inheritParams dconnected
+#' @param exposure,outcome Node names (numbers for a graph without names);
+#'   `NULL` takes the nodes the graph marks as exposure or outcome.
+#' @param type `"minimal"`, `"canonical"` or `"all"`, see Details.
+#' @param max.results At most this many sets are listed.
+#' @param latent Unobserved nodes, which no set may hold; `NULL` takes the
+#'   nodes the graph marks as latent.
+#' @return A list of character vectors (node numbers for a graph without
+#'   names), each in graph order, ordered by size; an empty list when no
+#'   valid set exists. It prints one set per line, as `{ a, b }` and `{}`
+#'   for the empty set.
+#' @references van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
+#'   adjustment sets in causal graphs: complete criteria and an algorithmic
+#'   framework. *Artificial Intelligence* 270, 1-40.
+#'
+#'   Takata K (2010). Space-optimal, backtracking algorithms to list the
+#'   minimal vertex separators of a graph. *Discrete Applied Mathematics*
+#'   158, 1660-1667.
+#' @seealso [isAdjustmentSet()] to check a set, [optimalAdjustmentSet()],
+#'   [findSeparator()].
+#' @examples
+#' # M-bias: adjusting for m alone opens a path.
+#' g <- edgeList("dag { x -> y ; x <- a -> m <- b -> y }")
+#' adjustmentSets(g, "x", "y")
+#' adjustmentSets(g, "x", "y", type = "all")
+#' # A confounder u that is not observed.
+#' g <- edgeList("dag { x -> y ; x <- u -> c -> y ; x <- d -> y }")
+#' adjustmentSets(g, "x", "y", latent = "u")
+#' adjustmentSets(g, "x", "y", type = "canonical", latent = "u")
+#' @export
+adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
+                           type = c("minimal", "canonical", "all"), max.results = Inf,
+                           latent = NULL) {
+  g <- asGraph(graph)
+  needKinds(g, c("<->", "---"), "a DAG")
+  needAcyclic(g)
+  type <- oneOf(type, c("minimal", "canonical", "all"), "type")
+  max <- needCount(max.results, "max.results")
+  e <- effectIds(g, exposure, outcome, latent)
+  p <- adjustmentProblem(g, e)
+  sets <- switch(type,
+    canonical = {
+      z <- findSep(p)
+      if (is.null(z)) list() else list(z)
+    },
+    minimal = listMinSep(p, max = max),
+    all = listSep(p, max = max))
+  structure(lapply(orderSets(sets), function(z) nodesInOrder(g, z)), class = "plenkor_sets")
+}
+
+#' @export
+format.plenkor_sets <- function(x, ...) {
+  vapply(x, function(z) if (length(z)) paste0("{ ", paste(z, collapse = ", "), " }") else "{}",
+         character(1))
+}
+
+#' @export
+print.plenkor_sets <- function(x, ...) {
+  if (length(x)) cat(format(x), sep = "\n")
+  invisible(x)
+}
+
+#' @export
+`[.plenkor_sets` <- function(x, i) structure(unclass(x)[i], class = class(x))
+
+# The exposure, outcome and latent arguments as node numbers, each taken from
+# the graph's marks when NULL.
+effectIds <- function(g, exposure, outcome, latent) {
+  if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
+  if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
+  nodeIdSets(g, list(exposure = exposure, outcome = outcome, latent = latent), "latent")
+}
+
+# The separator problem of adjustment: the proper back-door graph (edges from
+# an exposure into a node that reaches an outcome without passing an exposure
+# removed), and the nodes a set may hold: not latent, not forbidden. Two
+# searches.
+adjustmentProblem <- function(g, e) {
+  handle <- graphHandle(g)
+  toOutcome <- reach(handle, list(V = e$outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
+  forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
+  allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
+  allowed[c(forbidden, e$latent)] <- FALSE
+  p <- separatorProblem(g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = toOutcome)
+  p$toOutcome <- toOutcome
+  p$forbidden <- forbidden
+  p
+}
+
+#' The optimal adjustment set
+#'
+#' `optimalAdjustmentSet()` gives the O-set of Henckel, Perković and Maathuis
+#' (2022): the parents of the nodes on proper causal paths from `exposure`
+#' to `outcome` (the causal nodes), less the forbidden nodes (descendants of
+#' causal nodes) and the exposures. When any valid adjustment set exists the
+#' O-set is one, and among them it gives the adjusted estimator of the total
+#' effect with the smallest asymptotic variance in linear models
+#' (Theorem 3.10 there; Corollary 3.13 for several exposures).
+#'
+#' Five searches, O(n + m): the descendants of the exposures, the nodes that
+#' reach an outcome without passing an exposure, the causal nodes among them
+#' that the exposures reach (`"descendants-within"`), the forbidden nodes,
+#' and the check that the set is valid; the parents are read off the edge
+#' list. Outcomes that are no descendant of an exposure are left out, with a
+#' message, as pcalg's `optAdjSet()` does (so the set may hold such an
+#' outcome); when no outcome is a descendant of an exposure, the effect is nil
+#' and it is an error.
+#'
+#' @inheritParams adjustmentSets
+#' @return The O-set's nodes in graph order (`character(0)` when the empty
+#'   set is optimal), or `NULL` when no valid adjustment set exists, or, with
+#'   a message, when the O-set would hold a latent node.
+#' @references Henckel L, Perković E, Maathuis MH (2022). Graphical criteria
+#'   for efficient total effect estimation via adjustment in causal linear
+#'   models. *Journal of the Royal Statistical Society Series B* 84(2),
+#'   579-599.
+#' @seealso [adjustmentSets()], [isAdjustmentSet()].
+#' @examples
+#' g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i }")
+#' optimalAdjustmentSet(g, "x", "y")
+#' adjustmentSets(g, "x", "y")
+#' optimalAdjustmentSet(g, "x", "y", latent = "q")
+#' @export
+optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
+  g <- asGraph(graph)
+  needKinds(g, c("<->", "---"), "a DAG")
+  needAcyclic(g)
+  e <- effectIds(g, exposure, outcome, latent)
+  handle <- graphHandle(g)
+  # Outcomes that are no descendant of an exposure have no causal path to
+  # them; the set is the one for the others, as in pcalg's optAdjSet().
+  below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
+  if (!any(below)) {
+    plenkorError("no node of argument 'outcome' is a descendant of argument 'exposure': the effect is nil and no set is optimal")
+  }
+  if (!all(below)) {
+    message(sprintf("outcome%s %s %s no descendant of an exposure; the set is the one for the other outcomes",
+                    if (sum(!below) > 1) "s" else "", paste0("'", nodesInOrder(g, e$outcome[!below]), "'", collapse = ", "),
+                    if (sum(!below) > 1) "are" else "is"))
+  }
+  outcome <- e$outcome[below]
+  toOutcome <- reach(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
+  causal <- reach(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
+  forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
+  n <- length(attr(g, "nodes", exact = TRUE))
+  isCausal <- logical(n)
+  isCausal[causal] <- TRUE
+  isCausal[e$exposure] <- FALSE
+  edges <- g[["-->"]]
+  o <- logical(n)
+  if (!is.null(edges)) o[edges[isCausal[edges[, 2]], 1]] <- TRUE
+  o[c(forbidden, e$exposure)] <- FALSE
+  o <- which(o)
+  hidden <- o[o %in% e$latent]
+  if (length(hidden) > 0) {
+    message(sprintf("the optimal adjustment set would hold the latent node%s %s",
+                    if (length(hidden) > 1) "s" else "",
+                    paste0("'", nodesInOrder(g, hidden), "'", collapse = ", ")))
+    return(NULL)
+  }
+  connected <- reach(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
+  if (any(outcome %in% connected)) return(NULL)
+  nodesInOrder(g, o)
+}
+
+# The argument `arg` as one of `choices`; the whole default vector stands for
+# its first element, as with match.arg().
+oneOf <- function(value, choices, arg) {
+  if (identical(value, choices)) return(choices[[1]])
+  if (!is.character(value) || length(value) != 1 || !value %in% choices) {
+    plenkorError("argument '%s' must be one of %s, found %s", arg,
+                 paste0("\"", choices, "\"", collapse = ", "),
+                 if (is.character(value) && length(value) == 1) sprintf("\"%s\"", value) else describe(value))
+  }
+  value
+}
+
+# A limit on the number of results: a whole number of at least 1, or Inf.
+needCount <- function(value, arg) {
+  if (!is.numeric(value) || length(value) != 1 || is.na(value) || value < 1 ||
+      (is.finite(value) && value != round(value))) {
+    plenkorError("argument '%s' must be a whole number of at least 1 or Inf, found %s", arg,
+                 if (is.numeric(value) && length(value) == 1) format(value) else describe(value))
+  }
+  value
+}

@@ -1,0 +1,152 @@
+# The testable implications of a DAG: conditional independencies among its
+# observed nodes, listed by the separator listings of find-separators.R, one
+# pair of nodes at a time, or read off parents and descendants (the basis set).
+
+#' Conditional independencies implied by a DAG
+#'
+#' `impliedConditionalIndependencies()` lists the statements "x is
+#' independent of y given z" that hold in every distribution that factorizes
+#' by the DAG (by d-separation), over its observed nodes; they are what a
+#' data set can be tested against.
+#'
+#' \describe{
+#'   \item{`"missing.edge"`}{for each pair of observed nodes that no edge
+#'     joins, every separating set of observed nodes of which no proper
+#'     subset separates them (ListMinSep of van der Zander, Liśkiewicz and
+#'     Textor 2019 for each pair; O(n(n + m)) delay, and at least two
+#'     searches per pair). Pairs without such a set (joined through latent
+#'     nodes) are left out.}
+#'   \item{`"basis.set"`}{for each node v, v independent of its
+#'     non-descendants other than its parents, given its parents (the local
+#'     Markov property; these statements imply all others). One search per
+#'     node. With latent nodes, the statements of latent nodes and of nodes
+#'     with a latent parent are left out, and latent nodes are left out of
+#'     the others' independent sets; when none remains, an error says so.}
+#'   \item{`"all.pairs"`}{for each pair of observed nodes, every separating
+#'     set of observed nodes (ListSep for each pair, O(n(n + m)) delay).}
+#' }
+#' Statements are ordered by x, then y in graph order (x before y), then by
+#' the size of z.
+#'
+#' @inheritParams dconnected
+#' @param type `"missing.edge"`, `"basis.set"` or `"all.pairs"`, see Details.
+#' @param max.results At most this many statements are listed.
+#' @param latent Unobserved nodes, which no statement mentions; `NULL` takes
+#'   the nodes the graph marks as latent.
+#' @return A list of statements, each a list of the character vectors `x`,
+#'   `y` and `z` (node numbers for a graph without names; `y` has several
+#'   nodes in the basis set), of class `plenkor_cis`. It prints one statement
+#'   a line, as `a _||_ b | c, d`; `as.data.frame()` gives the columns `x`,
+#'   `y` and `z` as strings of comma-separated nodes, or as list columns
+#'   with `collapse = NULL`.
+#' @references van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
+#'   adjustment sets in causal graphs: complete criteria and an algorithmic
+#'   framework. *Artificial Intelligence* 270, 1-40.
+#' @seealso [findSeparator()], [dseparated()].
+#' @examples
+#' g <- edgeList("dag { a -> b -> c -> d ; a -> e -> d }")
+#' impliedConditionalIndependencies(g)
+#' impliedConditionalIndependencies(g, "basis.set")
+#' impliedConditionalIndependencies(g, latent = "e")
+#' as.data.frame(impliedConditionalIndependencies(g))
+#' @export
+impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "basis.set", "all.pairs"),
+                                             max.results = Inf, latent = NULL) {
+  g <- asGraph(graph)
+  needKinds(g, c("<->", "---"), "a DAG")
+  needAcyclic(g)
+  type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
+  max <- needCount(max.results, "max.results")
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
+  hidden <- if (length(latent)) nodeIds(g, latent, "latent", empty = TRUE) else integer()
+  nodes <- attr(g, "nodes", exact = TRUE)
+  observed <- rep(TRUE, length(nodes))
+  observed[hidden] <- FALSE
+  found <- if (type == "basis.set") basisSet(g, observed, max) else pairStatements(g, observed, type, max)
+  structure(lapply(found, function(s) {
+    list(x = nodesInOrder(g, s$x), y = nodesInOrder(g, s$y), z = nodesInOrder(g, s$z))
+  }), class = "plenkor_cis")
+}
+
+# Statements for pairs of observed nodes, in graph order: for "missing.edge"
+# the minimal separators of pairs no edge joins, for "all.pairs" all
+# separators of every pair (joined pairs have none, so they are skipped too).
+pairStatements <- function(g, observed, type, max) {
+  n <- length(observed)
+  edges <- g[["-->"]]
+  joined <- if (is.null(edges)) numeric() else pmin(edges[, 1], edges[, 2]) * (n + 1) + pmax(edges[, 1], edges[, 2])
+  found <- list()
+  for (u in which(observed)) {
+    for (v in which(observed & seq_len(n) > u)) {
+      if (length(found) >= max) return(found)
+      if ((u * (n + 1) + v) %in% joined) next
+      p <- separatorProblem(g, u, v, observed)
+      sets <- if (type == "missing.edge") listMinSep(p, max = max - length(found)) else listSep(p, max = max - length(found))
+      for (z in orderSets(sets)) found[[length(found) + 1]] <- list(x = u, y = v, z = z)
+    }
+  }
+  found
+}
+
+# The basis set: for each observed node v whose parents are observed, v is
+# independent of its observed non-descendants other than its parents, given
+# its parents. One search per node, for its descendants.
+basisSet <- function(g, observed, max) {
+  n <- length(observed)
+  edges <- g[["-->"]]
+  if (is.null(edges)) edges <- matrix(integer(), 0, 2)
+  handle <- graphHandle(g)
+  found <- list()
+  unfiltered <- FALSE
+  for (v in seq_len(n)) {
+    parents <- edges[edges[, 2] == v, 1]
+    rest <- rep(TRUE, n)
+    rest[reach(handle, list(V = v), libraryTable("descendants"))] <- FALSE
+    rest[parents] <- FALSE
+    if (!any(rest)) next
+    unfiltered <- TRUE
+    if (!observed[v] || !all(observed[parents])) next
+    rest <- rest & observed
+    if (!any(rest)) next
+    found[[length(found) + 1]] <- list(x = v, y = which(rest), z = parents)
+    if (length(found) >= max) break
+  }
+  if (length(found) == 0 && unfiltered) {
+    plenkorError(paste("argument 'latent': every statement of the basis set mentions a latent node,",
+                       "so it has none over the observed nodes; type = \"missing.edge\" lists",
+                       "the independencies among them"))
+  }
+  found
+}
+
+#' @export
+format.plenkor_cis <- function(x, ...) {
+  vapply(x, function(s) {
+    line <- paste(paste(s$x, collapse = ", "), "_||_", paste(s$y, collapse = ", "))
+    if (length(s$z)) paste(line, "|", paste(s$z, collapse = ", ")) else line
+  }, character(1))
+}
+
+#' @export
+print.plenkor_cis <- function(x, ...) {
+  if (length(x)) cat(format(x), sep = "\n")
+  invisible(x)
+}
+
+#' @export
+`[.plenkor_cis` <- function(x, i) structure(unclass(x)[i], class = class(x))
+
+#' @rdname impliedConditionalIndependencies
+#' @param x A list of statements from `impliedConditionalIndependencies()`.
+#' @param row.names,optional Ignored.
+#' @param collapse The separator that joins the nodes of `x`, `y` and `z`
+#'   into one string each; `NULL` for list columns of character vectors.
+#' @param ... Ignored.
+#' @export
+as.data.frame.plenkor_cis <- function(x, row.names = NULL, optional = FALSE, ..., collapse = ", ") {
+  column <- function(name) {
+    values <- lapply(x, function(s) as.character(s[[name]]))
+    if (is.null(collapse)) I(values) else vapply(values, paste, character(1), collapse = collapse)
+  }
+  data.frame(x = column("x"), y = column("y"), z = column("z"), stringsAsFactors = FALSE)
+}

@@ -1,0 +1,88 @@
+# Conditional instruments: for each candidate, the separator of it and the
+# outcome nearest to the outcome, found by FindMinSep in the proper back-door
+# graph, then one d-connection search to the exposure.
+
+#' Instrumental variables
+#'
+#' `instrumentalVariables()` lists the conditional instruments for the total
+#' effect of one `exposure` on one `outcome` in a DAG: nodes `i` with a set
+#' `Z` of conditioning nodes such that `i` is d-connected to the exposure
+#' given `Z`, and d-separated from the outcome given `Z` once the first edge
+#' of every causal path from the exposure is removed (the proper back-door
+#' graph). `Z` holds no latent node, no descendant of the outcome and no node
+#' on a causal path from the exposure to the outcome (it may hold other
+#' descendants of the exposure), and `i` is no descendant of the outcome.
+#' Under linearity each gives the effect as a ratio of two (partial)
+#' regression coefficients.
+#'
+#' Of all sets `Z` that qualify, the one given is the minimal separator of
+#' `i` and the outcome that lies nearest to the outcome (van der Zander,
+#' Textor and Liśkiewicz 2015): if some set makes `i` an instrument, this
+#' one does. Three searches find the nodes `Z` may hold; then each candidate
+#' takes four (`"backdoor-ancestors"`, `"moral-connected"` twice,
+#' `"dconnected"`), O(n(n + m)) in all.
+#'
+#' @inheritParams adjustmentSets
+#' @param exposure,outcome One node name each (number for a graph without
+#'   names); `NULL` takes the node the graph marks as exposure or outcome.
+#' @return A list of instruments in graph order, each a list of `I`, the
+#'   instrument, and `Z`, its conditioning nodes in graph order (empty when
+#'   none are needed). It prints one instrument a line, as `i | c, d`.
+#' @references van der Zander B, Textor J, Liśkiewicz M (2015). Efficiently
+#'   finding conditional instruments for causal inference. In *Proceedings of
+#'   the 24th International Joint Conference on Artificial Intelligence
+#'   (IJCAI 2015)*, 3243-3249.
+#' @seealso [adjustmentSets()].
+#' @examples
+#' g <- edgeList("dag { i -> x -> y ; i <- a <- b <- c -> y ; x <- u -> y }")
+#' instrumentalVariables(g, "x", "y", latent = "u")
+#' @export
+instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
+  g <- asGraph(graph)
+  needKinds(g, c("<->", "---"), "a DAG")
+  needAcyclic(g)
+  e <- effectIds(g, exposure, outcome, latent)
+  for (arg in c("exposure", "outcome")) {
+    if (length(e[[arg]]) > 1) {
+      plenkorError("argument '%s' must name one node for instruments, found %d", arg, length(e[[arg]]))
+    }
+  }
+  x <- e$exposure
+  y <- e$outcome
+  handle <- graphHandle(g)
+  n <- length(attr(g, "nodes", exact = TRUE))
+  toOutcome <- reach(handle, list(V = y, W = x), libraryTable("ancestors-avoiding"))
+  causal <- reach(handle, list(V = x, W = toOutcome), libraryTable("descendants-within"))
+  belowOutcome <- reach(handle, list(V = y), libraryTable("descendants"))
+  allowed <- rep(TRUE, n)
+  allowed[c(e$latent, causal, belowOutcome)] <- FALSE
+  candidates <- rep(TRUE, n)
+  candidates[c(e$latent, x, belowOutcome)] <- FALSE
+  found <- list()
+  for (i in which(candidates)) {
+    # The outcome first: FindMinSep keeps what borders its first side.
+    p <- separatorProblem(g, y, i, allowed, bx = x, bc = toOutcome)
+    z <- findMinSep(p)
+    if (is.null(z)) next
+    if (x %in% reach(handle, list(X = i, Z = z), libraryTable("dconnected"))) {
+      found[[length(found) + 1]] <- list(I = nodesInOrder(g, i), Z = nodesInOrder(g, z))
+    }
+  }
+  structure(found, class = "plenkor_ivs")
+}
+
+#' @export
+format.plenkor_ivs <- function(x, ...) {
+  vapply(x, function(iv) {
+    if (length(iv$Z)) paste(iv$I, "|", paste(iv$Z, collapse = ", ")) else as.character(iv$I)
+  }, character(1))
+}
+
+#' @export
+print.plenkor_ivs <- function(x, ...) {
+  if (length(x)) cat(format(x), sep = "\n")
+  invisible(x)
+}
+
+#' @export
+`[.plenkor_ivs` <- function(x, i) structure(unclass(x)[i], class = class(x))
