@@ -69,7 +69,7 @@ print.Sets <- print.Ruletable
 #' @export
 format.plenkor_graph <- function(x, n = 20, ...) {
   nodes <- attr(x, "nodes", exact = TRUE)
-  shown <- c("-->" = "->", "<->" = "<->", "---" = "--")
+  shown <- c("-->" = "->", "<->" = "<->", "---" = "--", "o->" = "o->", "o-o" = "o-o")
   lines <- unlist(lapply(names(x), function(kind) {
     m <- x[[kind]]
     paste(nodes[m[, 1]], shown[[kind]], nodes[m[, 2]])

@@ -93,7 +93,14 @@ relatives <- function(graph, v, proper, table) {
   if (!is.logical(proper) || length(proper) != 1 || is.na(proper)) {
     plenkorError("argument 'proper' must be TRUE or FALSE, found %s", describe(proper))
   }
-  reached <- reach(graphHandle(g), list(V = iv), libraryTable(table))
+  handle <- graphHandle(g)
+  reached <- reach(handle, list(V = iv), libraryTable(table))
+  # In an MPDAG a possibly causal path must not turn back to an earlier node,
+  # which the table cannot see; see classes.R.
+  if (isPartiallyDirected(g)) {
+    if (table == "possible-descendants") reached <- pdagPossibleDescendants(g, handle, iv, reached)
+    if (table == "possible-ancestors") reached <- pdagPossibleAncestors(g, handle, iv, reached)
+  }
   if (proper) reached <- reached[!reached %in% iv]
   nodesInOrder(g, reached)
 }

@@ -1,0 +1,133 @@
+# Graph classes beyond DAGs: possible relatives in MPDAGs, PAG edge marks and
+# pcalg's codings.
+
+# A random MPDAG in amat.cpdag coding: the CPDAG of a random DAG with some of
+# its undirected edges oriented as in the DAG, closed by pcalg.
+randomMpdag <- function(n, p) {
+  dag <- pcalg::randomDAG(n, p, V = paste0("v", seq_len(n)))
+  dagAmat <- t(methods::as(dag, "matrix") != 0) * 1
+  cpdag <- t(methods::as(pcalg::dag2cpdag(dag), "matrix") != 0) * 1
+  und <- which(cpdag == 1 & t(cpdag) == 1 & upper.tri(cpdag), arr.ind = TRUE)
+  if (nrow(und) == 0) return(list(dag = dagAmat, cpdag = cpdag, mpdag = cpdag))
+  pick <- und[sample(nrow(und), sample(0:min(3, nrow(und)), 1)), , drop = FALSE]
+  # The DAG's orientation of each picked edge: dagAmat[j, i] = 1 is i --> j.
+  from <- ifelse(dagAmat[pick[, c(2, 1), drop = FALSE]] == 1, pick[, 1], pick[, 2])
+  to <- ifelse(from == pick[, 1], pick[, 2], pick[, 1])
+  nodes <- rownames(cpdag)
+  mpdag <- if (length(from)) pcalg::addBgKnowledge(cpdag, x = nodes[from], y = nodes[to]) else cpdag
+  list(dag = dagAmat, cpdag = cpdag, mpdag = mpdag)
+}
+
+test_that("possible descendants and ancestors in an MPDAG follow b-possibly causal paths only", {
+  # y --> x, x --- a, a --- y: the path x --- a --- y turns back into x.
+  g <- edgeList(c("y -> x", "x -- a", "a -- y"))
+  expect_identical(possibleDescendants(g, "x"), c("x", "a"))
+  expect_identical(possibleDescendants(g, "y"), c("y", "x", "a"))
+  expect_identical(possibleAncestors(g, "y"), c("y", "a"))
+  expect_identical(possibleAncestors(g, "x"), c("y", "x", "a"))
+  # More nodes around the triangle: b reaches x through y, and c lies behind
+  # a, which every node reaches.
+  g2 <- edgeList(c("y -> x", "x -- a", "a -- y", "y -- b", "a -> c"))
+  expect_identical(possibleDescendants(g2, "x"), c("x", "a", "c"))
+  expect_identical(possibleDescendants(g2, c("x", "b"), proper = TRUE), c("y", "a", "c"))
+  expect_identical(possibleAncestors(g2, "b"), c("y", "a", "b"))
+  expect_identical(possibleAncestors(g2, "c"), c("y", "x", "a", "b", "c"))
+})
+
+test_that("the triangle MPDAG from pcalg::addBgKnowledge gives x and a", {
+  skip_if_not_installed("pcalg")
+  m <- matrix(1, 3, 3, dimnames = list(c("x", "a", "y"), c("x", "a", "y")))
+  diag(m) <- 0
+  mp <- pcalg::addBgKnowledge(m, x = "y", y = "x")
+  expect_identical(possibleDescendants(edgeList(mp, type = "amat.cpdag"), "x"), c("x", "a"))
+})
+
+test_that("possible relatives in MPDAGs are the union over every DAG of the class", {
+  skip_if_not_installed("pcalg")
+  set.seed(161)
+  turned <- 0
+  for (k in 1:60) {
+    n <- sample(5:8, 1)
+    r <- randomMpdag(n, stats::runif(1, 0.25, 0.6))
+    nodes <- rownames(r$mpdag)
+    g <- edgeList(r$mpdag, type = "amat.cpdag")
+    cp <- edgeList(r$cpdag, type = "amat.cpdag")
+    dags <- pcalg::pdag2allDags(r$mpdag)$dags
+    dags <- lapply(seq_len(nrow(dags)), function(d) {
+      edgeList(matrix(dags[d, ], n, n, byrow = TRUE, dimnames = list(nodes, nodes)), type = "amat.cpdag")
+    })
+    for (i in sample(n, 3)) {
+      info <- paste(deparse1(r$mpdag), i)
+      ours <- possibleDescendants(g, nodes[i])
+      expect_setequal(ours, unique(unlist(lapply(dags, descendants, nodes[i]))))
+      anc <- possibleAncestors(g, nodes[i])
+      expect_setequal(anc, unique(unlist(lapply(dags, ancestors, nodes[i]))))
+      # In the CPDAG the plain walk is right, as pcalg's possDe() has it.
+      expect_setequal(possibleDescendants(cp, nodes[i]),
+                      nodes[pcalg::possDe(r$cpdag, i, possible = TRUE, ds = FALSE, type = "cpdag")])
+      plain <- reachNodes(g, list(V = nodes[i]), ruletableFile("possible-descendants"))
+      plainAnc <- reachNodes(g, list(V = nodes[i]), ruletableFile("possible-ancestors"))
+      turned <- turned + (length(ours) < length(plain)) + (length(anc) < length(plainAnc))
+    }
+  }
+  # The background knowledge made the plain walk wrong in some of the cases.
+  expect_gt(turned, 5)
+})
+
+# The edges of a converted graph as "a --> b" lines, PAG marks included.
+edgeLines <- function(g) {
+  nodes <- attr(g, "nodes")
+  unlist(lapply(names(g), function(k) paste(nodes[g[[k]][, 1]], k, nodes[g[[k]][, 2]])))
+}
+
+test_that("pcalg's amat.pag coding and code 2 of amat.cpdag are read as pcalg defines them", {
+  # m[i, j] is the mark at j: 1 circle, 2 arrowhead, 3 tail.
+  m <- matrix(0, 6, 6, dimnames = list(letters[1:6], letters[1:6]))
+  m["a", "b"] <- 2; m["b", "a"] <- 3   # a --> b
+  m["c", "b"] <- 2; m["b", "c"] <- 1   # c o-> b
+  m["c", "d"] <- 1; m["d", "c"] <- 1   # c o-o d
+  m["e", "d"] <- 2; m["d", "e"] <- 2   # d <-> e
+  m["f", "e"] <- 3; m["e", "f"] <- 3   # e --- f
+  m["a", "f"] <- 2; m["f", "a"] <- 3   # a --> f
+  m["a", "c"] <- 1; m["c", "a"] <- 2   # c o-> a, the pair read from the other side
+  g <- edgeList(m, type = "amat.pag")
+  expect_setequal(edgeLines(g), c("a --> b", "a --> f", "c o-> b", "c o-> a", "c o-o d", "d <-> e", "e --- f"))
+  expect_identical(edgeLines(edgeList(structure(m, class = "amat", type = "pag"))), edgeLines(g))
+  # The same edges given by name, "<-o" read from the arrowhead.
+  df <- data.frame(from = c("a", "f", "b", "a", "c", "d", "e"), to = c("b", "a", "c", "c", "d", "e", "f"),
+                   type = c("->", "<-", "<-o", "<-o", "o-o", "<->", "--"))
+  expect_setequal(edgeLines(edgeList(df, nodes = letters[1:6])), edgeLines(g))
+
+  cp <- matrix(c(0, 2, 1, 2, 0, 0, 0, 0, 0), 3, dimnames = list(c("x", "y", "z"), c("x", "y", "z")))
+  expect_identical(edgeLines(edgeList(cp, type = "amat.cpdag")), c("x --> z", "x <-> y"))
+  cases <- list(
+    list(quote(edgeList(matrix(c(0, 2, 0, 0), 2), type = "amat.cpdag")), paste(
+      "argument 'x' of type \"amat.cpdag\" has code 2 at [2, 1] but not at [1, 2];",
+      "pcalg uses 2 only in pairs, for a bidirected edge that marks conflicting orientations")),
+    list(quote(edgeList(matrix(c(0, 3, 1, 0), 2, dimnames = list(c("u", "v"), c("u", "v"))), type = "amat.pag")),
+         paste("argument 'x' of type \"amat.pag\" has the edge u --o v (a tail and a circle),",
+               "expected edges -->, <->, o->, o-o or ---")),
+    list(quote(edgeList(matrix(c(0, 2, 0, 0), 2), type = "amat.pag")), paste(
+      "argument 'x' of type \"amat.pag\" has a mark at one end only of the edge between '1' and '2',",
+      "expected marks at both ends or none")),
+    list(quote(edgeList(matrix(c(0, 4, 4, 0), 2), type = "amat.pag")),
+         "argument 'x' of type \"amat.pag\" must hold only 0, 1, 2 and 3, found 4"))
+  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
+})
+
+test_that("pcalg's pc() and dag2pag() results convert to their CPDAG and PAG", {
+  skip_if_not_installed("pcalg")
+  skip_if_not_installed("RBGL")
+  set.seed(162)
+  dag <- pcalg::randomDAG(7, 0.4, V = paste0("v", 1:7))
+  suff <- list(g = dag, jp = RBGL::johnson.all.pairs.sp(dag))
+  fit <- suppressWarnings(pcalg::pc(suff, pcalg::dsepTest, alpha = 0.5, labels = paste0("v", 1:7)))
+  cpdag <- t(methods::as(pcalg::dag2cpdag(dag), "matrix") != 0) * 1
+  expect_setequal(edgeLines(edgeList(fit)), edgeLines(edgeList(cpdag, type = "amat.cpdag")))
+  pag <- suppressWarnings(pcalg::dag2pag(suff, pcalg::dsepTest, dag, L = c(2, 5), alpha = 0.5))
+  g <- edgeList(pag)
+  # dag2pag() names the 5 observed nodes by number.
+  expect_identical(attr(g, "nodes"), as.character(1:5))
+  expect_setequal(edgeLines(g), edgeLines(edgeList(pag@amat, type = "amat.pag")))
+  expect_true(any(c("o->", "o-o") %in% names(g)))
+})
