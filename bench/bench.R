@@ -5,7 +5,8 @@
 # and dagitty, bnlearn and pcalg where installed. Every row must return the
 # same node set (X and Z left out, since the peers leave them out). Then the
 # conversions, the 3-node call, a ruletable of 8192 edge strings and 10^3
-# queries on one and on two forked workers.
+# queries on one and on two forked workers, and possible descendants in an
+# MPDAG against a CPDAG.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -271,6 +272,14 @@ add(1e5, NA, "10^3 queries, 2 workers", median(rounds[, "two"]),
 add(1e5, NA, "10^3 CPU-only items, 2 workers", median(rounds[, "spin_two"]),
     sprintf("throughput %.2fx of 1 worker (the machine's ceiling)",
             median(rounds[, "spin_one"] / rounds[, "spin_two"])))
+
+# possibleDescendants() on an MPDAG, whose background knowledge needs a second
+# search, against the CPDAG it refines (bench/mpdag-bench.R, in a child).
+said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/mpdag-bench.R", "30000", "100"), stdout = TRUE)
+figures <- as.numeric(strsplit(trimws(said[length(said)]), " +")[[1]])
+add(figures[[1]], figures[[2]], "possibleDescendants, CPDAG (one search)", figures[[3]], "")
+add(figures[[1]], figures[[2]], "possibleDescendants, MPDAG (two searches)", figures[[4]],
+    sprintf("%.2fx the CPDAG query", figures[[4]] / figures[[3]]))
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]
