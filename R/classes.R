@@ -18,10 +18,15 @@ isPartiallyDirected <- function(g) {
   all(names(g) %in% c("-->", "---")) && all(c("-->", "---") %in% names(g))
 }
 
+# The edges of kind `kind` of `g`, an empty matrix when there are none.
+edgesOf <- function(g, kind) {
+  m <- g[[kind]]
+  if (is.null(m)) matrix(integer(), 0, 2) else m
+}
+
 # The directed edges of `g` into the nodes `ids`, as rows (parent, child).
 parentEdges <- function(g, ids) {
-  d <- g[["-->"]]
-  if (is.null(d)) return(matrix(integer(), 0, 2))
+  d <- edgesOf(g, "-->")
   d[d[, 2] %in% ids, , drop = FALSE]
 }
 
@@ -51,7 +56,7 @@ triangleApexes <- function(g, within) {
   idx <- undirectedIndex(g, n)
   keep <- rep(FALSE, n)
   keep[within] <- TRUE
-  d <- g[["-->"]]
+  d <- edgesOf(g, "-->")
   d <- d[keep[d[, 1]] & keep[d[, 2]] & idx$count[d[, 1]] > 0 & idx$count[d[, 2]] > 0, , drop = FALSE]
   if (nrow(d) == 0) return(integer())
   len <- idx$count[d[, 2]]
@@ -100,4 +105,268 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
     if (!any(iv %in% found)) lost <- c(lost, s)
   }
   plain[!plain %in% lost]
+}
+
+#' The class of a graph
+#'
+#' `graphClass()` names the kind of causal graph `graph` is: `"DAG"`,
+#' `"CPDAG"`, `"MPDAG"`, `"PDAG"`, `"ADMG"`, `"MAG"`, `"PAG"` or
+#' `"mixed graph"` when it is none of them. `isAncestral()` tells whether a
+#' graph of directed, bidirected and undirected edges is ancestral. Functions
+#' that answer only for some classes refuse the others with an error naming
+#' the class they found.
+#'
+#' The classes are told apart as follows, the first that fits:
+#' \describe{
+#'   \item{mixed graph}{a directed cycle; or undirected edges together with
+#'     bidirected edges or circle marks.}
+#'   \item{PAG}{a graph with circle marks (`o->`, `o-o`). Whether it is the
+#'     PAG of some MAG is not checked (that needs the FCI orientation rules).}
+#'   \item{DAG}{directed edges only.}
+#'   \item{MAG, ADMG}{directed and bidirected edges: a MAG when the graph is
+#'     ancestral (no bidirected edge between a node and its ancestor) and
+#'     maximal (no inducing path between two non-adjacent nodes, tested as
+#'     m-separation given their other ancestors), else an ADMG.}
+#'   \item{CPDAG, MPDAG, PDAG}{undirected edges (and directed ones): a PDAG
+#'     that some DAG extends without new unshielded colliders (the
+#'     extension of Dor and Tarsi, 1992) and that is closed under Meek's rules
+#'     R1 to R4 is an MPDAG, the maximally oriented graph of its class; it is
+#'     a CPDAG when Meek's rules orient the same edges starting from its
+#'     unshielded colliders alone, that is when no edge is oriented by
+#'     background knowledge. Any other PDAG is `"PDAG"`. A graph of
+#'     undirected edges only is a CPDAG when it is chordal.}
+#' }
+#' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
+#' functions for those classes accept it.
+#'
+#' Cost: linear for a DAG; one search per node with bidirected edges for
+#' `isAncestral()`, and two searches per non-adjacent pair of nodes that meet
+#' a common district for maximality; graphs with undirected edges are
+#' examined as dense matrices, O(n^3) for n nodes, fine up to a few thousand
+#' nodes.
+#'
+#' @inheritParams dconnected
+#' @return `graphClass()`: one of the strings above. `isAncestral()`: `TRUE`
+#'   or `FALSE`.
+#' @references Meek C (1995). Causal inference and causal explanation with
+#'   background knowledge. UAI. Dor D, Tarsi M (1992). A simple algorithm to
+#'   construct a consistent extension of a partially oriented graph. Technical
+#'   report R-185, UCLA. Richardson T, Spirtes P (2002). Ancestral graph Markov
+#'   models. Annals of Statistics 30(4).
+#' @examples
+#' graphClass("a -> b <- c")
+#' graphClass(c("x -- y", "y -- z"))
+#' graphClass(c("y -> x", "x -- a", "a -- y"))
+#' graphClass(c("a -> b", "b <-> c"))
+#' isAncestral(c("a -> b", "a <-> b"))
+#' @export
+graphClass <- function(graph) {
+  g <- asGraph(graph)
+  kinds <- names(g)
+  if (!directedAcyclic(g)) return("mixed graph")
+  if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
+  if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
+  if (!"<->" %in% kinds) return("DAG")
+  if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
+}
+
+#' @rdname graphClass
+#' @export
+isAncestral <- function(graph) {
+  g <- asGraph(graph)
+  if (any(c("o->", "o-o") %in% names(g))) {
+    plenkorError("argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
+  }
+  if (!directedAcyclic(g)) return(FALSE)
+  if ("---" %in% names(g)) {
+    # A node with an undirected edge has neither parents nor spouses.
+    u <- unique(as.vector(g[["---"]]))
+    if (any(u %in% edgesOf(g, "-->")[, 2]) || any(u %in% edgesOf(g, "<->"))) return(FALSE)
+  }
+  ancestralAdmg(g)
+}
+
+# Whether the directed edges of `g` form no cycle: Kahn's algorithm by layers,
+# each layer's out-edges taken at once, so the cost is linear plus a constant
+# per layer.
+directedAcyclic <- function(g) {
+  d <- g[["-->"]]
+  if (is.null(d) || nrow(d) == 0) return(TRUE)
+  n <- length(attr(g, "nodes", exact = TRUE))
+  o <- order(d[, 1], method = "radix")
+  to <- d[o, 2]
+  count <- tabulate(d[, 1], n)
+  start <- cumsum(c(0L, count))[seq_len(n)]
+  indeg <- tabulate(d[, 2], n)
+  layer <- which(indeg == 0)
+  done <- 0L
+  while (length(layer) > 0) {
+    done <- done + length(layer)
+    heads <- to[sequence(count[layer], start[layer] + 1L)]
+    if (length(heads) == 0) break
+    hits <- tabulate(heads, n)
+    touched <- which(hits > 0)
+    indeg[touched] <- indeg[touched] - hits[touched]
+    layer <- touched[indeg[touched] == 0]
+  }
+  done == n
+}
+
+# Whether no bidirected edge joins a node to one of its descendants (the
+# directed part being acyclic): one descendants search per node with a
+# bidirected edge.
+ancestralAdmg <- function(g) {
+  b <- g[["<->"]]
+  if (is.null(b)) return(TRUE)
+  handle <- graphHandle(g)
+  both <- rbind(b, b[, c(2, 1)])
+  for (a in unique(both[, 1])) {
+    de <- reach(handle, list(V = a), libraryTable("descendants"))
+    if (any(both[both[, 1] == a, 2] %in% de)) return(FALSE)
+  }
+  TRUE
+}
+
+# Whether an ancestral graph of directed and bidirected edges is maximal: two
+# non-adjacent nodes joined by an inducing path are m-connected given every
+# set, in particular given their other ancestors, which separate them when no
+# inducing path exists. An inducing path is a path of colliders, so both ends
+# send an arrowhead into one district (set of nodes joined by bidirected
+# edges); only such pairs are tested.
+maximalAdmg <- function(g) {
+  n <- length(attr(g, "nodes", exact = TRUE))
+  b <- g[["<->"]]
+  d <- g[["-->"]]
+  if (is.null(d)) d <- matrix(integer(), 0, 2)
+  district <- districts(b, n)
+  into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
+  into <- into[!is.na(into[, 2]), , drop = FALSE]
+  into <- unique(into)
+  adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
+  handle <- graphHandle(g)
+  for (k in unique(into[, 2])) {
+    ends <- sort(unique(into[into[, 2] == k, 1]))
+    if (length(ends) < 2) next
+    pairs <- t(utils::combn(ends, 2))
+    pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% adjacent, , drop = FALSE]
+    for (i in seq_len(nrow(pairs))) {
+      ab <- pairs[i, ]
+      z <- setdiff(reach(handle, list(V = ab), libraryTable("ancestors")), ab)
+      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) return(FALSE)
+    }
+  }
+  TRUE
+}
+
+# The district of every node: the connected components of the bidirected
+# edges, numbered by their smallest node; NA for a node without bidirected
+# edges. Labels are spread to neighbours and shortcut (label of the label)
+# until nothing changes.
+districts <- function(b, n) {
+  label <- rep(NA_integer_, n)
+  if (is.null(b) || nrow(b) == 0) return(label)
+  nodes <- unique(as.vector(b))
+  label[nodes] <- nodes
+  repeat {
+    low <- pmin(label[b[, 1]], label[b[, 2]])
+    new <- label
+    o <- order(c(b[, 1], b[, 2]), c(low, low))
+    who <- c(b[, 1], b[, 2])[o]
+    val <- c(low, low)[o]
+    first <- !duplicated(who)
+    new[who[first]] <- pmin(new[who[first]], val[first])
+    new[nodes] <- new[new[nodes]]
+    if (identical(new, label)) return(label)
+    label <- new
+  }
+}
+
+# Dense logical matrices of a graph of directed and undirected edges:
+# D[i, j] is i --> j, U[i, j] and U[j, i] are i --- j.
+pdagMatrices <- function(g) {
+  n <- length(attr(g, "nodes", exact = TRUE))
+  D <- matrix(FALSE, n, n)
+  U <- matrix(FALSE, n, n)
+  if (!is.null(g[["-->"]])) D[g[["-->"]]] <- TRUE
+  if (!is.null(g[["---"]])) {
+    U[g[["---"]]] <- TRUE
+    U[g[["---"]][, c(2, 1), drop = FALSE]] <- TRUE
+  }
+  list(D = D, U = U)
+}
+
+pdagClass <- function(g) {
+  m <- pdagMatrices(g)
+  if (is.null(extendPdag(m$D, m$U))) return("PDAG")
+  closed <- meekClosure(m$D, m$U)
+  if (!identical(closed$D, m$D)) return("PDAG")
+  # The orientations that the unshielded colliders force on their own.
+  # i --> j is part of an unshielded collider when some k --> j has k and i
+  # not adjacent.
+  A <- m$D | t(m$D) | m$U
+  inV <- m$D & t(crossprod(m$D, !A & !diag(nrow(A))) > 0)
+  skeleton <- m$U | (m$D & !inV) | t(m$D & !inV)
+  cpdag <- meekClosure(inV, skeleton)
+  if (identical(cpdag$D, m$D)) "CPDAG" else "MPDAG"
+}
+
+# Meek's rules R1 to R4 applied to the PDAG (D, U) until none applies.
+meekClosure <- function(D, U) {
+  n <- nrow(D)
+  off <- !diag(n)
+  repeat {
+    A <- D | t(D) | U
+    notA <- !A & off
+    orient <- matrix(FALSE, n, n)
+    # R1: a --> b --- c, a and c not adjacent: b --> c.
+    orient <- orient | (U & (crossprod(D, notA) > 0))
+    # R2: a --> b --> c, a --- c: a --> c.
+    orient <- orient | (U & (D %*% D > 0))
+    for (b in which(colSums(D) >= 2)) {
+      pa <- which(D[, b])
+      # R3: a --- c --> b, a --- d --> b, c and d not adjacent, a --- b.
+      M <- U[, pa, drop = FALSE]
+      r3 <- rowSums((M %*% notA[pa, pa, drop = FALSE]) * M) > 0
+      orient[, b] <- orient[, b] | (U[, b] & r3)
+    }
+    for (b in which(colSums(D) >= 1)) {
+      pa <- which(D[, b])
+      # R4: a --- b, a --- d, d --> b, c --> d, a adjacent to c, c and b
+      # not adjacent.
+      W <- D[, pa, drop = FALSE] & notA[, b]
+      r4 <- rowSums((A %*% W > 0) & U[, pa, drop = FALSE]) > 0
+      orient[, b] <- orient[, b] | (U[, b] & r4)
+    }
+    if (!any(orient)) return(list(D = D, U = U))
+    D <- D | orient
+    U <- U & !orient & !t(orient)
+  }
+}
+
+# A DAG that extends the PDAG (D, U) without new unshielded colliders, as a
+# matrix like D, or NULL when there is none (Dor and Tarsi): repeatedly take a
+# node with no edge out of it whose undirected neighbours are adjacent to all
+# its other neighbours, orient its undirected edges into it and remove it.
+extendPdag <- function(D, U) {
+  n <- nrow(D)
+  out <- D
+  alive <- rep(TRUE, n)
+  A <- D | t(D) | U
+  while (any(alive)) {
+    sinks <- which(alive & rowSums(D[, alive, drop = FALSE]) == 0)
+    found <- FALSE
+    for (x in sinks) {
+      nb <- which(A[x, ] & alive)
+      und <- which(U[x, ] & alive)
+      ok <- all(vapply(und, function(y) all(A[y, setdiff(nb, y)]), logical(1)))
+      if (ok) {
+        out[und, x] <- TRUE
+        alive[x] <- FALSE
+        found <- TRUE
+        break
+      }
+    }
+    if (!found) return(NULL)
+  }
+  out
 }

@@ -131,3 +131,82 @@ test_that("pcalg's pc() and dag2pag() results convert to their CPDAG and PAG", {
   expect_setequal(edgeLines(g), edgeLines(edgeList(pag@amat, type = "amat.pag")))
   expect_true(any(c("o->", "o-o") %in% names(g)))
 })
+
+test_that("graphClass() tells the classes apart on hand-drawn graphs", {
+  cases <- list(
+    list("a -> b <- c", "DAG"),
+    list(c("a -> b", "b -> a"), "mixed graph"),
+    list(c("x -- y", "y -- z"), "CPDAG"),
+    list(c("a -- b", "b -- c", "c -- d", "d -- a"), "PDAG"),      # not chordal
+    list(c("a -> b <- c", "b -- d"), "PDAG"),                    # Meek's R1 orients b --> d
+    list(c("a -> b <- c", "b -> d"), "DAG"),
+    list(c("a -> b <- c", "b -> d", "e -- d"), "PDAG"),
+    list(c("y -> x", "x -- a", "a -- y"), "MPDAG"),
+    list(c("x -> y", "c -- x"), "MPDAG"),
+    list(c("a -> b", "b <-> c"), "MAG"),
+    list(c("a -> b", "a <-> b"), "ADMG"),                         # not ancestral
+    # a <-> q1 <-> q2 <-> b with q1 --> b and q2 --> a: an inducing path.
+    list(c("a <-> q1", "q1 <-> q2", "q2 <-> b", "q1 -> b", "q2 -> a"), "ADMG"),
+    list(c("a <-> q1", "q1 <-> q2", "q2 <-> b", "q1 -> b"), "MAG"),
+    list(data.frame(from = c("a", "b"), to = c("b", "c"), type = c("o->", "o-o")), "PAG"),
+    list(c("a -> b", "b <-> c", "c -- d"), "mixed graph"))
+  for (case in cases) expect_identical(graphClass(case[[1]]), case[[2]], info = deparse1(case[[1]]))
+  expect_false(isAncestral(c("a -> b", "a <-> b")))
+  expect_false(isAncestral(c("a -> b", "b -> c", "c <-> a")))
+  expect_false(isAncestral(c("a -> b", "b -- c")))
+  expect_true(isAncestral(c("a -> b", "b <-> c", "d -- e", "e -> a")))
+  expect_plenkor_error(isAncestral(data.frame(from = "a", to = "b", type = "o->")),
+                       "argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
+})
+
+test_that("adjustment in CPDAGs and MPDAGs: amenability and explanations", {
+  expect_false(isAdjustmentSet("x -- y", NULL, "x", "y"))
+  expect_identical(isAdjustmentSet("x -- y", NULL, "x", "y", explain = TRUE), paste(
+    "the graph is not amenable: the possibly causal path from 'x' to the outcomes through 'y'",
+    "starts with the undirected edge x --- y"))
+  # The MPDAG triangle: y --> x and x --- a --- y. x --- a starts no
+  # b-possibly causal path to y, so the graph is amenable for (x, y), and
+  # only the edge y --> x stays open...
+  tri <- c("y -> x", "x -- a", "a -- y")
+  expect_identical(isAdjustmentSet(tri, "a", "x", "y", explain = TRUE),
+                   "the set does not block every proper non-causal path from the exposures to 'y'")
+  # ... but not for (a, x): a --- x.
+  expect_false(isAdjustmentSet(tri, "y", "a", "x"))
+  g <- c("x -> y", "c -- x")
+  expect_true(isAdjustmentSet(g, NULL, "x", "y"))
+  expect_true(isAdjustmentSet(g, "c", "x", "y"))
+  expect_plenkor_error(isAdjustmentSet(c("a -> b", "b <-> c", "c -- d"), NULL, "a", "b"),
+                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
+  expect_plenkor_error(isAdjustmentSet("a -> b", NULL, "a", "b", explain = NA),
+                       "argument 'explain' must be TRUE or FALSE, found a logical vector")
+})
+
+test_that("graphClass() and isAdjustmentSet() agree with pcalg on random CPDAGs and MPDAGs", {
+  skip_if_not_installed("pcalg")
+  set.seed(163)
+  answers <- character()
+  for (k in 1:60) {
+    n <- sample(5:12, 1)
+    r <- randomMpdag(n, stats::runif(1, 0.2, 0.5))
+    nodes <- rownames(r$mpdag)
+    cp <- edgeList(r$cpdag, type = "amat.cpdag")
+    mp <- edgeList(r$mpdag, type = "amat.cpdag")
+    undirected <- !is.null(cp[["---"]])
+    expect_identical(graphClass(cp), if (undirected) "CPDAG" else "DAG")
+    changed <- !identical(r$mpdag, r$cpdag)
+    expect_identical(graphClass(mp), if (!is.null(mp[["---"]])) (if (changed) "MPDAG" else "CPDAG") else "DAG")
+    for (q in 1:3) {
+      s <- sample(n)
+      x <- s[1]
+      y <- s[2]
+      z <- s[-(1:2)][seq_len(sample(0:(n - 2), 1))]
+      for (case in list(list(cp, r$cpdag, "cpdag"), list(mp, r$mpdag, "pdag"))) {
+        ours <- isAdjustmentSet(case[[1]], nodes[z], nodes[x], nodes[y])
+        peer <- pcalg::gac(case[[2]], x, y, z, type = case[[3]])$gac
+        expect_identical(ours, peer, info = paste(deparse1(case[[2]]), x, y, deparse1(z), case[[3]]))
+        answers <- c(answers, paste(case[[3]], ours))
+      }
+    }
+  }
+  expect_true(all(table(answers) > 10))
+})
