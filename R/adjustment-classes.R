@@ -113,13 +113,23 @@ forbiddenNodes <- function(g, cls, handle, ids) {
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
-  # Nodes that X reaches by proper possibly causal paths: from each x without
-  # its parents and the other exposures (see classes.R).
-  from <- numeric()
-  for (x in ids$x) {
-    pa <- parentEdges(g, x)[, 1]
-    from <- c(from, reach(handle, list(V = x, W = union(setdiff(ids$x, x), pa)),
-                          libraryTable("possible-descendants-avoiding")))
+  # In an amenable graph a proper b-possibly causal path leaves X by a directed
+  # edge x --> c, and no later node of it can point back into x (a DAG of the
+  # class orients the path from c as a causal path). So the nodes X reaches
+  # are the b-possible descendants of these c without the other exposures:
+  # from each c without its parents (see classes.R), or from all at once in a
+  # graph without triangles.
+  d <- edgesOf(g, "-->")
+  kids <- unique(d[d[, 1] %in% ids$x & !d[, 2] %in% ids$x, 2])
+  if (length(kids) == 0) return(integer())
+  if (length(triangleApexes(g, seq_along(attr(g, "nodes", exact = TRUE)))) == 0) {
+    from <- reach(handle, list(V = kids, W = ids$x), libraryTable("possible-descendants-avoiding"))
+  } else {
+    from <- numeric()
+    for (c in kids) {
+      from <- c(from, reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])),
+                            libraryTable("possible-descendants-avoiding")))
+    }
   }
   cn <- setdiff(intersect(from, on), ids$x)
   if (length(cn) == 0) return(integer())

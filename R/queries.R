@@ -7,8 +7,9 @@
 #' `dconnected()` tells whether the node sets `x` and `y` are d-connected given
 #' `z`, and `dseparated()` whether they are d-separated; `dconnectedNodes()`
 #' gives every node outside `x` and `z` that is d-connected to `x` given `z`.
-#' In a graph with bidirected edges (`"<->"`, an ADMG) they answer for
-#' m-connection and m-separation. Graphs with undirected edges are refused.
+#' In a graph with bidirected edges (`"<->"`, an ADMG or a MAG) they answer
+#' for m-connection and m-separation. Graphs with undirected edges or circle
+#' marks (PAGs) are refused.
 #'
 #' The argument order is dagitty's, so that either package masking the other
 #' changes no answer. They run the library tables `"dconnected"` (DAGs) and
@@ -29,6 +30,7 @@
 #' @export
 dconnected <- function(graph, x, y, z = NULL) {
   g <- asGraph(graph)
+  needNoCircles(g, "a DAG, an ADMG or a MAG")
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
   table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
@@ -44,6 +46,7 @@ dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
 #' @export
 dconnectedNodes <- function(graph, x, z = NULL) {
   g <- asGraph(graph)
+  needNoCircles(g, "a DAG, an ADMG or a MAG")
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, z = z), "z")
   ix <- ids$x
@@ -199,4 +202,9 @@ isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
     return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
   }
   is.null(reason)
+}
+
+# Refuses a graph with circle marks, naming it a PAG.
+needNoCircles <- function(g, what) {
+  if (any(c("o->", "o-o") %in% names(g))) plenkorError("argument 'graph' is a PAG, expected %s", what)
 }
