@@ -210,3 +210,80 @@ test_that("graphClass() and isAdjustmentSet() agree with pcalg on random CPDAGs 
   }
   expect_true(all(table(answers) > 10))
 })
+
+# pcalg's amat.pag coding of a converted graph of directed and bidirected
+# edges.
+pagAmat <- function(g) {
+  nodes <- attr(g, "nodes")
+  m <- matrix(0, length(nodes), length(nodes), dimnames = list(nodes, nodes))
+  d <- g[["-->"]]
+  b <- g[["<->"]]
+  if (!is.null(d)) {
+    m[d] <- 2
+    m[d[, c(2, 1), drop = FALSE]] <- 3
+  }
+  if (!is.null(b)) {
+    m[b] <- 2
+    m[b[, c(2, 1), drop = FALSE]] <- 2
+  }
+  m
+}
+
+test_that("visible and invisible edges of a MAG decide amenability", {
+  # Graphs without bidirected edges are DAGs; a <-> b makes these MAGs.
+  # c --> x --> y: c is not adjacent to y, so x --> y is visible.
+  expect_true(isAdjustmentSet(c("c -> x", "x -> y", "a <-> b"), NULL, "x", "y"))
+  # Nothing points into x: x --> y may hide a confounder, it is invisible.
+  expect_identical(isAdjustmentSet(c("x -> y", "c -> y", "a <-> b"), NULL, "x", "y", explain = TRUE), paste(
+    "the graph is not amenable: the edge x --> y, the first edge of a proper causal path to the outcomes,",
+    "is not visible"))
+  expect_true(isAdjustmentSet(c("x -> y", "c -> y", "a -> b"), NULL, "x", "y"))
+  # A collider path c <-> q <-> x into x through a parent q of y makes
+  # x --> y visible; with c adjacent to y it does not.
+  expect_true(isAdjustmentSet(c("c <-> q", "q <-> x", "q -> y", "x -> y"), "q", "x", "y"))
+  expect_false(isAdjustmentSet(c("c <-> q", "q <-> x", "x -> y", "c -> y", "q -> y"), "q", "x", "y"))
+})
+
+test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree with dagitty and pcalg", {
+  skip_if_not_installed("dagitty")
+  skip_if_not_installed("pcalg")
+  set.seed(164)
+  answers <- logical()
+  mags <- 0
+  for (k in 1:50) {
+    n <- sample(6:12, 1)
+    nodes <- paste0("v", seq_len(n))
+    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.35, n), arr.ind = TRUE)
+    # Latent nodes with children, so that most MAGs get bidirected edges.
+    parents <- nodes[e[, 1]]
+    latent <- if (length(parents)) sample(unique(parents), min(length(unique(parents)), sample(1:2, 1))) else nodes[1]
+    text <- paste0("dag { ", paste(c(paste0(latent, " [latent]"), nodes,
+                                    if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }")
+    mag <- dagitty::toMAG(dagitty::dagitty(text))
+    g <- edgeList(mag)
+    if (!is.null(g[["---"]])) next
+    observed <- attr(g, "nodes")
+    expect_true(graphClass(g) %in% c("MAG", "DAG"), info = text)
+    mags <- mags + ("<->" %in% names(g))
+    amat <- pagAmat(g)
+    for (q in 1:3) {
+      s <- sample(seq_along(observed))
+      x <- s[1]
+      y <- s[2]
+      z <- s[-(1:2)][seq_len(sample(0:(length(s) - 2), 1))]
+      info <- paste(text, x, y, deparse1(z))
+      expect_identical(dseparated(g, observed[x], observed[y], observed[z]),
+                       dagitty::dseparated(mag, observed[x], observed[y], observed[z]), info = info)
+      ours <- isAdjustmentSet(g, observed[z], observed[x], observed[y])
+      # A graph without bidirected edges is read as a DAG, where every edge
+      # is causal; pcalg's "mag" would call its edges invisible.
+      # (in pcalg's amat.cpdag coding, m[j, i] = 1 for i --> j).
+      peer <- if ("<->" %in% names(g)) pcalg::gac(amat, x, y, z, type = "mag") else
+        pcalg::gac((amat == 3) * 1, x, y, z, type = "dag")
+      expect_identical(ours, peer$gac, info = info)
+      answers <- c(answers, ours)
+    }
+  }
+  expect_gt(mags, 20)
+  expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 15)
+})
