@@ -287,3 +287,30 @@ test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree
   expect_gt(mags, 20)
   expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 15)
 })
+
+test_that("possible descendants and ancestors in PAGs agree with pcalg's possDe()/possAn()", {
+  skip_if_not_installed("pcalg")
+  skip_if_not_installed("RBGL")
+  set.seed(165)
+  circles <- 0
+  for (k in 1:25) {
+    n <- sample(6:10, 1)
+    dag <- pcalg::randomDAG(n, stats::runif(1, 0.2, 0.5), V = paste0("v", seq_len(n)))
+    suff <- list(g = dag, jp = RBGL::johnson.all.pairs.sp(dag))
+    pag <- suppressWarnings(pcalg::dag2pag(suff, pcalg::dsepTest, dag, L = sample(n, 1), alpha = 0.5))
+    amat <- pag@amat
+    g <- edgeList(amat, type = "amat.pag")
+    circles <- circles + any(c("o->", "o-o") %in% names(g))
+    nodes <- attr(g, "nodes")
+    for (i in sample(length(nodes), 2)) {
+      info <- paste(deparse1(amat), i)
+      expect_setequal(possibleDescendants(g, nodes[i]),
+                      nodes[pcalg::possDe(amat, i, possible = TRUE, ds = FALSE, type = "pag")])
+      expect_setequal(possibleAncestors(g, nodes[i]),
+                      nodes[pcalg::possAn(amat, i, possible = TRUE, ds = FALSE, type = "pag")])
+    }
+  }
+  expect_gt(circles, 10)
+  expect_plenkor_error(dseparated(data.frame(from = "a", to = "b", type = "o->"), "a", "b"),
+                       "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG")
+})
