@@ -227,21 +227,25 @@ ancestralAdmg <- function(g) {
   TRUE
 }
 
-# Whether an ancestral graph of directed and bidirected edges is maximal: two
-# non-adjacent nodes joined by an inducing path are m-connected given every
-# set, in particular given their other ancestors, which separate them when no
-# inducing path exists. An inducing path is a path of colliders, so both ends
-# send an arrowhead into one district (set of nodes joined by bidirected
-# edges); only such pairs are tested.
-maximalAdmg <- function(g) {
+# Whether an ancestral graph of directed and bidirected edges is maximal.
+maximalAdmg <- function(g) nrow(inducingPairs(g, first = TRUE)) == 0
+
+# The non-adjacent pairs (rows, smaller node first) of an ancestral graph of
+# directed and bidirected edges joined by an inducing path; with `first`, at
+# most one. Such a pair is m-connected given every set, in particular given
+# the pair's other ancestors, which separate them when no inducing path exists
+# (Richardson and Spirtes 2002). An inducing path is a path of colliders, so
+# both ends send an arrowhead into one district (set of nodes joined by
+# bidirected edges); only such pairs are tested, two searches each.
+inducingPairs <- function(g, first = FALSE) {
   n <- length(attr(g, "nodes", exact = TRUE))
-  b <- g[["<->"]]
-  d <- g[["-->"]]
-  if (is.null(d)) d <- matrix(integer(), 0, 2)
+  b <- edgesOf(g, "<->")
+  d <- edgesOf(g, "-->")
+  found <- matrix(integer(), 0, 2)
+  if (nrow(b) == 0) return(found)
   district <- districts(b, n)
   into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
-  into <- into[!is.na(into[, 2]), , drop = FALSE]
-  into <- unique(into)
+  into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
   handle <- graphHandle(g)
   for (k in unique(into[, 2])) {
@@ -249,13 +253,17 @@ maximalAdmg <- function(g) {
     if (length(ends) < 2) next
     pairs <- t(utils::combn(ends, 2))
     pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% adjacent, , drop = FALSE]
+    pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% pairKey(found[, 1], found[, 2], n), , drop = FALSE]
     for (i in seq_len(nrow(pairs))) {
       ab <- pairs[i, ]
       z <- setdiff(reach(handle, list(V = ab), libraryTable("ancestors")), ab)
-      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) return(FALSE)
+      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
+        found <- rbind(found, ab)
+        if (first) return(found)
+      }
     }
   }
-  TRUE
+  unname(found)
 }
 
 # The district of every node: the connected components of the bidirected
@@ -369,4 +377,82 @@ extendPdag <- function(D, U) {
     if (!found) return(NULL)
   }
   out
+}
+
+#' Latent projection and MAG of a DAG with latent nodes
+#'
+#' `latentProject()` gives the latent projection of a DAG onto its observed
+#' nodes (the nodes not in `latent`), an ADMG: `a --> b` when a directed path
+#' leads from `a` to `b` through latent nodes only, and `a <-> b` when a latent
+#' node has such paths to both. m-separation among observed nodes in the
+#' projection is d-separation in the DAG. `toMAG()` gives the maximal
+#' ancestral graph (MAG) of the DAG over the observed nodes: two observed
+#' nodes are adjacent when no set of observed nodes separates them, and the
+#' edge is `a --> b` when `a` is an ancestor of `b` in the DAG, `a <-> b` when
+#' neither is an ancestor of the other.
+#'
+#' Cost: one search per node for the projection; `toMAG()` adds two searches
+#' per non-adjacent pair of observed nodes that send arrowheads into one
+#' district of the projection, and one per observed node for the ancestry.
+#'
+#' @inheritParams dconnected
+#' @param latent The latent nodes (names, or numbers for a graph without
+#'   names); `NULL` for none.
+#' @return A graph of class `plenkor_graph` over the observed nodes (a
+#'   graph without names keeps its node numbers, as names).
+#' @references Richardson T, Spirtes P (2002). Ancestral graph Markov models.
+#'   Annals of Statistics 30(4).
+#' @examples
+#' g <- c("x -> m -> y", "x <- u -> y")
+#' latentProject(g, "u")
+#' toMAG(c("a -> b", "b <- u -> c", "c <- d"), "u")
+#' @export
+latentProject <- function(graph, latent) {
+  g <- asGraph(graph)
+  projection(g, latent)$graph
+}
+
+#' @rdname latentProject
+#' @export
+toMAG <- function(graph, latent) {
+  g <- asGraph(graph)
+  p <- projection(g, latent)
+  adm <- p$graph
+  n <- length(p$observed)
+  # Adjacent in the MAG: adjacent in the projection, or joined by an inducing
+  # path (see inducingPairs()); each pair then oriented by ancestry.
+  pairs <- rbind(edgesOf(adm, "-->"), edgesOf(adm, "<->"), inducingPairs(adm))
+  pairs <- unique(cbind(pmin(pairs[, 1], pairs[, 2]), pmax(pairs[, 1], pairs[, 2])))
+  handle <- graphHandle(g)
+  obs <- p$ids
+  anc <- lapply(seq_len(n), function(i) reach(handle, list(V = obs[[i]]), libraryTable("ancestors")))
+  iBeforeJ <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 1]]] %in% anc[[pairs[k, 2]]], logical(1))
+  jBeforeI <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 2]]] %in% anc[[pairs[k, 1]]], logical(1))
+  d <- rbind(pairs[iBeforeJ, , drop = FALSE], pairs[jBeforeI, c(2, 1), drop = FALSE])
+  makeGraph(list("-->" = d, "<->" = pairs[!iBeforeJ & !jBeforeI, , drop = FALSE]), p$observed)
+}
+
+# The latent projection of the DAG `g`: list(graph, observed names, ids of the
+# observed nodes in `g`).
+projection <- function(g, latent) {
+  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
+  if (cls != "DAG") plenkorError("argument 'graph' is a %s, expected a DAG", cls)
+  il <- nodeIds(g, latent, "latent", empty = TRUE)
+  nodes <- attr(g, "nodes", exact = TRUE)
+  ids <- setdiff(seq_along(nodes), il)
+  pos <- match(seq_along(nodes), ids)
+  handle <- graphHandle(g)
+  table <- libraryTable("descendants-through")
+  through <- function(v) reach(handle, list(V = v, L = il), table)
+  d <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(ids, function(a) {
+    hit <- setdiff(through(a), c(il, a))
+    if (length(hit)) cbind(pos[a], pos[hit]) else NULL
+  })))
+  b <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(il, function(l) {
+    hit <- sort(pos[setdiff(through(l), il)])
+    if (length(hit) >= 2) t(utils::combn(hit, 2)) else NULL
+  })))
+  # A graph without names keeps its node numbers, as names.
+  observed <- as.character(nodes[ids])
+  list(graph = makeGraph(list("-->" = d, "<->" = b), observed), observed = observed, ids = ids)
 }

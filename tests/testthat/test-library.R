@@ -4,7 +4,8 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
   expect_setequal(tables$name, c("dconnected", "mconnected", "ancestors", "descendants",
                                  "possible-ancestors", "possible-descendants",
                                  "ancestors-avoiding", "forbidden", "backdoor-dconnected",
-                                 "possible-descendants-avoiding"))
+                                 "possible-descendants-avoiding", "possible-ancestors-avoiding",
+                                 "backdoor-mconnected", "descendants-through"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
