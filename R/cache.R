@@ -22,7 +22,7 @@ cacheState$count <- 0
 
 # The edge strings every converted graph is parsed against; each table of the
 # library declares this EDGES line, so one handle serves all of them.
-graphEdges <- "EDGES --> <--, <->, ---"
+graphEdges <- "EDGES --> <--, <->, ---, o-> <-o, o-o"
 
 # Graphs with this many nodes look names up through a name index; below it,
 # match() over the node names costs less than the call into the index.

@@ -11,9 +11,15 @@
 #' prefix, `plenkor::ancestors(g, "x")`, which works in any order.
 #'
 #' @section dagitty:
-#' Shared names: `ancestors()`, `descendants()`, `dconnected()`,
-#' `dseparated()`, `isAdjustmentSet()`. Their arguments come in dagitty's
-#' order, and each package reads the other's graphs:
+#' Shared names: `ancestors()`, `descendants()`, `parents()`, `children()`,
+#' `spouses()`, `neighbours()`, `markovBlanket()`, `dconnected()`,
+#' `dseparated()`, `isAdjustmentSet()`, `adjustmentSets()`,
+#' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
+#' `isAcyclic()`, `toMAG()`, and the marks `exposures()`, `outcomes()`,
+#' `latents()`, `adjustedNodes()` with their replacement forms
+#' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`. Their
+#' arguments come in dagitty's order, and each package reads the other's
+#' graphs:
 #' \itemize{
 #'   \item plenkor attached last: plenkor's functions run, and take a dagitty
 #'     object as they take any graph ([edgeList()] reads it), with the same
@@ -32,13 +38,17 @@
 #'     it, a converted graph's names are its node names, while `names(g)`
 #'     stays the edge kinds everywhere else. The other functions of dagitty
 #'     (`adjustmentSets()`, `paths()`, `impliedConditionalIndependencies()`,
-#'     `exposures()`, ...) take a converted graph as well.
+#'     `exposures()`, ...) take a converted graph as well. dagitty's
+#'     replacement functions (`exposures(g) <- "x"`) give back a dagitty
+#'     object in place of the converted graph; plenkor's keep the converted
+#'     graph and its parse.
 #' }
 #'
 #' @section bnlearn:
-#' Shared names: `ancestors()` and `descendants()`. bnlearn's take a network
-#' (`bn` or `bn.fit`) and one node, `ancestors(x, node)`, and are not generic
-#' functions, so nothing can teach them another class.
+#' Shared names: `ancestors()`, `descendants()`, `parents()`, `children()`
+#' and `spouses()`. bnlearn's take a network (`bn` or `bn.fit`) and one node,
+#' `ancestors(x, node)`, and are not generic functions, so nothing can teach
+#' them another class.
 #' \itemize{
 #'   \item plenkor attached last: plenkor's functions run and take a `bn` as
 #'     well, but their answer includes the given nodes themselves unless

@@ -79,8 +79,10 @@
 #' \code{EDGES -->, <--} declares two unrelated symmetric edges, not one
 #' directed edge. Edge strings contain no white space; more than two strings
 #' in a piece, the same string twice, or an empty piece are errors. The
-#' library's tables all declare \code{EDGES --> <--, <->, ---}: one
-#' directed edge and two symmetric ones (bidirected and undirected).
+#' library's tables all declare \code{EDGES --> <--, <->, ---, o-> <-o, o-o}:
+#' one directed edge, two symmetric ones (bidirected and undirected) and the
+#' two edges of PAGs with circle marks, \code{o->} (seen as \code{<-o} from
+#' its arrowhead) and the symmetric \code{o-o}.
 #'
 #' The graph is a list of two-column matrices named by edge strings, one
 #' row per edge, for example

@@ -1,7 +1,8 @@
 # Graphs with node names: the generic edgeList() and the object it returns.
 #
-# A converted graph is the list reach() reads, with at most the three elements
-# "-->", "<->" and "---" (in this order, empty kinds left out), each a
+# A converted graph is the list reach() reads, with at most the five elements
+# "-->", "<->", "---", "o->" and "o-o" (in this order, empty kinds left out;
+# the last two are the circle marks of PAGs), each a
 # two-column integer matrix of node numbers. Node i is attr(, "nodes")[i]: node
 # names, or the numbers 1..n for a graph without names. Attribute "cache" is
 # the token under which this process keeps the graph's parsed Graph handle and
@@ -19,8 +20,9 @@
 #' parsed form between calls.
 #'
 #' The result is a list of two-column integer matrices named by the edge
-#' strings `"-->"` (directed), `"<->"` (bidirected) and `"---"` (undirected),
-#' with only the kinds that occur, of class `c("plenkor_graph", "list")`.
+#' strings `"-->"` (directed), `"<->"` (bidirected), `"---"` (undirected) and
+#' the two edges of PAGs with circle marks, `"o->"` and `"o-o"`, with only the
+#' kinds that occur, of class `c("plenkor_graph", "list")`.
 #' Attribute `"nodes"` holds the node names in graph order (node `i` of the
 #' matrices is `nodes[i]`), or the numbers `1:n` for a matrix without names.
 #' Repeated edges are kept once; self-loops are refused.
@@ -50,7 +52,10 @@ edgeList.default <- function(x, ...) {
 }
 
 # The edge strings of a converted graph, in the order the graph keeps them.
+# "-->" and "o->" are asymmetric (the library's tables see them from the other
+# end as "<--" and "<-o"); the others are symmetric.
 edgeKinds <- c("-->", "<->", "---", "o->", "o-o")
+directedKinds <- c("-->", "o->")
 
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
@@ -74,7 +79,7 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL) 
                    arg, visible(nodes[a[loop[1]]]))
     }
     # A symmetric edge is the same edge read from either end.
-    if (!kind %in% c("-->", "o->")) {
+    if (!kind %in% directedKinds) {
       swap <- a > b
       if (any(swap)) {
         m <- cbind(pmin(a, b), pmax(a, b))
@@ -128,13 +133,14 @@ numberEdges <- function(from, to, nodes, arg) {
 # The kind of a converted graph, from the edge kinds it holds.
 graphKind <- function(g) {
   has <- edgeKinds %in% names(g)
-  if (has[3] && has[2]) "mixed graph" else if (has[3]) "PDAG" else if (has[2]) "ADMG" else "DAG"
+  if (has[4] || has[5]) "PAG" else if (has[3] && has[2]) "mixed graph" else if (has[3]) "PDAG" else if (has[2]) "ADMG" else "DAG"
 }
 
 # Edge strings users may write, and the kind each one stands for ("<-" and
-# "<--" are "-->" read from the other end).
+# "<--" are "-->" read from the other end, "<-o" is "o->" so read).
 arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
-                "<->" = "<->", "--" = "---", "---" = "---")
+                "<->" = "<->", "--" = "---", "---" = "---",
+                "o->" = "o->", "<-o" = "<-o", "o-o" = "o-o")
 
 # Builds a converted graph from edges given by endpoint names and kinds as in
 # arrowKinds' values (one kind for all edges, or one per edge).
@@ -149,18 +155,18 @@ edgesByName <- function(from, to, kind, nodes, arg) {
   b <- num$to
   if (length(kind) == 1) {
     kinds <- kind
-    if (kind == "<--") {
+    if (kind %in% c("<--", "<-o")) {
       a <- num$to
       b <- num$from
-      kinds <- "-->"
+      kinds <- sub("<-(.)", "\\1->", kind)
     }
     edges <- list(cbind(a, b, deparse.level = 0))
     names(edges) <- kinds
   } else {
-    back <- kind == "<--"
+    back <- kind %in% c("<--", "<-o")
     a[back] <- num$to[back]
     b[back] <- num$from[back]
-    kind[back] <- "-->"
+    kind[back] <- sub("<-(.)", "\\1->", kind[back])
     edges <- lapply(edgeKinds, function(k) cbind(a[kind == k], b[kind == k], deparse.level = 0))
     names(edges) <- edgeKinds
   }

@@ -1,18 +1,28 @@
 # Square matrices. "adjacency": m[i, j] != 0 is i --> j, and a pair set both
 # ways is i --- j. "amat.cpdag" is pcalg's coding, which is transposed:
-# m[i, j] = 1 with m[j, i] = 0 is j --> i, both 1 is i --- j.
+# m[i, j] = 1 with m[j, i] = 0 is j --> i, both 1 is i --- j, both 2 is
+# pcalg's bidirected edge for conflicting orientations, i <-> j. "amat.pag" is
+# pcalg's coding of edge marks: m[i, j] is the mark at j of the edge between i
+# and j, 1 a circle, 2 an arrowhead, 3 a tail (see pagEdges() in
+# graph-pcalg.R).
 
 #' @describeIn edgeList A square numeric or logical matrix; `type` says how it
 #'   codes the edges: `"adjacency"` (`m[i, j] != 0` is `i --> j`, a pair set
-#'   both ways is `i --- j`) or `"amat.cpdag"` (pcalg's transposed coding:
-#'   `m[i, j] = 1` with `m[j, i] = 0` is `j --> i`, both 1 is `i --- j`). Row or
-#'   column names give the node names; without them the nodes are numbered.
-#' @param type For a matrix, how it codes the edges: `"adjacency"` or
-#'   `"amat.cpdag"`.
+#'   both ways is `i --- j`), `"amat.cpdag"` (pcalg's transposed coding:
+#'   `m[i, j] = 1` with `m[j, i] = 0` is `j --> i`, both 1 is `i --- j`, and
+#'   both 2 is pcalg's bidirected edge `i <-> j`, which `pc()` uses to mark
+#'   conflicting orientations) or `"amat.pag"` (pcalg's coding of MAGs and
+#'   PAGs: `m[i, j]` is the mark at `j`, 1 a circle, 2 an arrowhead, 3 a tail;
+#'   so `m[i, j] = 2, m[j, i] = 3` is `i --> j`, 2 and 2 is `i <-> j`, 2 and 1
+#'   is `i o-> j`, 1 and 1 is `i o-o j`, 3 and 3 is `i --- j`; edges with a
+#'   tail and a circle are refused). Row or column names give the node names;
+#'   without them the nodes are numbered.
+#' @param type For a matrix, how it codes the edges: `"adjacency"`,
+#'   `"amat.cpdag"` or `"amat.pag"`.
 #' @export
-edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag"), ...) {
-  if (!is.character(type) || length(type) < 1 || !type[[1]] %in% c("adjacency", "amat.cpdag")) {
-    plenkorError("argument 'type' must be \"adjacency\" or \"amat.cpdag\", found %s",
+edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag", "amat.pag"), ...) {
+  if (!is.character(type) || length(type) < 1 || !type[[1]] %in% c("adjacency", "amat.cpdag", "amat.pag")) {
+    plenkorError("argument 'type' must be \"adjacency\", \"amat.cpdag\" or \"amat.pag\", found %s",
                  if (is.character(type) && length(type) >= 1) sprintf("\"%s\"", type[[1]]) else describe(type))
   }
   type <- type[[1]]
@@ -34,12 +44,24 @@ edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag"), ...) {
     plenkorError("argument 'x' has a self-loop at node '%s', expected edges between two different nodes",
                  if (is.null(nodes)) i else nodes[[i]])
   }
+  if (type == "amat.pag") return(pagEdges(x, nodes))
+  bidirected <- NULL
   if (type == "amat.cpdag") {
-    if (any(x != 0 & x != 1)) {
-      plenkorError("argument 'x' of type \"amat.cpdag\" must hold only 0 and 1, found %s",
-                   format(x[x != 0 & x != 1][[1]]))
+    if (any(x != 0 & x != 1 & x != 2)) {
+      plenkorError("argument 'x' of type \"amat.cpdag\" must hold only 0, 1 and 2, found %s",
+                   format(x[x != 0 & x != 1 & x != 2][[1]]))
     }
-    set <- t(set)
+    two <- x == 2
+    if (any(two != t(two))) {
+      at <- which(two & !t(two), arr.ind = TRUE)[1, ]
+      plenkorError(paste("argument 'x' of type \"amat.cpdag\" has code 2 at [%s, %s] but not at [%s, %s];",
+                         "pcalg uses 2 only in pairs, for a bidirected edge that marks conflicting orientations"),
+                   nodeLabel(nodes, at[[1]]), nodeLabel(nodes, at[[2]]),
+                   nodeLabel(nodes, at[[2]]), nodeLabel(nodes, at[[1]]))
+    }
+    bidirected <- which(two & upper.tri(two), arr.ind = TRUE)
+    bidirected <- bidirected[order(bidirected[, 1], bidirected[, 2]), , drop = FALSE]
+    set <- t(set & !two)
   }
   pairs <- which(set, arr.ind = TRUE)
   both <- set[pairs[, c(2, 1), drop = FALSE]]
@@ -48,17 +70,19 @@ edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag"), ...) {
   # which() walks column by column; edges are kept in row order.
   directed <- directed[order(directed[, 1], directed[, 2]), , drop = FALSE]
   undirected <- undirected[order(undirected[, 1], undirected[, 2]), , drop = FALSE]
-  makeGraph(list("-->" = directed, "---" = undirected), nodes, nrow(x))
+  makeGraph(list("-->" = directed, "<->" = bidirected, "---" = undirected), nodes, nrow(x))
 }
 
+nodeLabel <- function(nodes, i) if (is.null(nodes)) as.character(i) else nodes[[i]]
+
 #' @describeIn edgeList pcalg's adjacency matrix of class `amat` (from
-#'   `as(fit, "amat")`) of type `"cpdag"`.
+#'   `as(fit, "amat")`) of type `"cpdag"` or `"pag"`.
 #' @export
 edgeList.amat <- function(x, ...) {
   kind <- attr(x, "type")
-  if (!identical(kind, "cpdag")) {
-    plenkorError("argument 'x' must be an amat of type \"cpdag\", found type %s",
+  if (!(identical(kind, "cpdag") || identical(kind, "pag"))) {
+    plenkorError("argument 'x' must be an amat of type \"cpdag\" or \"pag\", found type %s",
                  if (is.character(kind)) sprintf("\"%s\"", kind[[1]]) else describe(kind))
   }
-  edgeList(matrix(unclass(x), nrow(x), dimnames = dimnames(x)), type = "amat.cpdag")
+  edgeList(matrix(unclass(x), nrow(x), dimnames = dimnames(x)), type = paste0("amat.", kind))
 }

@@ -11,7 +11,7 @@ libraryHandles <- new.env(parent = emptyenv())
 #' table in the package's `ruletables` folder. `ruletables()` lists them;
 #' `ruletableFile()` gives the path of one, for [reach()], [reachNodes()],
 #' [parseRuletable()] or for reading. Every table declares the edges
-#' `EDGES --> <--, <->, ---`, so a graph from [edgeList()] suits each of them.
+#' `EDGES --> <--, <->, ---, o-> <-o, o-o`, so a graph from [edgeList()] suits each of them.
 #'
 #' @param name The table's name, as in the `name` column of `ruletables()`.
 #' @return `ruletableFile()`: the path of the table's file. `ruletables()`: a

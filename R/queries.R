@@ -7,8 +7,9 @@
 #' `dconnected()` tells whether the node sets `x` and `y` are d-connected given
 #' `z`, and `dseparated()` whether they are d-separated; `dconnectedNodes()`
 #' gives every node outside `x` and `z` that is d-connected to `x` given `z`.
-#' In a graph with bidirected edges (`"<->"`, an ADMG) they answer for
-#' m-connection and m-separation. Graphs with undirected edges are refused.
+#' In a graph with bidirected edges (`"<->"`, an ADMG or a MAG) they answer
+#' for m-connection and m-separation. Graphs with undirected edges or circle
+#' marks (PAGs) are refused.
 #'
 #' The argument order is dagitty's, and dagitty's functions of these names
 #' take a converted graph too, so with both packages attached a question gets
@@ -32,6 +33,7 @@
 dconnected <- function(graph, x, y, z = NULL) {
   needArguments("graph", "x", "y")
   g <- asGraph(graph)
+  needNoCircles(g, "a DAG, an ADMG or a MAG")
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
   table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
@@ -48,6 +50,7 @@ dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
 dconnectedNodes <- function(graph, x, z = NULL) {
   needArguments("graph", "x")
   g <- asGraph(graph)
+  needNoCircles(g, "a DAG, an ADMG or a MAG")
   needKinds(g, "---", "a DAG or an ADMG")
   ids <- nodeIdSets(g, list(x = x, z = z), "z")
   ix <- ids$x
@@ -60,11 +63,39 @@ dconnectedNodes <- function(graph, x, z = NULL) {
 #' Ancestors and descendants
 #'
 #' The nodes with a directed path into (`ancestors()`) or from
-#' (`descendants()`) a node of `v`, and in a CPDAG or other graph with
-#' undirected edges those with a possibly directed path, made of undirected
-#' edges and edges pointing the right way (`possibleAncestors()`,
-#' `possibleDescendants()`). Bidirected edges are never followed.
+#' (`descendants()`) a node of `v`, and in a CPDAG, MPDAG, PAG or other graph
+#' with undirected edges or circle marks those with a possibly directed path
+#' (`possibleAncestors()`, `possibleDescendants()`): a path of edges without
+#' an arrowhead at the earlier node, that is undirected edges, `o-o`, and
+#' `-->` and `o->` in their direction. Bidirected edges are never followed.
 #'
+#' In a graph of directed and undirected edges only (a CPDAG or an MPDAG, a
+#' CPDAG with background knowledge) the paths are the b-possibly causal paths
+#' of Perkovic, Kalisch and Maathuis (2017): a path must moreover have no edge
+#' from a later node back to an earlier one. In `y --> x, x --- a, a --- y`
+#' the possible descendants of `x` are `x` and `a`, not `y`. The possible
+#' descendants of a node x are the nodes the plain walk reaches from x in the
+#' graph without the parents of x. This is exact in every MPDAG (a PDAG
+#' closed under Meek's rules 1 and 2 without directed cycles): the shortest
+#' path from x to y in the graph without the parents of x has no edge x --> w
+#' or x --- w to a later node (it would be shorter), and when an edge w --> v
+#' goes back from a later node w to an earlier v, the one with w and v closest
+#' on the path makes, by Meek's rules, a triangle v --- u --- w, w --> v of
+#' three consecutive nodes, and then w --> every node before v down to x: w
+#' is a parent of x, which the path avoids. The same result, one search from
+#' each node, gives the possible ancestors.
+#'
+#' Cost: one search (the table `"possible-descendants"` or
+#' `"possible-ancestors"`, see [ruletables()]) in every graph without a
+#' triangle `p --> a, a --- b, b --- p`, every CPDAG among them. With such a
+#' triangle, `possibleDescendants()` searches again (table
+#' `"possible-descendants-avoiding"`) from each node of `v` one of whose
+#' parents the first search reached; `possibleAncestors()` searches again from
+#' each node reached that has a parent at the tip of such a triangle.
+#'
+#' @references Perkovic E, Kalisch M, Maathuis MH (2017). Interpreting and
+#'   using CPDAGs with background knowledge. Proceedings of the 33rd
+#'   Conference on Uncertainty in Artificial Intelligence (UAI).
 #' @inheritParams dconnected
 #' @param v Node names (numbers for a graph without names), at least one.
 #' @param proper `FALSE` to include the nodes of `v` themselves, `TRUE` to
@@ -98,7 +129,14 @@ relatives <- function(graph, v, proper, table) {
   if (!is.logical(proper) || length(proper) != 1 || is.na(proper)) {
     plenkorError("argument 'proper' must be TRUE or FALSE, found %s", describe(proper))
   }
-  reached <- reach(graphHandle(g), list(V = iv), libraryTable(table))
+  handle <- graphHandle(g)
+  reached <- reach(handle, list(V = iv), libraryTable(table))
+  # In an MPDAG a possibly causal path must not turn back to an earlier node,
+  # which the table cannot see; see classes.R.
+  if (isPartiallyDirected(g)) {
+    if (table == "possible-descendants") reached <- pdagPossibleDescendants(g, handle, iv, reached)
+    if (table == "possible-ancestors") reached <- pdagPossibleAncestors(g, handle, iv, reached)
+  }
   if (proper) reached <- reached[!reached %in% iv]
   nodesInOrder(g, reached)
 }
@@ -106,39 +144,74 @@ relatives <- function(graph, v, proper, table) {
 #' Covariate adjustment
 #'
 #' Whether the nodes `z` are a valid adjustment set for the effect of
-#' `exposure` on `outcome` in a DAG, by the generalized adjustment criterion:
-#' no node of `z` is a descendant of a node other than the exposures on a
-#' proper causal path (a directed path from an exposure to an outcome that
-#' meets no other exposure), and `z` blocks every proper non-causal path. It
-#' takes at most three [reach()] calls, with the library tables
-#' `"ancestors-avoiding"`, `"forbidden"` and `"backdoor-dconnected"`.
+#' `exposure` on `outcome`, by the generalized adjustment criterion of
+#' Perkovic, Textor, Kalisch and Maathuis (2018), in a DAG, CPDAG, MPDAG,
+#' ADMG or MAG (see [graphClass()]):
+#' \enumerate{
+#'   \item the graph is amenable: every proper possibly causal path from an
+#'     exposure to an outcome starts with an edge out of the exposure that is
+#'     directed (CPDAG, MPDAG; in an MPDAG the paths are b-possibly causal,
+#'     see [possibleDescendants()]) or visible (MAG); DAGs and ADMGs always
+#'     are;
+#'   \item no node of `z` is a (possible) descendant of a node other than the
+#'     exposures on a proper (possibly) causal path (a path from an exposure
+#'     to an outcome that meets no other exposure);
+#'   \item `z` blocks every proper non-causal path: it m-separates exposures
+#'     and outcomes in the proper back-door graph, for a CPDAG or MPDAG that
+#'     of one DAG of the class.
+#' }
+#' In a graph that is not amenable no set is an adjustment set, and the answer
+#' is `FALSE`; `explain = TRUE` tells which condition fails.
+#'
+#' Cost: a DAG or an ADMG takes at most three [reach()] calls, with the
+#' library tables `"ancestors-avoiding"`, `"forbidden"` and
+#' `"backdoor-dconnected"` (`"backdoor-mconnected"` with bidirected edges); a
+#' MAG adds one visibility test per first edge of a proper causal path. A
+#' CPDAG or MPDAG is classified and extended to a DAG as dense matrices
+#' (O(n^3)), and takes one search per exposure and per undirected edge out of
+#' the exposures in an MPDAG with a triangle `p --> a --- b --- p`.
 #'
 #' @inheritParams dconnected
 #' @param z The adjustment nodes; `NULL` for the empty set.
 #' @param exposure,outcome Node names (numbers for a graph without names), at
 #'   least one each; `z`, `exposure` and `outcome` must not share nodes.
-#' @return `TRUE` or `FALSE`.
+#' @param explain `TRUE` to return the reason as text instead of `TRUE` or
+#'   `FALSE`.
+#' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
+#'   not an adjustment set, or that it is one.
+#' @references Perkovic E, Textor J, Kalisch M, Maathuis MH (2018). Complete
+#'   graphical characterization and construction of adjustment sets in Markov
+#'   equivalence classes of ancestral graphs. Journal of Machine Learning
+#'   Research 18(220). van der Zander B, Liskiewicz M (2016). Separators and
+#'   adjustment sets in Markov equivalent DAGs. AAAI.
 #' @examples
 #' g <- edgeList("dag { x -> y ; x <- c -> y ; x -> m -> y ; y -> d }")
 #' isAdjustmentSet(g, "c", "x", "y")
 #' isAdjustmentSet(g, NULL, "x", "y")
-#' isAdjustmentSet(g, c("c", "m"), "x", "y")
+#' isAdjustmentSet(g, c("c", "m"), "x", "y", explain = TRUE)
+#' # A CPDAG that is not amenable: x --- y may point either way.
+#' isAdjustmentSet(c("x -- y"), NULL, "x", "y", explain = TRUE)
 #' @export
-isAdjustmentSet <- function(graph, z, exposure, outcome) {
+isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
   needArguments("graph", "z", "exposure", "outcome")
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
+    plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
+  }
+  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
+  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
+    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
+  }
+  if (cls == "DAG") needAcyclic(g)
   ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
-  iz <- ids$z
-  ix <- ids$exposure
-  iy <- ids$outcome
-  handle <- graphHandle(g)
-  # Nodes that reach an outcome without passing an exposure; those an exposure
-  # reaches the same way lie on proper causal paths.
-  toOutcome <- reach(handle, list(V = iy, W = ix), libraryTable("ancestors-avoiding"))
-  forbidden <- reach(handle, list(X = ix, C = toOutcome), libraryTable("forbidden"))
-  if (any(iz %in% forbidden)) return(FALSE)
-  connected <- reach(handle, list(X = ix, Z = iz, C = toOutcome), libraryTable("backdoor-dconnected"))
-  !any(iy %in% connected)
+  reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
+  if (explain) {
+    return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
+  }
+  is.null(reason)
+}
+
+# Refuses a graph with circle marks, naming it a PAG.
+needNoCircles <- function(g, what) {
+  if (any(c("o->", "o-o") %in% names(g))) plenkorError("argument 'graph' is a PAG, expected %s", what)
 }

@@ -5,8 +5,9 @@
 # and dagitty, bnlearn and pcalg where installed. Every row must return the
 # same node set (X and Z left out, since the peers leave them out). Then the
 # conversions, the 3-node call and the R layer's queries on small graphs, graphs
-# of 10^6 (10^7) named nodes, a ruletable of 8192 edge strings and 10^3 queries
-# on one and on two workers.
+# of 10^6 (10^7) named nodes, a ruletable of 8192 edge strings, 10^3 queries
+# on one and on two workers, and possible descendants in an MPDAG against a
+# CPDAG.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -334,6 +335,14 @@ stopCluster(cl)
 add(1e5, NA, "10^3 dseparated() by name, 2 PSOCK workers", psock_seconds,
     sprintf("throughput %.2fx of 1 worker; graph sent and parsed once per worker each round",
             median(rounds[, "one"]) / psock_seconds))
+
+# possibleDescendants() on an MPDAG, whose background knowledge needs a second
+# search, against the CPDAG it refines (bench/mpdag-bench.R, in a child).
+said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/mpdag-bench.R", "30000", "100"), stdout = TRUE)
+figures <- as.numeric(strsplit(trimws(said[length(said)]), " +")[[1]])
+add(figures[[1]], figures[[2]], "possibleDescendants, CPDAG (one search)", figures[[3]], "")
+add(figures[[1]], figures[[2]], "possibleDescendants, MPDAG (two searches)", figures[[4]],
+    sprintf("%.2fx the CPDAG query", figures[[4]] / figures[[3]]))
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]

@@ -29,10 +29,36 @@ The node names in graph order.
 }
 \description{
 The nodes with a directed path into (\code{ancestors()}) or from
-(\code{descendants()}) a node of \code{v}, and in a CPDAG or other graph with
-undirected edges those with a possibly directed path, made of undirected
-edges and edges pointing the right way (\code{possibleAncestors()},
-\code{possibleDescendants()}). Bidirected edges are never followed.
+(\code{descendants()}) a node of \code{v}, and in a CPDAG, MPDAG, PAG or other graph
+with undirected edges or circle marks those with a possibly directed path
+(\code{possibleAncestors()}, \code{possibleDescendants()}): a path of edges without
+an arrowhead at the earlier node, that is undirected edges, \code{o-o}, and
+\verb{-->} and \verb{o->} in their direction. Bidirected edges are never followed.
+}
+\details{
+In a graph of directed and undirected edges only (a CPDAG or an MPDAG, a
+CPDAG with background knowledge) the paths are the b-possibly causal paths
+of Perkovic, Kalisch and Maathuis (2017): a path must moreover have no edge
+from a later node back to an earlier one. In \verb{y --> x, x --- a, a --- y}
+the possible descendants of \code{x} are \code{x} and \code{a}, not \code{y}. The possible
+descendants of a node x are the nodes the plain walk reaches from x in the
+graph without the parents of x. This is exact in every MPDAG (a PDAG
+closed under Meek's rules 1 and 2 without directed cycles): the shortest
+path from x to y in the graph without the parents of x has no edge x --> w
+or x --- w to a later node (it would be shorter), and when an edge w --> v
+goes back from a later node w to an earlier v, the one with w and v closest
+on the path makes, by Meek's rules, a triangle v --- u --- w, w --> v of
+three consecutive nodes, and then w --> every node before v down to x: w
+is a parent of x, which the path avoids. The same result, one search from
+each node, gives the possible ancestors.
+
+Cost: one search (the table \code{"possible-descendants"} or
+\code{"possible-ancestors"}, see \code{\link[=ruletables]{ruletables()}}) in every graph without a
+triangle \verb{p --> a, a --- b, b --- p}, every CPDAG among them. With such a
+triangle, \code{possibleDescendants()} searches again (table
+\code{"possible-descendants-avoiding"}) from each node of \code{v} one of whose
+parents the first search reached; \code{possibleAncestors()} searches again from
+each node reached that has a parent at the tip of such a triangle.
 }
 \examples{
 g <- edgeList("pdag { a -> b -- c ; c -> d ; e -> a }")
@@ -40,6 +66,11 @@ ancestors(g, "b")
 descendants(g, "a", proper = TRUE)
 possibleDescendants(g, "b")
 possibleAncestors(g, "c")
+}
+\references{
+Perkovic E, Kalisch M, Maathuis MH (2017). Interpreting and
+using CPDAGs with background knowledge. Proceedings of the 33rd
+Conference on Uncertainty in Artificial Intelligence (UAI).
 }
 \seealso{
 \code{\link{dconnected}}, \code{\link{reachNodes}};

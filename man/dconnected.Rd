@@ -29,8 +29,9 @@ each; \code{x}, \code{y} and \code{z} must not share nodes.}
 \code{dconnected()} tells whether the node sets \code{x} and \code{y} are d-connected given
 \code{z}, and \code{dseparated()} whether they are d-separated; \code{dconnectedNodes()}
 gives every node outside \code{x} and \code{z} that is d-connected to \code{x} given \code{z}.
-In a graph with bidirected edges (\code{"<->"}, an ADMG) they answer for
-m-connection and m-separation. Graphs with undirected edges are refused.
+In a graph with bidirected edges (\code{"<->"}, an ADMG or a MAG) they answer
+for m-connection and m-separation. Graphs with undirected edges or circle
+marks (PAGs) are refused.
 }
 \details{
 The argument order is dagitty's, and dagitty's functions of these names

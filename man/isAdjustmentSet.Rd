@@ -4,7 +4,7 @@
 \alias{isAdjustmentSet}
 \title{Covariate adjustment}
 \usage{
-isAdjustmentSet(graph, z, exposure, outcome)
+isAdjustmentSet(graph, z, exposure, outcome, explain = FALSE)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
@@ -14,24 +14,58 @@ isAdjustmentSet(graph, z, exposure, outcome)
 
 \item{exposure, outcome}{Node names (numbers for a graph without names), at
 least one each; \code{z}, \code{exposure} and \code{outcome} must not share nodes.}
+
+\item{explain}{\code{TRUE} to return the reason as text instead of \code{TRUE} or
+\code{FALSE}.}
 }
 \value{
-\code{TRUE} or \code{FALSE}.
+\code{TRUE} or \code{FALSE}; with \code{explain = TRUE} a sentence: why the set is
+not an adjustment set, or that it is one.
 }
 \description{
 Whether the nodes \code{z} are a valid adjustment set for the effect of
-\code{exposure} on \code{outcome} in a DAG, by the generalized adjustment criterion:
-no node of \code{z} is a descendant of a node other than the exposures on a
-proper causal path (a directed path from an exposure to an outcome that
-meets no other exposure), and \code{z} blocks every proper non-causal path. It
-takes at most three \code{\link[=reach]{reach()}} calls, with the library tables
-\code{"ancestors-avoiding"}, \code{"forbidden"} and \code{"backdoor-dconnected"}.
+\code{exposure} on \code{outcome}, by the generalized adjustment criterion of
+Perkovic, Textor, Kalisch and Maathuis (2018), in a DAG, CPDAG, MPDAG,
+ADMG or MAG (see \code{\link[=graphClass]{graphClass()}}):
+\enumerate{
+\item the graph is amenable: every proper possibly causal path from an
+exposure to an outcome starts with an edge out of the exposure that is
+directed (CPDAG, MPDAG; in an MPDAG the paths are b-possibly causal,
+see \code{\link[=possibleDescendants]{possibleDescendants()}}) or visible (MAG); DAGs and ADMGs always
+are;
+\item no node of \code{z} is a (possible) descendant of a node other than the
+exposures on a proper (possibly) causal path (a path from an exposure
+to an outcome that meets no other exposure);
+\item \code{z} blocks every proper non-causal path: it m-separates exposures
+and outcomes in the proper back-door graph, for a CPDAG or MPDAG that
+of one DAG of the class.
+}
+In a graph that is not amenable no set is an adjustment set, and the answer
+is \code{FALSE}; \code{explain = TRUE} tells which condition fails.
+}
+\details{
+Cost: a DAG or an ADMG takes at most three \code{\link[=reach]{reach()}} calls, with the
+library tables \code{"ancestors-avoiding"}, \code{"forbidden"} and
+\code{"backdoor-dconnected"} (\code{"backdoor-mconnected"} with bidirected edges); a
+MAG adds one visibility test per first edge of a proper causal path. A
+CPDAG or MPDAG is classified and extended to a DAG as dense matrices
+(O(n^3)), and takes one search per exposure and per undirected edge out of
+the exposures in an MPDAG with a triangle \verb{p --> a --- b --- p}.
 }
 \examples{
 g <- edgeList("dag { x -> y ; x <- c -> y ; x -> m -> y ; y -> d }")
 isAdjustmentSet(g, "c", "x", "y")
 isAdjustmentSet(g, NULL, "x", "y")
-isAdjustmentSet(g, c("c", "m"), "x", "y")
+isAdjustmentSet(g, c("c", "m"), "x", "y", explain = TRUE)
+# A CPDAG that is not amenable: x --- y may point either way.
+isAdjustmentSet(c("x -- y"), NULL, "x", "y", explain = TRUE)
+}
+\references{
+Perkovic E, Textor J, Kalisch M, Maathuis MH (2018). Complete
+graphical characterization and construction of adjustment sets in Markov
+equivalence classes of ancestral graphs. Journal of Machine Learning
+Research 18(220). van der Zander B, Liskiewicz M (2016). Separators and
+adjustment sets in Markov equivalent DAGs. AAAI.
 }
 \seealso{
 \code{\link{dconnected}}; \code{\link{ruletables}} for the tables

@@ -14,9 +14,15 @@ prefix, \code{plenkor::ancestors(g, "x")}, which works in any order.
 }
 \section{dagitty}{
 
-Shared names: \code{ancestors()}, \code{descendants()}, \code{dconnected()},
-\code{dseparated()}, \code{isAdjustmentSet()}. Their arguments come in dagitty's
-order, and each package reads the other's graphs:
+Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{children()},
+\code{spouses()}, \code{neighbours()}, \code{markovBlanket()}, \code{dconnected()},
+\code{dseparated()}, \code{isAdjustmentSet()}, \code{adjustmentSets()},
+\code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
+\code{isAcyclic()}, \code{toMAG()}, and the marks \code{exposures()}, \code{outcomes()},
+\code{latents()}, \code{adjustedNodes()} with their replacement forms
+\verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}. Their
+arguments come in dagitty's order, and each package reads the other's
+graphs:
 \itemize{
 \item plenkor attached last: plenkor's functions run, and take a dagitty
 object as they take any graph (\code{\link[=edgeList]{edgeList()}} reads it), with the same
@@ -35,15 +41,19 @@ for \code{names(x)} before converting; to dagitty's own code, and only to
 it, a converted graph's names are its node names, while \code{names(g)}
 stays the edge kinds everywhere else. The other functions of dagitty
 (\code{adjustmentSets()}, \code{paths()}, \code{impliedConditionalIndependencies()},
-\code{exposures()}, ...) take a converted graph as well.
+\code{exposures()}, ...) take a converted graph as well. dagitty's
+replacement functions (\code{exposures(g) <- "x"}) give back a dagitty
+object in place of the converted graph; plenkor's keep the converted
+graph and its parse.
 }
 }
 
 \section{bnlearn}{
 
-Shared names: \code{ancestors()} and \code{descendants()}. bnlearn's take a network
-(\code{bn} or \code{bn.fit}) and one node, \code{ancestors(x, node)}, and are not generic
-functions, so nothing can teach them another class.
+Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{children()}
+and \code{spouses()}. bnlearn's take a network (\code{bn} or \code{bn.fit}) and one node,
+\code{ancestors(x, node)}, and are not generic functions, so nothing can teach
+them another class.
 \itemize{
 \item plenkor attached last: plenkor's functions run and take a \code{bn} as
 well, but their answer includes the given nodes themselves unless

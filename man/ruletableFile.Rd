@@ -23,7 +23,7 @@ plenkor ships the ruletables that its query functions run, one file per
 table in the package's \code{ruletables} folder. \code{ruletables()} lists them;
 \code{ruletableFile()} gives the path of one, for \code{\link[=reach]{reach()}}, \code{\link[=reachNodes]{reachNodes()}},
 \code{\link[=parseRuletable]{parseRuletable()}} or for reading. Every table declares the edges
-\verb{EDGES --> <--, <->, ---}, so a graph from \code{\link[=edgeList]{edgeList()}} suits each of them.
+\verb{EDGES --> <--, <->, ---, o-> <-o, o-o}, so a graph from \code{\link[=edgeList]{edgeList()}} suits each of them.
 }
 \examples{
 ruletables()[, c("name", "sets")]

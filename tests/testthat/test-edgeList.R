@@ -130,22 +130,22 @@ test_that("wrong or ambiguous graphs are refused naming the argument", {
     list(quote(edgeList(structure("a -> b", class = "dagitty"))), "argument 'x': expected a graph like 'dag { a -> b }', found 'a'"),
     list(quote(edgeList(data.frame(a = 1, b = 2))), "argument 'x' must have columns 'from' and 'to', found 'a', 'b'"),
     list(quote(edgeList(data.frame(from = "a", to = "b", type = "=>"))),
-         "argument 'x' has edge type '=>' in row 1, expected one of '->', '-->', '<-', '<--', '<->', '--', '---'"),
+         "argument 'x' has edge type '=>' in row 1, expected one of '->', '-->', '<-', '<--', '<->', '--', '---', 'o->', '<-o', 'o-o'"),
     list(quote(edgeList(data.frame(from = c("a", NA), to = c("b", "c")))),
          "argument 'x' must have no NA in columns 'from', 'to' and 'type', found NA in row 2"),
     list(quote(edgeList(matrix(0, 2, 3))), "argument 'x' must be a square matrix, found 2 rows and 3 columns"),
     list(quote(edgeList(matrix("a", 2, 2))), "argument 'x' must be a numeric or logical matrix, found a character matrix"),
     list(quote(edgeList(matrix(c(0, NA, 1, 0), 2))), "argument 'x' must have no NA entries, found 1"),
     list(quote(edgeList(diag(2))), "argument 'x' has a self-loop at node '1', expected edges between two different nodes"),
-    list(quote(edgeList(sq, type = "pag")), "argument 'type' must be \"adjacency\" or \"amat.cpdag\", found \"pag\""),
-    list(quote(edgeList(matrix(c(0, 2, 0, 0), 2), type = "amat.cpdag")),
-         "argument 'x' of type \"amat.cpdag\" must hold only 0 and 1, found 2"),
+    list(quote(edgeList(sq, type = "pag")), "argument 'type' must be \"adjacency\", \"amat.cpdag\" or \"amat.pag\", found \"pag\""),
+    list(quote(edgeList(matrix(c(0, 3, 0, 0), 2), type = "amat.cpdag")),
+         "argument 'x' of type \"amat.cpdag\" must hold only 0, 1 and 2, found 3"),
     list(quote(edgeList(matrix(0, 2, 2, dimnames = list(c("a", "b"), c("a", "c"))))),
          "argument 'x' must have the same row and column names, found different ones"),
     list(quote(edgeList(matrix(0, 2, 2, dimnames = list(c("a", NA), NULL)))),
          "argument 'x' has a node without a name (NA or \"\"), expected a name for every node"),
-    list(quote(edgeList(structure(sq, class = "amat", type = "pag"))),
-         "argument 'x' must be an amat of type \"cpdag\", found type \"pag\"")
+    list(quote(edgeList(structure(sq, class = "amat", type = "mag"))),
+         "argument 'x' must be an amat of type \"cpdag\" or \"pag\", found type \"mag\"")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })

@@ -4,14 +4,16 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
   expect_setequal(tables$name, c("dconnected", "mconnected", "ancestors", "descendants",
                                  "possible-ancestors", "possible-descendants",
                                  "ancestors-avoiding", "forbidden", "backdoor-dconnected",
-                                 "backdoor-ancestors", "moral-connected", "descendants-within"))
+                                 "backdoor-ancestors", "moral-connected", "descendants-within",
+                                 "possible-descendants-avoiding", "possible-ancestors-avoiding",
+                                 "backdoor-mconnected", "descendants-through"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
   # One parsed graph serves every table: they declare the same edges.
   for (name in tables$name) {
     lines <- readLines(ruletableFile(name))
-    expect_identical(lines[startsWith(lines, "EDGES")], "EDGES --> <--, <->, ---", info = name)
+    expect_identical(lines[startsWith(lines, "EDGES")], "EDGES --> <--, <->, ---, o-> <-o, o-o", info = name)
     expect_true(startsWith(lines[[1]], "# "), info = name)
   }
   expect_plenkor_error(ruletableFile("dsep"), paste0(

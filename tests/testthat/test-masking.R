@@ -87,7 +87,9 @@ test_that("the help topic on masking names every function shared with an install
   for (peer in c("dagitty", "bnlearn", "igraph", "pcalg")) {
     if (!requireNamespace(peer, quietly = TRUE)) next
     for (name in intersect(ours, getNamespaceExports(peer))) {
-      expect_true(grepl(paste0(name, "()"), text, fixed = TRUE), info = paste(peer, name))
+      # Replacement functions are named without the call's parentheses.
+      shown <- if (endsWith(name, "<-")) name else paste0(name, "()")
+      expect_true(grepl(shown, text, fixed = TRUE), info = paste(peer, name))
     }
   }
   expect_true(grepl("plenkor::", text, fixed = TRUE))

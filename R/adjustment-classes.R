@@ -1,0 +1,157 @@
+# Covariate adjustment in every class, by the generalized adjustment criterion
+# (Perkovic, Textor, Kalisch and Maathuis, 2018): the graph is amenable, no
+# adjustment node is forbidden, and the set blocks every proper non-causal
+# path. The steps are separate functions so that a function that finds sets
+# can call them: adjustmentAmenable() (the reason or NULL), forbiddenNodes()
+# and backdoorConnected() (the nodes m-connected to the exposures in the
+# proper back-door graph). Each returns node numbers; `ids` holds the node
+# numbers of exposure (x), outcome (y) and adjustment set (z).
+
+# The reason, as text, why `z` is not an adjustment set for the effect of x on
+# y in `g` of class `cls`, or NULL when it is one.
+adjustmentReason <- function(g, cls, ids) {
+  handle <- graphHandle(g)
+  reason <- adjustmentAmenable(g, cls, handle, ids)
+  if (!is.null(reason)) return(reason)
+  nodes <- attr(g, "nodes", exact = TRUE)
+  bad <- ids$z[ids$z %in% forbiddenNodes(g, cls, handle, ids)]
+  if (length(bad) > 0) {
+    return(sprintf("'%s' is a %sdescendant of a node on a proper %scausal path from the exposures to the outcomes",
+                   nodes[[bad[[1]]]], if (cls %in% c("DAG", "ADMG", "MAG")) "" else "possible ",
+                   if (cls %in% c("DAG", "ADMG", "MAG")) "" else "possibly "))
+  }
+  connected <- backdoorConnected(g, cls, handle, ids)
+  hit <- ids$y[ids$y %in% connected]
+  if (length(hit) > 0) {
+    return(sprintf("the set does not block every proper non-causal path from the exposures to '%s'",
+                   nodes[[hit[[1]]]]))
+  }
+  NULL
+}
+
+# Nodes outside X that reach an outcome by a (possibly) causal path without
+# passing X.
+toOutcome <- function(g, cls, handle, ids) {
+  if (cls %in% c("CPDAG", "MPDAG")) {
+    reach(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
+  } else {
+    reach(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
+  }
+}
+
+# NULL when every proper possibly causal path from X to Y starts with an edge
+# out of X that is directed (CPDAG, MPDAG) or visible (MAG); else the reason.
+# DAGs and ADMGs are always amenable.
+adjustmentAmenable <- function(g, cls, handle, ids) {
+  nodes <- attr(g, "nodes", exact = TRUE)
+  if (cls %in% c("CPDAG", "MPDAG")) {
+    u <- edgesOf(g, "---")
+    sib <- rbind(u, u[, c(2, 1)])
+    sib <- sib[sib[, 1] %in% ids$x & !sib[, 2] %in% ids$x, , drop = FALSE]
+    if (nrow(sib) == 0) return(NULL)
+    # A path x --- s ... y must be b-possibly causal: avoid the parents of x
+    # and of s (see classes.R), one search per pair; without triangles one
+    # search for all.
+    d <- edgesOf(g, "-->")
+    pa <- function(v) d[d[, 2] == v, 1]
+    apexes <- triangleApexes(g, seq_along(nodes))
+    if (length(apexes) == 0) {
+      hit <- reach(handle, list(V = unique(sib[, 2]), W = ids$x), libraryTable("possible-descendants-avoiding"))
+      if (!any(ids$y %in% hit)) return(NULL)
+    }
+    for (i in seq_len(nrow(sib))) {
+      x <- sib[i, 1]
+      s <- sib[i, 2]
+      w <- setdiff(c(ids$x, pa(x), pa(s)), s)
+      if (s %in% ids$y || any(ids$y %in% reach(handle, list(V = s, W = w), libraryTable("possible-descendants-avoiding")))) {
+        return(sprintf(paste("the graph is not amenable: the possibly causal path from '%s' to the outcomes",
+                             "through '%s' starts with the undirected edge %s --- %s"),
+                       nodes[[x]], nodes[[s]], nodes[[x]], nodes[[s]]))
+      }
+    }
+    return(NULL)
+  }
+  if (cls == "MAG") {
+    d <- edgesOf(g, "-->")
+    on <- toOutcome(g, cls, handle, ids)
+    first <- d[d[, 1] %in% ids$x & d[, 2] %in% on, , drop = FALSE]
+    for (i in seq_len(nrow(first))) {
+      if (!visibleEdge(g, first[i, 1], first[i, 2])) {
+        return(sprintf(paste("the graph is not amenable: the edge %s --> %s, the first edge of a proper causal",
+                             "path to the outcomes, is not visible"), nodes[[first[i, 1]]], nodes[[first[i, 2]]]))
+      }
+    }
+  }
+  NULL
+}
+
+# Whether the edge x --> d of a MAG is visible (Zhang 2008): some node c not
+# adjacent to d has an edge into x, or a collider path into x whose inner
+# nodes are all parents of d.
+visibleEdge <- function(g, x, d) {
+  dir <- edgesOf(g, "-->")
+  bi <- edgesOf(g, "<->")
+  bi <- rbind(bi, bi[, c(2, 1)])
+  adjD <- c(d, dir[dir[, 1] == d, 2], dir[dir[, 2] == d, 1], bi[bi[, 1] == d, 2])
+  paD <- dir[dir[, 2] == d, 1]
+  # Nodes joined to x by bidirected edges through parents of d.
+  chain <- x
+  frontier <- x
+  while (length(frontier) > 0) {
+    nxt <- bi[bi[, 1] %in% frontier & bi[, 2] %in% paD, 2]
+    frontier <- setdiff(nxt, chain)
+    chain <- c(chain, frontier)
+  }
+  into <- c(dir[dir[, 2] %in% chain, 1], bi[bi[, 2] %in% chain, 1])
+  any(!into %in% c(adjD, chain))
+}
+
+# The forbidden nodes: every (possible) descendant of a node outside X on a
+# proper (possibly) causal path from X to Y.
+forbiddenNodes <- function(g, cls, handle, ids) {
+  on <- toOutcome(g, cls, handle, ids)
+  if (!cls %in% c("CPDAG", "MPDAG")) {
+    return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
+  }
+  # In an amenable graph a proper b-possibly causal path leaves X by a directed
+  # edge x --> c, and no later node of it can point back into x (a DAG of the
+  # class orients the path from c as a causal path). So the nodes X reaches
+  # are the b-possible descendants of these c without the other exposures:
+  # from each c without its parents (see classes.R), or from all at once in a
+  # graph without triangles.
+  d <- edgesOf(g, "-->")
+  kids <- unique(d[d[, 1] %in% ids$x & !d[, 2] %in% ids$x, 2])
+  if (length(kids) == 0) return(integer())
+  if (length(triangleApexes(g, seq_along(attr(g, "nodes", exact = TRUE)))) == 0) {
+    from <- reach(handle, list(V = kids, W = ids$x), libraryTable("possible-descendants-avoiding"))
+  } else {
+    from <- numeric()
+    for (c in kids) {
+      from <- c(from, reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])),
+                            libraryTable("possible-descendants-avoiding")))
+    }
+  }
+  cn <- setdiff(intersect(from, on), ids$x)
+  if (length(cn) == 0) return(integer())
+  plain <- reach(handle, list(V = cn), libraryTable("possible-descendants"))
+  pdagPossibleDescendants(g, handle, cn, plain)
+}
+
+# The nodes m-connected to X given Z in the proper back-door graph. For a
+# CPDAG or an MPDAG, the proper back-door graph of one DAG of the class, which
+# answers for all of them once no adjustment node is forbidden (van der Zander
+# and Liskiewicz 2016).
+backdoorConnected <- function(g, cls, handle, ids) {
+  if (cls %in% c("CPDAG", "MPDAG")) {
+    m <- pdagMatrices(g)
+    dag <- extendPdag(m$D, m$U)
+    edges <- which(dag, arr.ind = TRUE)
+    g <- makeGraph(list("-->" = edges[order(edges[, 1], edges[, 2]), , drop = FALSE]),
+                   attr(g, "nodes", exact = TRUE))
+    handle <- graphHandle(g)
+    cls <- "DAG"
+  }
+  on <- toOutcome(g, cls, handle, ids)
+  table <- if ("<->" %in% names(g)) "backdoor-mconnected" else "backdoor-dconnected"
+  reach(handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
+}

@@ -1,0 +1,458 @@
+# Graph classes beyond DAGs: CPDAGs, MPDAGs, ADMGs, MAGs and PAGs.
+#
+# The possibly causal paths of an MPDAG (a CPDAG with background knowledge,
+# closed under Meek's rules) are the b-possibly causal paths of Perkovic,
+# Kalisch and Maathuis (2017): besides pointing the right way, a path has no
+# edge from a later node back to an earlier one. A ruletable sees only the
+# node it leaves and the node it enters, so it cannot check that. The searches
+# here rest on one lemma instead (see possibleDescendants()): a shortest
+# possibly directed path of an MPDAG that breaks the rule passes a parent of
+# its first node. So the possible descendants of x are what the plain search
+# reaches from x in the graph without the parents of x, and a graph without a
+# "triangle" p --> a --- b --- p (every CPDAG) never needs more than the plain
+# search.
+
+# TRUE for a graph of directed and undirected edges only, with both: the
+# graphs whose possibly causal paths are b-possibly causal paths.
+isPartiallyDirected <- function(g) {
+  all(names(g) %in% c("-->", "---")) && all(c("-->", "---") %in% names(g))
+}
+
+# The edges of kind `kind` of `g`, an empty matrix when there are none.
+edgesOf <- function(g, kind) {
+  m <- g[[kind]]
+  if (is.null(m)) matrix(integer(), 0, 2) else m
+}
+
+# The directed edges of `g` into the nodes `ids`, as rows (parent, child).
+parentEdges <- function(g, ids) {
+  d <- edgesOf(g, "-->")
+  d[d[, 2] %in% ids, , drop = FALSE]
+}
+
+# Every undirected edge in both directions, sorted by its first node, with the
+# offsets of each node's run: the undirected neighbours of v are
+# to[start[v] + seq_len(count[v])].
+undirectedIndex <- function(g, n) {
+  u <- g[["---"]]
+  if (is.null(u)) u <- matrix(integer(), 0, 2)
+  from <- c(u[, 1], u[, 2])
+  to <- c(u[, 2], u[, 1])
+  o <- order(from, to, method = "radix")
+  count <- tabulate(from, n)
+  list(from = from[o], to = to[o], count = count, start = cumsum(c(0L, count))[seq_len(n)])
+}
+
+# Numbers pairs of nodes (a, b) for set operations.
+pairKey <- function(a, b, n) {
+  if (n < 2^26) (as.numeric(a) - 1) * n + b else paste(a, b)
+}
+
+# The apexes of the triangles p --> a, a --- b, b --- p among the nodes
+# `within`: the nodes p with such a triangle. Walks each directed edge's
+# undirected neighbours at its head.
+triangleApexes <- function(g, within) {
+  n <- length(attr(g, "nodes", exact = TRUE))
+  idx <- undirectedIndex(g, n)
+  keep <- rep(FALSE, n)
+  keep[within] <- TRUE
+  d <- edgesOf(g, "-->")
+  d <- d[keep[d[, 1]] & keep[d[, 2]] & idx$count[d[, 1]] > 0 & idx$count[d[, 2]] > 0, , drop = FALSE]
+  if (nrow(d) == 0) return(integer())
+  len <- idx$count[d[, 2]]
+  rows <- rep(seq_len(nrow(d)), len)
+  b <- idx$to[sequence(len, idx$start[d[, 2]] + 1L)]
+  p <- d[rows, 1]
+  hit <- pairKey(p, b, n) %in% pairKey(idx$from, idx$to, n) & keep[b]
+  unique(p[hit])
+}
+
+# Possible descendants of `iv` in a graph of directed and undirected edges:
+# the union over x in `iv` of the nodes reached from x without entering a
+# parent of x. `plain` is the plain search from all of `iv`; a start none of
+# whose parents it reached needs no search of its own (its own search would
+# reach a subset of `plain`, so no parent either).
+pdagPossibleDescendants <- function(g, handle, iv, plain) {
+  pa <- parentEdges(g, iv)
+  pa <- pa[pa[, 1] %in% plain, , drop = FALSE]
+  if (nrow(pa) == 0) return(plain)
+  alone <- unique(pa[, 2])
+  rest <- setdiff(iv, alone)
+  out <- if (length(rest)) reach(handle, list(V = rest), libraryTable("possible-descendants")) else numeric()
+  for (x in alone) {
+    out <- c(out, reach(handle, list(V = x, W = pa[pa[, 2] == x, 1]),
+                        libraryTable("possible-descendants-avoiding")))
+  }
+  unique(out)
+}
+
+# Possible ancestors of `iv` in a graph of directed and undirected edges: the
+# nodes s of the plain backwards search `plain` from whose possible
+# descendants (see above) `iv` is reached. A node s is lost only when every
+# shortest path from s passes a parent of s, and that parent is then the apex
+# of a triangle on the path; so only the nodes with such a parent are searched
+# again, one search each.
+pdagPossibleAncestors <- function(g, handle, iv, plain) {
+  apexes <- triangleApexes(g, plain)
+  if (length(apexes) == 0) return(plain)
+  d <- g[["-->"]]
+  suspects <- unique(d[d[, 1] %in% apexes & d[, 2] %in% plain, 2])
+  suspects <- setdiff(suspects, iv)
+  lost <- integer()
+  for (s in suspects) {
+    pa <- d[d[, 2] == s, 1]
+    found <- reach(handle, list(V = s, W = pa), libraryTable("possible-descendants-avoiding"))
+    if (!any(iv %in% found)) lost <- c(lost, s)
+  }
+  plain[!plain %in% lost]
+}
+
+#' The class of a graph
+#'
+#' `graphClass()` names the kind of causal graph `graph` is: `"DAG"`,
+#' `"CPDAG"`, `"MPDAG"`, `"PDAG"`, `"ADMG"`, `"MAG"`, `"PAG"` or
+#' `"mixed graph"` when it is none of them. `isAncestral()` tells whether a
+#' graph of directed, bidirected and undirected edges is ancestral. Functions
+#' that answer only for some classes refuse the others with an error naming
+#' the class they found.
+#'
+#' The classes are told apart as follows, the first that fits:
+#' \describe{
+#'   \item{mixed graph}{a directed cycle; or undirected edges together with
+#'     bidirected edges or circle marks.}
+#'   \item{PAG}{a graph with circle marks (`o->`, `o-o`). Whether it is the
+#'     PAG of some MAG is not checked (that needs the FCI orientation rules).}
+#'   \item{DAG}{directed edges only.}
+#'   \item{MAG, ADMG}{directed and bidirected edges: a MAG when the graph is
+#'     ancestral (no bidirected edge between a node and its ancestor) and
+#'     maximal (no inducing path between two non-adjacent nodes, tested as
+#'     m-separation given their other ancestors), else an ADMG.}
+#'   \item{CPDAG, MPDAG, PDAG}{undirected edges (and directed ones): a PDAG
+#'     that some DAG extends without new unshielded colliders (the
+#'     extension of Dor and Tarsi, 1992) and that is closed under Meek's rules
+#'     R1 to R4 is an MPDAG, the maximally oriented graph of its class; it is
+#'     a CPDAG when Meek's rules orient the same edges starting from its
+#'     unshielded colliders alone, that is when no edge is oriented by
+#'     background knowledge. Any other PDAG is `"PDAG"`. A graph of
+#'     undirected edges only is a CPDAG when it is chordal.}
+#' }
+#' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
+#' functions for those classes accept it.
+#'
+#' Cost: linear for a DAG; one search per node with bidirected edges for
+#' `isAncestral()`, and two searches per non-adjacent pair of nodes that meet
+#' a common district for maximality; graphs with undirected edges are
+#' examined as dense matrices, O(n^3) for n nodes, fine up to a few thousand
+#' nodes.
+#'
+#' @inheritParams dconnected
+#' @return `graphClass()`: one of the strings above. `isAncestral()`: `TRUE`
+#'   or `FALSE`.
+#' @references Meek C (1995). Causal inference and causal explanation with
+#'   background knowledge. UAI. Dor D, Tarsi M (1992). A simple algorithm to
+#'   construct a consistent extension of a partially oriented graph. Technical
+#'   report R-185, UCLA. Richardson T, Spirtes P (2002). Ancestral graph Markov
+#'   models. Annals of Statistics 30(4).
+#' @examples
+#' graphClass("a -> b <- c")
+#' graphClass(c("x -- y", "y -- z"))
+#' graphClass(c("y -> x", "x -- a", "a -- y"))
+#' graphClass(c("a -> b", "b <-> c"))
+#' isAncestral(c("a -> b", "a <-> b"))
+#' @export
+graphClass <- function(graph) {
+  g <- asGraph(graph)
+  kinds <- names(g)
+  if (!directedAcyclic(g)) return("mixed graph")
+  if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
+  if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
+  if (!"<->" %in% kinds) return("DAG")
+  if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
+}
+
+#' @rdname graphClass
+#' @export
+isAncestral <- function(graph) {
+  g <- asGraph(graph)
+  if (any(c("o->", "o-o") %in% names(g))) {
+    plenkorError("argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
+  }
+  if (!directedAcyclic(g)) return(FALSE)
+  if ("---" %in% names(g)) {
+    # A node with an undirected edge has neither parents nor spouses.
+    u <- unique(as.vector(g[["---"]]))
+    if (any(u %in% edgesOf(g, "-->")[, 2]) || any(u %in% edgesOf(g, "<->"))) return(FALSE)
+  }
+  ancestralAdmg(g)
+}
+
+# Whether the directed edges of `g` form no cycle: Kahn's algorithm by layers,
+# each layer's out-edges taken at once, so the cost is linear plus a constant
+# per layer.
+directedAcyclic <- function(g) {
+  d <- g[["-->"]]
+  if (is.null(d) || nrow(d) == 0) return(TRUE)
+  n <- length(attr(g, "nodes", exact = TRUE))
+  o <- order(d[, 1], method = "radix")
+  to <- d[o, 2]
+  count <- tabulate(d[, 1], n)
+  start <- cumsum(c(0L, count))[seq_len(n)]
+  indeg <- tabulate(d[, 2], n)
+  layer <- which(indeg == 0)
+  done <- 0L
+  while (length(layer) > 0) {
+    done <- done + length(layer)
+    heads <- to[sequence(count[layer], start[layer] + 1L)]
+    if (length(heads) == 0) break
+    hits <- tabulate(heads, n)
+    touched <- which(hits > 0)
+    indeg[touched] <- indeg[touched] - hits[touched]
+    layer <- touched[indeg[touched] == 0]
+  }
+  done == n
+}
+
+# Whether no bidirected edge joins a node to one of its descendants (the
+# directed part being acyclic): one descendants search per node with a
+# bidirected edge.
+ancestralAdmg <- function(g) {
+  b <- g[["<->"]]
+  if (is.null(b)) return(TRUE)
+  handle <- graphHandle(g)
+  both <- rbind(b, b[, c(2, 1)])
+  for (a in unique(both[, 1])) {
+    de <- reach(handle, list(V = a), libraryTable("descendants"))
+    if (any(both[both[, 1] == a, 2] %in% de)) return(FALSE)
+  }
+  TRUE
+}
+
+# Whether an ancestral graph of directed and bidirected edges is maximal.
+maximalAdmg <- function(g) nrow(inducingPairs(g, first = TRUE)) == 0
+
+# The non-adjacent pairs (rows, smaller node first) of an ancestral graph of
+# directed and bidirected edges joined by an inducing path; with `first`, at
+# most one. Such a pair is m-connected given every set, in particular given
+# the pair's other ancestors, which separate them when no inducing path exists
+# (Richardson and Spirtes 2002). An inducing path is a path of colliders, so
+# both ends send an arrowhead into one district (set of nodes joined by
+# bidirected edges); only such pairs are tested, two searches each.
+inducingPairs <- function(g, first = FALSE) {
+  n <- length(attr(g, "nodes", exact = TRUE))
+  b <- edgesOf(g, "<->")
+  d <- edgesOf(g, "-->")
+  found <- matrix(integer(), 0, 2)
+  if (nrow(b) == 0) return(found)
+  district <- districts(b, n)
+  into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
+  into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
+  adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
+  handle <- graphHandle(g)
+  for (k in unique(into[, 2])) {
+    ends <- sort(unique(into[into[, 2] == k, 1]))
+    if (length(ends) < 2) next
+    pairs <- t(utils::combn(ends, 2))
+    pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% adjacent, , drop = FALSE]
+    pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% pairKey(found[, 1], found[, 2], n), , drop = FALSE]
+    for (i in seq_len(nrow(pairs))) {
+      ab <- pairs[i, ]
+      z <- setdiff(reach(handle, list(V = ab), libraryTable("ancestors")), ab)
+      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
+        found <- rbind(found, ab)
+        if (first) return(found)
+      }
+    }
+  }
+  unname(found)
+}
+
+# The district of every node: the connected components of the bidirected
+# edges, numbered by their smallest node; NA for a node without bidirected
+# edges. Labels are spread to neighbours and shortcut (label of the label)
+# until nothing changes.
+districts <- function(b, n) {
+  label <- rep(NA_integer_, n)
+  if (is.null(b) || nrow(b) == 0) return(label)
+  nodes <- unique(as.vector(b))
+  label[nodes] <- nodes
+  repeat {
+    low <- pmin(label[b[, 1]], label[b[, 2]])
+    new <- label
+    o <- order(c(b[, 1], b[, 2]), c(low, low))
+    who <- c(b[, 1], b[, 2])[o]
+    val <- c(low, low)[o]
+    first <- !duplicated(who)
+    new[who[first]] <- pmin(new[who[first]], val[first])
+    new[nodes] <- new[new[nodes]]
+    if (identical(new, label)) return(label)
+    label <- new
+  }
+}
+
+# Dense logical matrices of a graph of directed and undirected edges:
+# D[i, j] is i --> j, U[i, j] and U[j, i] are i --- j.
+pdagMatrices <- function(g) {
+  n <- length(attr(g, "nodes", exact = TRUE))
+  D <- matrix(FALSE, n, n)
+  U <- matrix(FALSE, n, n)
+  if (!is.null(g[["-->"]])) D[g[["-->"]]] <- TRUE
+  if (!is.null(g[["---"]])) {
+    U[g[["---"]]] <- TRUE
+    U[g[["---"]][, c(2, 1), drop = FALSE]] <- TRUE
+  }
+  list(D = D, U = U)
+}
+
+pdagClass <- function(g) {
+  m <- pdagMatrices(g)
+  if (is.null(extendPdag(m$D, m$U))) return("PDAG")
+  closed <- meekClosure(m$D, m$U)
+  if (!identical(closed$D, m$D)) return("PDAG")
+  # The orientations that the unshielded colliders force on their own.
+  # i --> j is part of an unshielded collider when some k --> j has k and i
+  # not adjacent.
+  A <- m$D | t(m$D) | m$U
+  inV <- m$D & t(crossprod(m$D, !A & !diag(nrow(A))) > 0)
+  skeleton <- m$U | (m$D & !inV) | t(m$D & !inV)
+  cpdag <- meekClosure(inV, skeleton)
+  if (identical(cpdag$D, m$D)) "CPDAG" else "MPDAG"
+}
+
+# Meek's rules R1 to R4 applied to the PDAG (D, U) until none applies.
+meekClosure <- function(D, U) {
+  n <- nrow(D)
+  off <- !diag(n)
+  repeat {
+    A <- D | t(D) | U
+    notA <- !A & off
+    orient <- matrix(FALSE, n, n)
+    # R1: a --> b --- c, a and c not adjacent: b --> c.
+    orient <- orient | (U & (crossprod(D, notA) > 0))
+    # R2: a --> b --> c, a --- c: a --> c.
+    orient <- orient | (U & (D %*% D > 0))
+    for (b in which(colSums(D) >= 2)) {
+      pa <- which(D[, b])
+      # R3: a --- c --> b, a --- d --> b, c and d not adjacent, a --- b.
+      M <- U[, pa, drop = FALSE]
+      r3 <- rowSums((M %*% notA[pa, pa, drop = FALSE]) * M) > 0
+      orient[, b] <- orient[, b] | (U[, b] & r3)
+    }
+    for (b in which(colSums(D) >= 1)) {
+      pa <- which(D[, b])
+      # R4: a --- b, a --- d, d --> b, c --> d, a adjacent to c, c and b
+      # not adjacent.
+      W <- D[, pa, drop = FALSE] & notA[, b]
+      r4 <- rowSums((A %*% W > 0) & U[, pa, drop = FALSE]) > 0
+      orient[, b] <- orient[, b] | (U[, b] & r4)
+    }
+    if (!any(orient)) return(list(D = D, U = U))
+    D <- D | orient
+    U <- U & !orient & !t(orient)
+  }
+}
+
+# A DAG that extends the PDAG (D, U) without new unshielded colliders, as a
+# matrix like D, or NULL when there is none (Dor and Tarsi): repeatedly take a
+# node with no edge out of it whose undirected neighbours are adjacent to all
+# its other neighbours, orient its undirected edges into it and remove it.
+extendPdag <- function(D, U) {
+  n <- nrow(D)
+  out <- D
+  alive <- rep(TRUE, n)
+  A <- D | t(D) | U
+  while (any(alive)) {
+    sinks <- which(alive & rowSums(D[, alive, drop = FALSE]) == 0)
+    found <- FALSE
+    for (x in sinks) {
+      nb <- which(A[x, ] & alive)
+      und <- which(U[x, ] & alive)
+      ok <- all(vapply(und, function(y) all(A[y, setdiff(nb, y)]), logical(1)))
+      if (ok) {
+        out[und, x] <- TRUE
+        alive[x] <- FALSE
+        found <- TRUE
+        break
+      }
+    }
+    if (!found) return(NULL)
+  }
+  out
+}
+
+#' Latent projection and MAG of a DAG with latent nodes
+#'
+#' `latentProject()` gives the latent projection of a DAG onto its observed
+#' nodes (the nodes not in `latent`), an ADMG: `a --> b` when a directed path
+#' leads from `a` to `b` through latent nodes only, and `a <-> b` when a latent
+#' node has such paths to both. m-separation among observed nodes in the
+#' projection is d-separation in the DAG. `toMAG()` gives the maximal
+#' ancestral graph (MAG) of the DAG over the observed nodes: two observed
+#' nodes are adjacent when no set of observed nodes separates them, and the
+#' edge is `a --> b` when `a` is an ancestor of `b` in the DAG, `a <-> b` when
+#' neither is an ancestor of the other.
+#'
+#' Cost: one search per node for the projection; `toMAG()` adds two searches
+#' per non-adjacent pair of observed nodes that send arrowheads into one
+#' district of the projection, and one per observed node for the ancestry.
+#'
+#' @inheritParams dconnected
+#' @param latent The latent nodes (names, or numbers for a graph without
+#'   names); `NULL` for none.
+#' @return A graph of class `plenkor_graph` over the observed nodes (a
+#'   graph without names keeps its node numbers, as names).
+#' @references Richardson T, Spirtes P (2002). Ancestral graph Markov models.
+#'   Annals of Statistics 30(4).
+#' @examples
+#' g <- c("x -> m -> y", "x <- u -> y")
+#' latentProject(g, "u")
+#' toMAG(c("a -> b", "b <- u -> c", "c <- d"), "u")
+#' @export
+latentProject <- function(graph, latent) {
+  g <- asGraph(graph)
+  projection(g, latent)$graph
+}
+
+#' @rdname latentProject
+#' @export
+toMAG <- function(graph, latent) {
+  g <- asGraph(graph)
+  p <- projection(g, latent)
+  adm <- p$graph
+  n <- length(p$observed)
+  # Adjacent in the MAG: adjacent in the projection, or joined by an inducing
+  # path (see inducingPairs()); each pair then oriented by ancestry.
+  pairs <- rbind(edgesOf(adm, "-->"), edgesOf(adm, "<->"), inducingPairs(adm))
+  pairs <- unique(cbind(pmin(pairs[, 1], pairs[, 2]), pmax(pairs[, 1], pairs[, 2])))
+  handle <- graphHandle(g)
+  obs <- p$ids
+  anc <- lapply(seq_len(n), function(i) reach(handle, list(V = obs[[i]]), libraryTable("ancestors")))
+  iBeforeJ <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 1]]] %in% anc[[pairs[k, 2]]], logical(1))
+  jBeforeI <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 2]]] %in% anc[[pairs[k, 1]]], logical(1))
+  d <- rbind(pairs[iBeforeJ, , drop = FALSE], pairs[jBeforeI, c(2, 1), drop = FALSE])
+  makeGraph(list("-->" = d, "<->" = pairs[!iBeforeJ & !jBeforeI, , drop = FALSE]), p$observed)
+}
+
+# The latent projection of the DAG `g`: list(graph, observed names, ids of the
+# observed nodes in `g`).
+projection <- function(g, latent) {
+  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
+  if (cls != "DAG") plenkorError("argument 'graph' is a %s, expected a DAG", cls)
+  il <- nodeIds(g, latent, "latent", empty = TRUE)
+  nodes <- attr(g, "nodes", exact = TRUE)
+  ids <- setdiff(seq_along(nodes), il)
+  pos <- match(seq_along(nodes), ids)
+  handle <- graphHandle(g)
+  table <- libraryTable("descendants-through")
+  through <- function(v) reach(handle, list(V = v, L = il), table)
+  d <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(ids, function(a) {
+    hit <- setdiff(through(a), c(il, a))
+    if (length(hit)) cbind(pos[a], pos[hit]) else NULL
+  })))
+  b <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(il, function(l) {
+    hit <- sort(pos[setdiff(through(l), il)])
+    if (length(hit) >= 2) t(utils::combn(hit, 2)) else NULL
+  })))
+  # A graph without names keeps its node numbers, as names.
+  observed <- as.character(nodes[ids])
+  list(graph = makeGraph(list("-->" = d, "<->" = b), observed), observed = observed, ids = ids)
+}
