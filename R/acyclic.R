@@ -53,17 +53,16 @@ hasCycle <- function(g) !is.null(findCycle(g))
 # One directed cycle of `g` as node names (numbers for a graph without names),
 # each node once, starting at the cycle's node that comes first in graph
 # order; NULL when the graph has no directed cycle. Kept in the graph's cache
-# with the directed edges it was found for.
+# entry (cache.R), which belongs to these very edges and nodes, so that the
+# functions assuming a DAG check a graph once, and nothing travels with it.
 findCycle <- function(g) {
   nodes <- attr(g, "nodes", exact = TRUE)
-  edges <- g[["-->"]]
-  cache <- attr(g, "cache", exact = TRUE)
-  if (is.environment(cache) && !is.null(cache$cycle) &&
-      identical(cache$cycle$edges, edges) && cache$cycle$n == length(nodes)) {
-    ids <- cache$cycle$ids
+  entry <- cacheEntry(g)
+  if (!is.null(entry) && exists("cycle", envir = entry, inherits = FALSE)) {
+    ids <- entry$cycle
   } else {
-    ids <- cycleIds(edges, length(nodes))
-    if (is.environment(cache)) cache$cycle <- list(edges = edges, n = length(nodes), ids = ids)
+    ids <- cycleIds(g[["-->"]], length(nodes))
+    if (!is.null(entry)) assign("cycle", ids, envir = entry)
   }
   if (is.null(ids)) NULL else nodes[ids]
 }

@@ -131,9 +131,16 @@ numberEdges <- function(from, to, nodes, arg) {
 }
 
 # The kind of a converted graph, from the edge kinds it holds.
+# A graph whose directed edges make a cycle is no DAG or ADMG; above a million
+# nodes printing does not look for cycles (it must stay fast), and names a
+# graph it has not checked "directed graph" (with "<->" edges: "mixed graph").
 graphKind <- function(g) {
   has <- edgeKinds %in% names(g)
-  if (has[4] || has[5]) "PAG" else if (has[3] && has[2]) "mixed graph" else if (has[3]) "PDAG" else if (has[2]) "ADMG" else "DAG"
+  if (has[4] || has[5]) return("PAG")
+  if (has[3]) return(if (has[2]) "mixed graph" else "PDAG")
+  acyclic <- !has[1] || (length(attr(g, "nodes", exact = TRUE)) <= 1e6 && !hasCycle(g))
+  if (has[2]) return(if (acyclic) "ADMG" else "mixed graph")
+  if (acyclic) "DAG" else "directed graph"
 }
 
 # Edge strings users may write, and the kind each one stands for ("<-" and

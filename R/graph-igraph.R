@@ -25,10 +25,12 @@ edgeList.igraph <- function(x, ...) {
   }
   type <- as.character(type)
   kind <- unname(arrowKinds[type])
-  bad <- which(is.na(kind) | (!directed & kind %in% c("-->", "<--")))
+  # An undirected graph's edges have no first end, so only symmetric kinds fit.
+  asymmetric <- c("-->", "<--", "o->", "<-o")
+  bad <- which(is.na(kind) | (!directed & kind %in% asymmetric))
   if (length(bad) > 0) {
     k <- bad[[1]]
-    expected <- if (directed) names(arrowKinds) else names(arrowKinds)[!arrowKinds %in% c("-->", "<--")]
+    expected <- if (directed) names(arrowKinds) else names(arrowKinds)[!arrowKinds %in% asymmetric]
     plenkorError("argument 'x' has edge type '%s' (edge attribute 'type') at edge %d, expected one of %s%s",
                  visible(type[[k]]), k, paste0("'", expected, "'", collapse = ", "),
                  if (directed) "" else " in an undirected graph")

@@ -36,6 +36,7 @@ test_that("the cache does not travel: the serialized graph keeps its size, a res
     first <- attr(g, "nodes")[[1]]
     last <- attr(g, "nodes")[[length(attr(g, "nodes"))]]
     expect_true(dconnected(g, first, last))
+    expect_true(isAdjustmentSet(g, NULL, first, last))  # also checks for cycles, kept in the cache
     expect_identical(length(serialize(g, NULL)), before)
 
     path <- tempfile(fileext = ".rds")

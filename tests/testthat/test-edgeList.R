@@ -84,10 +84,10 @@ test_that("igraph graphs are read", {
   expect_identical(shown(edgeList(un)), list(nodes = c("1", "2", "3"), edges = c("1 <-> 2", "2 -- 3")))
   igraph::E(ig)$type[[4]] <- "=>"
   expect_plenkor_error(edgeList(ig), paste("argument 'x' has edge type '=>' (edge attribute 'type') at edge 4,",
-                                           "expected one of '->', '-->', '<-', '<--', '<->', '--', '---'"))
+                                           "expected one of '->', '-->', '<-', '<--', '<->', '--', '---', 'o->', '<-o', 'o-o'"))
   igraph::E(un)$type <- c("<->", "-->")
   expect_plenkor_error(edgeList(un), paste("argument 'x' has edge type '-->' (edge attribute 'type') at edge 2,",
-                                           "expected one of '<->', '--', '---' in an undirected graph"))
+                                           "expected one of '<->', '--', '---', 'o-o' in an undirected graph"))
 })
 
 test_that("graphNEL graphs are read, pairs listed both ways as undirected", {

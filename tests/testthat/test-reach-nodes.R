@@ -5,7 +5,7 @@ test_that("reachNodes() runs library, file, text and parsed tables with node nam
   g <- edgeList(c("a -> b", "c -> b", "b -> d"))
   expect_identical(reachNodes(g, list(X = "a", Z = "d"), ruletableFile("dconnected")), c("a", "b", "d", "c"))
   # Ancestors in the order the search meets them.
-  parents <- "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT <--\n<-- | <-- | true\n"
+  parents <- "EDGES --> <--, <->, ---, o-> <-o, o-o\nSETS V\nSTART <-- AT V\nOUTPUT <--\n<-- | <-- | true\n"
   expect_identical(reachNodes(g, list(V = "d"), parents, tableAsString = TRUE), c("d", "b", "a", "c"))
   path <- tempfile()
   writeLines(parents, path)
@@ -57,7 +57,7 @@ test_that("a library table is known by its file, under any name", {
 })
 
 test_that("a Ruletable handle is checked against the graph and sets before the search", {
-  table <- "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT ...\n<-- | <-- | true"
+  table <- "EDGES --> <--, <->, ---, o-> <-o, o-o\nSETS V\nSTART <-- AT V\nOUTPUT ...\n<-- | <-- | true"
   # Every library table declares the same EDGES line.
   library_edges <- sub("^EDGES ", "", grep("^EDGES", readLines(ruletableFile("dconnected")), value = TRUE))
   setup <- c('g <- edgeList("a -> b -> c")', define("table", table), "h <- parseRuletable(table, TRUE)")
@@ -77,7 +77,7 @@ test_that("a Ruletable handle is checked against the graph and sets before the s
       sprintf(paste("argument 'ruletable' is a Ruletable handle whose EDGES line is not the library's '%s',",
                     "the only one reachNodes() can check on a handle; give this table as a file or as text"),
               library_edges),
-      sprintf("Error: the graph was built for EDGES %s but the ruletable declares EDGES -->, <--, <->, ---",
+      sprintf("Error: the graph was built for EDGES %s but the ruletable declares EDGES -->, <--, <->, ---, o-> <-o, o-o",
               library_edges)),
     c('reachNodes(g, list(V = "c"), parseGraph(list(), h))', not_a_handle,
       "Error: expected a string as ruletable argument."),
