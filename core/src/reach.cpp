@@ -29,13 +29,6 @@
 #include "search_tables.h"
 #include "trace.h"
 
-ReachError interrupted() { return ReachError{kInterruptedMessage}; }
-
-ReachError out_of_range(const char* table, uint64_t position, uint64_t length) {
-  return ReachError{std::string(table) + ": index " + std::to_string(position) +
-                    " out of range for length " + std::to_string(length)};
-}
-
 namespace {
 
 // "1 color", "2 colors", "no colors".

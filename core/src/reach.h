@@ -18,25 +18,7 @@
 #include "instance.h"
 #include "interrupt.h"
 #include "ruletable.h"
-
-struct State {
-  uint64_t node;
-  uint64_t edge;
-  uint64_t color;
-};
-
-// A failure of the search: a start or output entry past the declarations, a
-// failed range check, "capacity overflow", "not enough memory: ...", "failed
-// printing to stdout: {error}", or kInterruptedMessage.
-struct ReachError {
-  std::string message;
-};
-
-// The failed range check "{table}: index {position} out of range for length
-// {length}".
-ReachError out_of_range(const char* table, uint64_t position, uint64_t length);
-// kInterruptedMessage.
-ReachError interrupted();
+#include "search_state.h"
 
 // Zero-based nodes reached in an output state, each once, in order of
 // addition. With a non-null `trace`, writes the trace lines to it as the

@@ -23,8 +23,8 @@
 #include "expression.h"
 #include "instance.h"
 #include "interrupt.h"
-#include "reach.h"
 #include "ruletable.h"
+#include "search_state.h"
 
 // The states of the START declaration: (v, edge, color) for every member v
 // of each start entry's set, in start-list order and increasing node order,

@@ -12,8 +12,8 @@
 
 #include "instance.h"
 #include "interrupt.h"
-#include "reach.h"
 #include "ruletable.h"
+#include "search_state.h"
 
 // Formats and writes the trace. Constructed for every search but holds no
 // names and does no work unless it has a stream.
