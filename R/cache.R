@@ -89,6 +89,13 @@ graphHandle <- function(g) {
   entry <- cacheEntry(g)
   handle <- entry$handle
   if (is.null(handle)) {
+    # A kind added by hand (g[["=>"]] <- m) would fail in parseGraph() with
+    # only the routine's generic error.
+    unknown <- setdiff(names(g), edgeKinds)
+    if (length(unknown) > 0) {
+      plenkorError("argument 'graph' has edges of kind '%s', expected only %s", visible(unknown[[1]]),
+                   paste0("'", edgeKinds, "'", collapse = ", "))
+    }
     handle <- parseGraph(edgeData(g), graphTable())
     if (!is.null(entry)) entry$handle <- handle
   }

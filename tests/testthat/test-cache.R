@@ -23,6 +23,12 @@ test_that("a graph is parsed once, and again only when its edges or nodes change
   attr(h, "nodes") <- c("p", "q", "r", "s")
   expect_identical(descendants(h, "p"), c("p", "q"))
 
+  # An edge kind added by hand is named before the graph is parsed.
+  bad <- g
+  bad[["=>"]] <- matrix(1:2, 1)
+  expect_plenkor_error(dseparated(bad, "a", "b"),
+                       "argument 'graph' has edges of kind '=>', expected only '-->', '<->', '---', 'o->', 'o-o'")
+
   # A graph without its token still answers.
   attr(g, "cache") <- NULL
   expect_null(entryOf(g))
