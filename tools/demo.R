@@ -37,6 +37,12 @@ cat("tub and smoke d-separated:", dseparated(asia, "tub", "smoke"),
     "; given dysp:", dseparated(asia, "tub", "smoke", "dysp"), "\n")
 cat("d-connected to tub given either:", dconnectedNodes(asia, "tub", "either"), "\n")
 
+cat("\n== what to adjust for, what to test against data, which instruments\n")
+g <- edgeList("dag { x -> y ; x <- a -> m <- b -> y ; i -> x ; x <- u -> c -> y ; u [latent] }")
+print(adjustmentSets(g, "x", "y"))
+print(impliedConditionalIndependencies(g, max.results = 5))
+print(instrumentalVariables(g, "x", "y"))
+
 cat("\n== d-separation on a random DAG\n")
 set.seed(1)
 n <- 1e6
