@@ -28,8 +28,9 @@
 #' listings in that graph, over the nodes that are neither latent, exposure,
 #' outcome nor forbidden:
 #' \describe{
-#'   \item{`"canonical"`}{the ancestors of the exposures and outcomes that
-#'     the set may hold; it is valid if any set is. Four searches, O(n + m).}
+#'   \item{`"canonical"`}{the ancestors (possible ancestors, in a CPDAG or
+#'     an MPDAG) of the exposures and outcomes that the set may hold; it is
+#'     valid if any set is. Four searches, O(n + m), in a DAG.}
 #'   \item{`"minimal"`}{every valid set of which no proper subset is valid,
 #'     by ListMinSep (after Takata 2010): between two sets at most n
 #'     candidates of two searches each, O(n(n + m)) delay. The first set
@@ -96,7 +97,7 @@ adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
   p <- adjustmentProblem(g, cls, e)
   sets <- if (is.null(p)) list() else switch(type,
     canonical = {
-      z <- findSep(p)
+      z <- if (cls %in% c("CPDAG", "MPDAG")) possibleCanonical(g, cls, p) else findSep(p)
       if (is.null(z)) list() else list(z)
     },
     minimal = listMinSep(p, max = max),
@@ -143,6 +144,18 @@ adjustmentProblem <- function(g, cls, e) {
   b <- backdoorBase(g, cls, handle)
   on <- toOutcome(b$g, b$cls, b$handle, ids)
   separatorProblem(b$g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = on)
+}
+
+# The canonical set of a CPDAG or an MPDAG: the possible ancestors of the
+# exposures and outcomes that a set may hold, valid if any set is (Perković
+# et al. 2018); NULL when it is not valid. The ancestors in the
+# one DAG of the class that the listings use would depend on that DAG.
+possibleCanonical <- function(g, cls, p) {
+  handle <- graphHandle(g)
+  v <- c(p$x, p$y)
+  an <- pdagPossibleAncestors(g, handle, v, reach(handle, list(V = v), libraryTable("possible-ancestors")))
+  z <- sort.int(an[p$allowed[an]])
+  if (any(p$y %in% backdoorConnected(g, cls, handle, list(x = p$x, y = p$y, z = z)))) NULL else z
 }
 
 #' The optimal adjustment set

@@ -56,8 +56,9 @@ them (van der Zander and Liśkiewicz 2016). So the lists are separator
 listings in that graph, over the nodes that are neither latent, exposure,
 outcome nor forbidden:
 \describe{
-\item{\code{"canonical"}}{the ancestors of the exposures and outcomes that
-the set may hold; it is valid if any set is. Four searches, O(n + m).}
+\item{\code{"canonical"}}{the ancestors (possible ancestors, in a CPDAG or
+an MPDAG) of the exposures and outcomes that the set may hold; it is
+valid if any set is. Four searches, O(n + m), in a DAG.}
 \item{\code{"minimal"}}{every valid set of which no proper subset is valid,
 by ListMinSep (after Takata 2010): between two sets at most n
 candidates of two searches each, O(n(n + m)) delay. The first set

@@ -41,3 +41,6 @@ pagAmat <- function(g) {
   }
   m
 }
+
+# A list of sets as sorted keys, to compare lists as sets of sets.
+setKeys <- function(sets) vapply(sets, function(z) paste(sort(as.character(unlist(z))), collapse = ","), character(1), USE.NAMES = FALSE)
