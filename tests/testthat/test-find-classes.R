@@ -69,3 +69,36 @@ test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: valid by isAdjustmentSet
   for (cls in c("CPDAG", "MPDAG", "MAG")) expect_gte(sum(unlist(shapes[[cls]])), 5, label = paste(cls, info))
   expect_gte(sum(unlist(lapply(shapes, `[[`, "some"))), 10, label = info)
 })
+
+test_that("adjustmentSets() in ADMGs lists exactly the subsets isAdjustmentSet() accepts", {
+  # No peer lists sets in ADMGs that are not ancestral: every subset of the
+  # other nodes is checked instead, and the minimal sets are those with no
+  # valid proper subset.
+  withr::local_seed(42)
+  seen <- c(admg = 0, some = 0)
+  for (k in 1:25) {
+    n <- sample(5:7, 1)
+    nodes <- paste0("v", seq_len(n))
+    d <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.3, n), arr.ind = TRUE)
+    b <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.2, n), arr.ind = TRUE)
+    g <- edgeList(c(nodes, if (nrow(d)) paste(nodes[d[, 1]], "->", nodes[d[, 2]]),
+                    if (nrow(b)) paste(nodes[b[, 1]], "<->", nodes[b[, 2]])))
+    if (!graphClass(g) %in% c("ADMG", "MAG")) next
+    seen[["admg"]] <- seen[["admg"]] + (graphClass(g) == "ADMG")
+    s <- sample(nodes)
+    x <- s[[1]]
+    y <- s[[2]]
+    rest <- s[-(1:2)]
+    subsets <- unlist(lapply(0:length(rest), function(m) combn(rest, m, simplify = FALSE)), recursive = FALSE)
+    valid <- Filter(function(z) isAdjustmentSet(g, z, x, y), subsets)
+    minimal <- Filter(function(z) !any(vapply(valid, function(w) length(w) < length(z) && all(w %in% z), logical(1))), valid)
+    info <- paste(shown(g)$edges, collapse = "; ")
+    expect_identical(sort(setKeys(adjustmentSets(g, x, y, type = "all"))), sort(setKeys(valid)), info = info)
+    expect_identical(sort(setKeys(adjustmentSets(g, x, y))), sort(setKeys(minimal)), info = info)
+    canonical <- adjustmentSets(g, x, y, type = "canonical")
+    expect_identical(length(canonical), as.integer(length(valid) > 0), info = info)
+    seen[["some"]] <- seen[["some"]] + any(lengths(valid) > 0)
+  }
+  expect_gte(seen[["admg"]], 5, label = deparse1(seen))
+  expect_gte(seen[["some"]], 5, label = deparse1(seen))
+})
