@@ -107,9 +107,9 @@ visibleEdge <- function(g, x, d) {
 }
 
 # The forbidden nodes: every (possible) descendant of a node outside X on a
-# proper (possibly) causal path from X to Y.
-forbiddenNodes <- function(g, cls, handle, ids) {
-  on <- toOutcome(g, cls, handle, ids)
+# proper (possibly) causal path from X to Y. `on` is toOutcome(), when the
+# caller has it.
+forbiddenNodes <- function(g, cls, handle, ids, on = toOutcome(g, cls, handle, ids)) {
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }

@@ -138,11 +138,13 @@ adjustmentProblem <- function(g, cls, e) {
   handle <- graphHandle(g)
   ids <- list(x = e$exposure, y = e$outcome)
   if (!is.null(adjustmentAmenable(g, cls, handle, ids))) return(NULL)
-  forbidden <- forbiddenNodes(g, cls, handle, ids)
-  allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
-  allowed[c(forbidden, e$latent)] <- FALSE
   b <- backdoorBase(g, cls, handle)
   on <- toOutcome(b$g, b$cls, b$handle, ids)
+  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is forbidden.
+  forbidden <- if (identical(b$cls, cls)) forbiddenNodes(g, cls, handle, ids, on) else
+    forbiddenNodes(g, cls, handle, ids)
+  allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
+  allowed[c(forbidden, e$latent)] <- FALSE
   separatorProblem(b$g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = on)
 }
 
