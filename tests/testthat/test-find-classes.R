@@ -1,5 +1,6 @@
-# adjustmentSets() in CPDAGs, MPDAGs and MAGs against isAdjustmentSet(),
-# pcalg's gac() and dagitty, on random graphs; skipped without the peers.
+# adjustmentSets() on random CPDAGs, MPDAGs and MAGs against isAdjustmentSet(),
+# pcalg's gac() and dagitty (skipped without them), and on random ADMGs
+# against every subset isAdjustmentSet() accepts.
 
 # Every set of adjustmentSets() in `g` is valid by
 # isAdjustmentSet() and by pcalg's gac() on `amat` of gac's `type`; each
