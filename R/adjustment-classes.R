@@ -107,9 +107,9 @@ visibleEdge <- function(g, x, d) {
 }
 
 # The forbidden nodes: every (possible) descendant of a node outside X on a
-# proper (possibly) causal path from X to Y.
-forbiddenNodes <- function(g, cls, handle, ids) {
-  on <- toOutcome(g, cls, handle, ids)
+# proper (possibly) causal path from X to Y. `on` is toOutcome(), when the
+# caller has it.
+forbiddenNodes <- function(g, cls, handle, ids, on = toOutcome(g, cls, handle, ids)) {
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
@@ -137,21 +137,37 @@ forbiddenNodes <- function(g, cls, handle, ids) {
   pdagPossibleDescendants(g, handle, cn, plain)
 }
 
-# The nodes m-connected to X given Z in the proper back-door graph. For a
-# CPDAG or an MPDAG, the proper back-door graph of one DAG of the class, which
-# answers for all of them once no adjustment node is forbidden (van der Zander
-# and Liskiewicz 2016).
+# The graph whose proper back-door graph decides which sets block the proper
+# non-causal paths, as list(g, cls, handle): the graph itself, or for a CPDAG
+# or an MPDAG one DAG of the class, which answers for all of them once no
+# adjustment node is forbidden (van der Zander and Liskiewicz 2016).
+backdoorBase <- function(g, cls, handle) {
+  if (!cls %in% c("CPDAG", "MPDAG")) return(list(g = g, cls = cls, handle = handle))
+  m <- pdagMatrices(g)
+  dag <- extendPdag(m$D, m$U)
+  edges <- which(dag, arr.ind = TRUE)
+  g <- makeGraph(list("-->" = edges[order(edges[, 1], edges[, 2]), , drop = FALSE]),
+                 attr(g, "nodes", exact = TRUE))
+  list(g = g, cls = "DAG", handle = graphHandle(g))
+}
+
+# The nodes m-connected to X given Z in the proper back-door graph of
+# backdoorBase().
 backdoorConnected <- function(g, cls, handle, ids) {
-  if (cls %in% c("CPDAG", "MPDAG")) {
-    m <- pdagMatrices(g)
-    dag <- extendPdag(m$D, m$U)
-    edges <- which(dag, arr.ind = TRUE)
-    g <- makeGraph(list("-->" = edges[order(edges[, 1], edges[, 2]), , drop = FALSE]),
-                   attr(g, "nodes", exact = TRUE))
-    handle <- graphHandle(g)
-    cls <- "DAG"
+  b <- backdoorBase(g, cls, handle)
+  on <- toOutcome(b$g, b$cls, b$handle, ids)
+  table <- if ("<->" %in% names(b$g)) "backdoor-mconnected" else "backdoor-dconnected"
+  reach(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
+}
+
+# The class of `graph` for the adjustment functions: a graph of directed
+# edges only is a DAG (and must be acyclic); PAGs, PDAGs of no class and
+# mixed graphs are refused naming their class.
+adjustmentClass <- function(g) {
+  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
+  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
+    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
   }
-  on <- toOutcome(g, cls, handle, ids)
-  table <- if ("<->" %in% names(g)) "backdoor-mconnected" else "backdoor-dconnected"
-  reach(handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
+  if (cls == "DAG") needAcyclic(g)
+  cls
 }

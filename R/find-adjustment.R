@@ -9,20 +9,28 @@
 #'
 #' `adjustmentSets()` lists the sets of nodes that are valid for covariate
 #' adjustment, to estimate the total effect of `exposure` on `outcome` in a
-#' DAG, by the generalized adjustment criterion: the set holds no descendant
-#' of a node (other than an exposure) on a proper causal path, and it blocks
-#' every proper non-causal path from the exposures to the outcomes. The sets
-#' never hold a latent node, an exposure or an outcome.
+#' DAG, CPDAG, MPDAG, ADMG or MAG, by the generalized adjustment criterion
+#' (Perković, Textor, Kalisch and Maathuis 2018): the graph is amenable, the
+#' set holds no (possible) descendant of a node (other than an exposure) on a
+#' proper (possibly) causal path, and it blocks every proper non-causal path
+#' from the exposures to the outcomes. The sets never hold a latent node, an
+#' exposure or an outcome. A graph that is not amenable (see
+#' [isAdjustmentSet()]) has no valid set, and the list is empty. PAGs, PDAGs
+#' that are no MPDAG and mixed graphs are refused.
 #'
-#' A set is valid exactly when it d-separates the exposures and outcomes in
-#' the proper back-door graph (the graph without the first edge of every
-#' proper causal path) and holds no forbidden node (van der Zander,
-#' Liśkiewicz and Textor 2019, Theorem 4.6). So the lists are separator
+#' A set is valid exactly when it d-separates (m-separates, in an ADMG or a
+#' MAG) the exposures and outcomes in the proper back-door graph (the graph
+#' without the first edge of every proper causal path) and holds no
+#' forbidden node (van der Zander, Liśkiewicz and Textor 2019, Theorem 4.6).
+#' In a CPDAG or an MPDAG the forbidden nodes are those of the class, and the
+#' back-door graph is that of one DAG of the class, which answers for all of
+#' them (van der Zander and Liśkiewicz 2016). So the lists are separator
 #' listings in that graph, over the nodes that are neither latent, exposure,
 #' outcome nor forbidden:
 #' \describe{
-#'   \item{`"canonical"`}{the ancestors of the exposures and outcomes that
-#'     the set may hold; it is valid if any set is. Four searches, O(n + m).}
+#'   \item{`"canonical"`}{the ancestors (possible ancestors, in a CPDAG or
+#'     an MPDAG) of the exposures and outcomes that the set may hold; it is
+#'     valid if any set is. Four searches, O(n + m), in a DAG.}
 #'   \item{`"minimal"`}{every valid set of which no proper subset is valid,
 #'     by ListMinSep (after Takata 2010): between two sets at most n
 #'     candidates of two searches each, O(n(n + m)) delay. The first set
@@ -31,6 +39,9 @@
 #'     or left out, and a branch is followed only when it still holds a
 #'     valid set (FindSep, two searches), O(n(n + m)) delay.}
 #' }
+#' For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
+#' search per undirected edge out of an exposure and per child of an exposure
+#' when the graph has triangles, and the DAG of the class O(n^3).
 #'
 #' @inheritParams dconnected
 #' @param exposure,outcome Node names (numbers for a graph without names);
@@ -47,6 +58,14 @@
 #'   adjustment sets in causal graphs: complete criteria and an algorithmic
 #'   framework. *Artificial Intelligence* 270, 1-40.
 #'
+#'   Perković E, Textor J, Kalisch M, Maathuis MH (2018). Complete graphical
+#'   characterization and construction of adjustment sets in Markov
+#'   equivalence classes of ancestral graphs. *Journal of Machine Learning
+#'   Research* 18(220), 1-62.
+#'
+#'   van der Zander B, Liśkiewicz M (2016). Separators and adjustment sets in
+#'   Markov equivalent DAGs. *AAAI* 30, 3315-3321.
+#'
 #'   Takata K (2010). Space-optimal, backtracking algorithms to list the
 #'   minimal vertex separators of a graph. *Discrete Applied Mathematics*
 #'   158, 1660-1667.
@@ -61,20 +80,24 @@
 #' g <- edgeList("dag { x -> y ; x <- u -> c -> y ; x <- d -> y }")
 #' adjustmentSets(g, "x", "y", latent = "u")
 #' adjustmentSets(g, "x", "y", type = "canonical", latent = "u")
+#' # A CPDAG: x --- y may point either way, so no set is valid.
+#' adjustmentSets(c("x -- y"), "x", "y")
+#' adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
+#' # A MAG: c --> x makes x --> y visible; a confounds x and y.
+#' adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
 #' @export
 adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
                            type = c("minimal", "canonical", "all"), max.results = Inf,
                            latent = NULL) {
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  cls <- adjustmentClass(g)
   type <- oneOf(type, c("minimal", "canonical", "all"), "type")
   max <- needCount(max.results, "max.results")
   e <- effectIds(g, exposure, outcome, latent)
-  p <- adjustmentProblem(g, e)
-  sets <- switch(type,
+  p <- adjustmentProblem(g, cls, e)
+  sets <- if (is.null(p)) list() else switch(type,
     canonical = {
-      z <- findSep(p)
+      z <- if (cls %in% c("CPDAG", "MPDAG")) possibleCanonical(g, cls, p) else findSep(p)
       if (is.null(z)) list() else list(z)
     },
     minimal = listMinSep(p, max = max),
@@ -106,20 +129,35 @@ effectIds <- function(g, exposure, outcome, latent) {
   nodeIdSets(g, list(exposure = exposure, outcome = outcome, latent = latent), "latent")
 }
 
-# The separator problem of adjustment: the proper back-door graph (edges from
-# an exposure into a node that reaches an outcome without passing an exposure
-# removed), and the nodes a set may hold: not latent, not forbidden. Two
-# searches.
-adjustmentProblem <- function(g, e) {
+# The separator problem of adjustment in a graph of class `cls`, or NULL when
+# the graph is not amenable (no set is valid): the proper back-door graph
+# (edges from an exposure into a node that reaches an outcome without passing
+# an exposure removed) of backdoorBase(), and the nodes a set may hold: not
+# latent, not forbidden. Two searches for a DAG or an ADMG.
+adjustmentProblem <- function(g, cls, e) {
   handle <- graphHandle(g)
-  toOutcome <- reach(handle, list(V = e$outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
-  forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
+  ids <- list(x = e$exposure, y = e$outcome)
+  if (!is.null(adjustmentAmenable(g, cls, handle, ids))) return(NULL)
+  b <- backdoorBase(g, cls, handle)
+  on <- toOutcome(b$g, b$cls, b$handle, ids)
+  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is forbidden.
+  forbidden <- if (identical(b$cls, cls)) forbiddenNodes(g, cls, handle, ids, on) else
+    forbiddenNodes(g, cls, handle, ids)
   allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
   allowed[c(forbidden, e$latent)] <- FALSE
-  p <- separatorProblem(g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = toOutcome)
-  p$toOutcome <- toOutcome
-  p$forbidden <- forbidden
-  p
+  separatorProblem(b$g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = on)
+}
+
+# The canonical set of a CPDAG or an MPDAG: the possible ancestors of the
+# exposures and outcomes that a set may hold, valid if any set is (Perković
+# et al. 2018); NULL when it is not valid. The ancestors in the
+# one DAG of the class that the listings use would depend on that DAG.
+possibleCanonical <- function(g, cls, p) {
+  handle <- graphHandle(g)
+  v <- c(p$x, p$y)
+  an <- pdagPossibleAncestors(g, handle, v, reach(handle, list(V = v), libraryTable("possible-ancestors")))
+  z <- sort.int(an[p$allowed[an]])
+  if (any(p$y %in% backdoorConnected(g, cls, handle, list(x = p$x, y = p$y, z = z)))) NULL else z
 }
 
 #' The optimal adjustment set

@@ -198,11 +198,7 @@ isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
   if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
   }
-  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
-  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
-    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
-  }
-  if (cls == "DAG") needAcyclic(g)
+  cls <- adjustmentClass(g)
   ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
   reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
   if (explain) {

@@ -36,21 +36,29 @@ for the empty set.
 \description{
 \code{adjustmentSets()} lists the sets of nodes that are valid for covariate
 adjustment, to estimate the total effect of \code{exposure} on \code{outcome} in a
-DAG, by the generalized adjustment criterion: the set holds no descendant
-of a node (other than an exposure) on a proper causal path, and it blocks
-every proper non-causal path from the exposures to the outcomes. The sets
-never hold a latent node, an exposure or an outcome.
+DAG, CPDAG, MPDAG, ADMG or MAG, by the generalized adjustment criterion
+(Perković, Textor, Kalisch and Maathuis 2018): the graph is amenable, the
+set holds no (possible) descendant of a node (other than an exposure) on a
+proper (possibly) causal path, and it blocks every proper non-causal path
+from the exposures to the outcomes. The sets never hold a latent node, an
+exposure or an outcome. A graph that is not amenable (see
+\code{\link[=isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PAGs, PDAGs
+that are no MPDAG and mixed graphs are refused.
 }
 \details{
-A set is valid exactly when it d-separates the exposures and outcomes in
-the proper back-door graph (the graph without the first edge of every
-proper causal path) and holds no forbidden node (van der Zander,
-Liśkiewicz and Textor 2019, Theorem 4.6). So the lists are separator
+A set is valid exactly when it d-separates (m-separates, in an ADMG or a
+MAG) the exposures and outcomes in the proper back-door graph (the graph
+without the first edge of every proper causal path) and holds no
+forbidden node (van der Zander, Liśkiewicz and Textor 2019, Theorem 4.6).
+In a CPDAG or an MPDAG the forbidden nodes are those of the class, and the
+back-door graph is that of one DAG of the class, which answers for all of
+them (van der Zander and Liśkiewicz 2016). So the lists are separator
 listings in that graph, over the nodes that are neither latent, exposure,
 outcome nor forbidden:
 \describe{
-\item{\code{"canonical"}}{the ancestors of the exposures and outcomes that
-the set may hold; it is valid if any set is. Four searches, O(n + m).}
+\item{\code{"canonical"}}{the ancestors (possible ancestors, in a CPDAG or
+an MPDAG) of the exposures and outcomes that the set may hold; it is
+valid if any set is. Four searches, O(n + m), in a DAG.}
 \item{\code{"minimal"}}{every valid set of which no proper subset is valid,
 by ListMinSep (after Takata 2010): between two sets at most n
 candidates of two searches each, O(n(n + m)) delay. The first set
@@ -59,6 +67,9 @@ costs five searches.}
 or left out, and a branch is followed only when it still holds a
 valid set (FindSep, two searches), O(n(n + m)) delay.}
 }
+For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
+search per undirected edge out of an exposure and per child of an exposure
+when the graph has triangles, and the DAG of the class O(n^3).
 }
 \examples{
 # M-bias: adjusting for m alone opens a path.
@@ -69,11 +80,24 @@ adjustmentSets(g, "x", "y", type = "all")
 g <- edgeList("dag { x -> y ; x <- u -> c -> y ; x <- d -> y }")
 adjustmentSets(g, "x", "y", latent = "u")
 adjustmentSets(g, "x", "y", type = "canonical", latent = "u")
+# A CPDAG: x --- y may point either way, so no set is valid.
+adjustmentSets(c("x -- y"), "x", "y")
+adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
+# A MAG: c --> x makes x --> y visible; a confounds x and y.
+adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
 }
 \references{
 van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
 adjustment sets in causal graphs: complete criteria and an algorithmic
 framework. \emph{Artificial Intelligence} 270, 1-40.
+
+Perković E, Textor J, Kalisch M, Maathuis MH (2018). Complete graphical
+characterization and construction of adjustment sets in Markov
+equivalence classes of ancestral graphs. \emph{Journal of Machine Learning
+Research} 18(220), 1-62.
+
+van der Zander B, Liśkiewicz M (2016). Separators and adjustment sets in
+Markov equivalent DAGs. \emph{AAAI} 30, 3315-3321.
 
 Takata K (2010). Space-optimal, backtracking algorithms to list the
 minimal vertex separators of a graph. \emph{Discrete Applied Mathematics}

@@ -1,23 +1,6 @@
 # Graph classes beyond DAGs: possible relatives in MPDAGs, PAG edge marks and
 # pcalg's codings.
 
-# A random MPDAG in amat.cpdag coding: the CPDAG of a random DAG with some of
-# its undirected edges oriented as in the DAG, closed by pcalg.
-randomMpdag <- function(n, p) {
-  dag <- pcalg::randomDAG(n, p, V = paste0("v", seq_len(n)))
-  dagAmat <- t(methods::as(dag, "matrix") != 0) * 1
-  cpdag <- t(methods::as(pcalg::dag2cpdag(dag), "matrix") != 0) * 1
-  und <- which(cpdag == 1 & t(cpdag) == 1 & upper.tri(cpdag), arr.ind = TRUE)
-  if (nrow(und) == 0) return(list(dag = dagAmat, cpdag = cpdag, mpdag = cpdag))
-  pick <- und[sample(nrow(und), sample(0:min(3, nrow(und)), 1)), , drop = FALSE]
-  # The DAG's orientation of each picked edge: dagAmat[j, i] = 1 is i --> j.
-  from <- ifelse(dagAmat[pick[, c(2, 1), drop = FALSE]] == 1, pick[, 1], pick[, 2])
-  to <- ifelse(from == pick[, 1], pick[, 2], pick[, 1])
-  nodes <- rownames(cpdag)
-  mpdag <- if (length(from)) pcalg::addBgKnowledge(cpdag, x = nodes[from], y = nodes[to]) else cpdag
-  list(dag = dagAmat, cpdag = cpdag, mpdag = mpdag)
-}
-
 test_that("possible descendants and ancestors in an MPDAG follow b-possibly causal paths only", {
   # y --> x, x --- a, a --- y: the path x --- a --- y turns back into x.
   g <- edgeList(c("y -> x", "x -- a", "a -- y"))
@@ -210,24 +193,6 @@ test_that("graphClass() and isAdjustmentSet() agree with pcalg on random CPDAGs 
   }
   expect_true(all(table(answers) > 10))
 })
-
-# pcalg's amat.pag coding of a converted graph of directed and bidirected
-# edges.
-pagAmat <- function(g) {
-  nodes <- attr(g, "nodes")
-  m <- matrix(0, length(nodes), length(nodes), dimnames = list(nodes, nodes))
-  d <- g[["-->"]]
-  b <- g[["<->"]]
-  if (!is.null(d)) {
-    m[d] <- 2
-    m[d[, c(2, 1), drop = FALSE]] <- 3
-  }
-  if (!is.null(b)) {
-    m[b] <- 2
-    m[b[, c(2, 1), drop = FALSE]] <- 2
-  }
-  m
-}
 
 test_that("visible and invisible edges of a MAG decide amenability", {
   # Graphs without bidirected edges are DAGs; a <-> b makes these MAGs.

@@ -46,6 +46,34 @@ test_that("adjustmentSets() and optimalAdjustmentSet() answer the classic pictur
   }
 })
 
+test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: no set unless amenable, forbidden possible descendants", {
+  # Each case: graph, then the minimal, canonical and all sets for x on y.
+  cases <- list(
+    list("CPDAG x --- y: not amenable", "x -- y", list(), list(), list()),
+    list("CPDAG: c --- x starts no possibly causal path", c("x -> y", "c -- x"),
+         list(character()), list("c"), list(character(), "c")),
+    list("CPDAG: d, a possible child of y, is forbidden", c("x -> y", "w -> y", "y -- d", "x -> d", "w -> d"),
+         list(character()), list("w"), list(character(), "w")),
+    list("MPDAG triangle: y --> x cannot be blocked", c("y -> x", "x -- a", "a -- y"), list(), list(), list()),
+    list("MAG: c --> x makes x --> y visible, a confounds", c("c -> x", "x -> y", "x <-> a", "a -> y"),
+         list("a"), list(c("c", "a")), list("a", c("c", "a"))),
+    list("MAG: x --> y is not visible", c("x -> y", "x <-> a", "a -> y"), list(), list(), list()),
+    list("MAG: x <-> y cannot be blocked", "x <-> y", list(), list(), list())
+  )
+  for (case in cases) {
+    for (k in 1:3) {
+      type <- c("minimal", "canonical", "all")[[k]]
+      found <- adjustmentSets(case[[2]], "x", "y", type = type)
+      expect_s3_class(found, "plenkor_sets")
+      expect_identical(unclass(found), case[[2 + k]], info = paste(case[[1]], type))
+    }
+  }
+  expect_plenkor_error(adjustmentSets(data.frame(from = "x", to = "y", type = "o->"), "x", "y"),
+                       "argument 'graph' is a PAG, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
+  expect_plenkor_error(adjustmentSets(c("a -> b", "b <-> c", "c -- d"), "a", "b"),
+                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
+})
+
 test_that("optimalAdjustmentSet() says why it gives no set or leaves outcomes out", {
   g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i ; w -> m ; w -> d }")
   expect_identical(optimalAdjustmentSet(g, "x", "y"), c("c", "p", "q", "w"))
@@ -103,8 +131,8 @@ test_that("the finding functions refuse bad arguments with a clear error", {
     list(quote(findSeparator(g, "x", "y", restrict = "d")), "node 'd' is not in the graph"),
     list(quote(findSeparator(edgeList("a -- b"), "a", "b")),
          "argument 'graph' has undirected edges ('---'), expected a DAG or an ADMG"),
-    list(quote(adjustmentSets(edgeList("x <-> y"), "x", "y")),
-         "argument 'graph' has bidirected edges ('<->'), expected a DAG"),
+    list(quote(adjustmentSets(c("x -> y", "y -> a", "a -> x"), "x", "y")),
+         "argument 'graph' has the directed cycle x -> y -> a -> x, expected a DAG"),
     list(quote(impliedConditionalIndependencies(edgeList("x <-> y"))),
          "argument 'graph' has bidirected edges ('<->'), expected a DAG"),
     list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")),

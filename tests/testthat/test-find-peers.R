@@ -19,8 +19,6 @@ randomCase <- function(n, p, latentShare = 0.15, keep = 2) {
        text = paste(c(edges, if (length(latent)) paste("latent:", toString(latent))), collapse = "; "))
 }
 
-setKeys <- function(sets) vapply(sets, function(z) paste(sort(as.character(unlist(z))), collapse = ","), character(1), USE.NAMES = FALSE)
-
 statementKeys <- function(cis) {
   vapply(cis, function(s) {
     sides <- sort(c(paste(sort(unlist(s$X %||% s$x)), collapse = ","), paste(sort(unlist(s$Y %||% s$y)), collapse = ",")))
