@@ -117,6 +117,8 @@ checkQuotes <- function(p) {
 readDagitty <- function(text, nodes, whole, arg) {
   p <- dagittyReader(text, arg)
   wrapped <- readHeader(p, whole)
+  plain <- plainStatements(p, wrapped)
+  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
   readStatements(p)
   if (wrapped) {
     if (p$i > p$n) failReading(p, "expected '}' to close the graph, found the end of the text")
@@ -127,6 +129,51 @@ readDagitty <- function(text, nodes, whole, arg) {
     failReading(p, "expected a node name or '{' to begin a statement, found %s", foundToken(p))
   }
   dagittyGraph(p, nodes)
+}
+
+# The common text of plain statements, `a -> b -> c ; d`, with no groups,
+# attributes or graph attributes, read at once: its declared nodes and edges,
+# or NULL for any other text, which the statement reader then reads (and
+# refuses with its messages).
+plainStatements <- function(p, wrapped) {
+  tok <- p$tok
+  sep <- tok == ";" | tok == ","
+  last <- p$n
+  if (wrapped) {
+    body <- which(!sep)
+    last <- if (length(body)) body[[length(body)]] else 0L
+    if (last < p$i || tok[[last]] != "}") return(NULL)
+    last <- last - 1L
+  }
+  body <- seq.int(p$i, length.out = max(last - p$i + 1L, 0L))
+  keep <- body[!sep[body]]
+  nm <- p$isName[keep]
+  ed <- p$isEdge[keep]
+  if (!all(xor(nm, ed))) return(NULL)
+  k <- length(keep)
+  if (k == 0) return(list(declared = character(), from = character(), to = character(), kind = character()))
+  # Position of each token in its statement, from 0: names at even ones,
+  # edges at odd ones, and a name last.
+  st <- cumsum(sep)[keep]
+  start <- c(TRUE, st[-1] != st[-k])
+  idx <- seq_len(k)
+  odd <- (idx - cummax(idx * start)) %% 2 == 1
+  if (any(ed != odd) || !all(nm[c(start[-1], TRUE)])) return(NULL)
+  name <- p$name[keep]
+  if (any(name[nm] == "")) return(NULL)
+  e <- which(ed)
+  kind <- c(arrowKinds, circleKinds)[tok[keep[e]]]
+  if (anyNA(kind)) return(NULL)
+  from <- name[e - 1L]
+  to <- name[e + 1L]
+  back <- kind == "<-o"
+  if (any(back)) {
+    swap <- from[back]
+    from[back] <- to[back]
+    to[back] <- swap
+    kind[back] <- "o->"
+  }
+  list(declared = unique(name[nm]), from = from, to = to, kind = unname(kind))
 }
 
 # Reads `type name {` at the start, if the text begins so: returns TRUE with
@@ -261,20 +308,26 @@ readAttributes <- function(p) {
 dagittyGraph <- function(p, nodes) {
   declared <- unique(unlist(collected(p, "declared")))
   if (is.null(declared)) declared <- character()
-  if (!is.null(nodes) && is.character(nodes)) {
-    missing <- setdiff(declared, nodes)
-    if (length(missing) > 0) {
-      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), p$arg)
-    }
-  }
   edges <- collected(p, "edges")
   from <- unlist(lapply(edges, `[[`, "from"))
   to <- unlist(lapply(edges, `[[`, "to"))
   kind <- unlist(lapply(edges, function(e) rep(e$kind, length(e$from))))
   if (is.null(from)) from <- to <- kind <- character()
-  g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, p$arg)
+  buildDagitty(declared, from, to, kind, collected(p, "marks"), nodes, p$arg)
+}
+
+# The converted graph of declared nodes, edges by name and kind, and marks
+# (a list of `mark`, `name` pairs).
+buildDagitty <- function(declared, from, to, kind, marks, nodes, arg) {
+  if (!is.null(nodes) && is.character(nodes)) {
+    missing <- setdiff(declared, nodes)
+    if (length(missing) > 0) {
+      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), arg)
+    }
+  }
+  g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, arg)
   for (mark in names(markKeys)) {
-    marked <- unlist(lapply(collected(p, "marks"), function(m) if (m$mark == mark) m$name))
+    marked <- unlist(lapply(marks, function(m) if (m$mark == mark) m$name))
     if (length(marked) > 0) g <- setMarked(g, mark, marked)
   }
   g
