@@ -60,6 +60,9 @@ markKeys <- list(exposure = c("exposure", "e"), outcome = c("outcome", "o"),
 # second try.
 tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<-|--|',
                        '[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
+# The same for ASCII text, where the letters and digits are ASCII ones: PCRE
+# matches it in a third of the time, Unicode classes left out.
+asciiTokenPattern <- sub("\\p{L}\\p{N}", "A-Za-z0-9", tokenPattern, fixed = TRUE)
 
 # The reader's state for `text`: its tokens and their positions, with empty
 # collections of edges, declared nodes and marks.
@@ -69,16 +72,23 @@ dagittyReader <- function(text, arg) {
   if (Encoding(text) != "unknown" || l10n_info()[["Latin-1"]]) text <- enc2utf8(text)
   if (!validUTF8(text)) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
   # A byte-order mark (left by editors that write one) and leading space.
-  text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
-  m <- gregexpr(tokenPattern, text, perl = TRUE)[[1]]
-  tok <- if (m[[1]] == -1) character() else regmatches(text, list(m))[[1]]
+  ascii <- all(charToRaw(text) < as.raw(0x80))
+  if (ascii) {
+    text <- sub("^\\s+", "", text, perl = TRUE)
+    m <- gregexpr(asciiTokenPattern, text, perl = TRUE)[[1]]
+  } else {
+    text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
+    m <- gregexpr(tokenPattern, text, perl = TRUE)[[1]]
+  }
+  tok <- if (m[[1]] == -1) character() else substring(text, m, m + attr(m, "match.length") - 1L)
   p <- new.env(parent = emptyenv())
   p$text <- text
   p$tok <- tok
   p$pos <- as.integer(m)
   p$n <- length(tok)
   # Token classes and the names that tokens stand for, found once for all.
-  p$isName <- !tok %in% names(arrowKinds) & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
+  p$isName <- !tok %in% names(arrowKinds) &
+    grepl(if (ascii) '^("|[A-Za-z0-9_.])' else '^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
   p$isEdge <- tok %in% names(arrowKinds) | grepl("@", tok, fixed = TRUE)
   p$name <- tok
   quoted <- isQuoted(tok) & nchar(tok) >= 2

@@ -160,6 +160,7 @@ edgesByName <- function(from, to, kind, nodes, arg) {
   num <- numberEdges(from, to, nodes, arg)
   a <- num$from
   b <- num$to
+  if (length(kind) > 1 && all(kind == kind[[1]])) kind <- kind[[1]]
   if (length(kind) == 1) {
     kinds <- kind
     if (kind %in% c("<--", "<-o")) {
