@@ -64,8 +64,8 @@ tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<
 # matches it in a third of the time, Unicode classes left out.
 asciiTokenPattern <- sub("\\p{L}\\p{N}", "A-Za-z0-9", tokenPattern, fixed = TRUE)
 
-# The reader's state for `text`: its tokens and their positions, with empty
-# collections of edges, declared nodes and marks.
+# The reader's state for `text`: its tokens and their positions. The
+# statement reader adds its collections of edges, declared nodes and marks.
 dagittyReader <- function(text, arg) {
   # Text in the native encoding is converted only from a Latin-1 locale:
   # elsewhere enc2utf8() would hide bytes that are not UTF-8 as "<ff>".
@@ -74,7 +74,7 @@ dagittyReader <- function(text, arg) {
   # A byte-order mark (left by editors that write one) and leading space.
   ascii <- all(charToRaw(text) < as.raw(0x80))
   if (ascii) {
-    text <- sub("^\\s+", "", text, perl = TRUE)
+    if (substr(text, 1L, 1L) %in% c(" ", "\t", "\n", "\v", "\f", "\r")) text <- sub("^\\s+", "", text, perl = TRUE)
     m <- gregexpr(asciiTokenPattern, text, perl = TRUE)[[1]]
   } else {
     text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
@@ -87,19 +87,25 @@ dagittyReader <- function(text, arg) {
   p$pos <- as.integer(m)
   p$n <- length(tok)
   # Token classes and the names that tokens stand for, found once for all.
-  p$isName <- !tok %in% names(arrowKinds) &
-    grepl(if (ascii) '^("|[A-Za-z0-9_.])' else '^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
-  p$isEdge <- tok %in% names(arrowKinds) | grepl("@", tok, fixed = TRUE)
+  arrow <- tok %in% names(arrowKinds)
+  if (ascii && length(tok) > 0) {
+    # A name begins with a quote, an ASCII letter or digit, '_' or '.'.
+    first <- utf8ToInt(paste(substr(tok, 1L, 1L), collapse = ""))
+    p$isName <- !arrow & (first == 34L | (first >= 48L & first <= 57L) | (first >= 65L & first <= 90L) |
+                            (first >= 97L & first <= 122L) | first == 95L | first == 46L)
+  } else {
+    p$isName <- !arrow & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
+  }
+  p$isEdge <- arrow | grepl("@", tok, fixed = TRUE)
   p$name <- tok
-  quoted <- isQuoted(tok) & nchar(tok) >= 2
-  p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
+  quoted <- which(startsWith(tok, '"'))
+  if (length(quoted) > 0) {
+    quoted <- quoted[nchar(tok[quoted]) >= 2]
+    p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
+  }
   p$i <- 1L
   p$depth <- 0L
   p$arg <- arg
-  p$edges <- new.env(parent = emptyenv())
-  p$declared <- new.env(parent = emptyenv())
-  p$marks <- new.env(parent = emptyenv())
-  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
   checkQuotes(p)
   p
 }
@@ -115,6 +121,7 @@ checkQuotes <- function(p) {
                 visible(shownRest))
   }
   quoted <- p$tok[startsWith(p$tok, '"')]
+  if (length(quoted) == 0) return(invisible())
   bad <- grepl("[\\x{00}-\\x{1f}\\x{7f}]", quoted, perl = TRUE)
   if (any(bad)) {
     failReading(p, "expected a quoted name without line breaks or control characters, found %s",
@@ -129,6 +136,10 @@ readDagitty <- function(text, nodes, whole, arg) {
   wrapped <- readHeader(p, whole)
   plain <- plainStatements(p, wrapped)
   if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
+  p$edges <- new.env(parent = emptyenv())
+  p$declared <- new.env(parent = emptyenv())
+  p$marks <- new.env(parent = emptyenv())
+  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
   readStatements(p)
   if (wrapped) {
     if (p$i > p$n) failReading(p, "expected '}' to close the graph, found the end of the text")
