@@ -14,13 +14,15 @@ adjustmentReason <- function(g, cls, ids) {
   reason <- adjustmentAmenable(g, cls, handle, ids)
   if (!is.null(reason)) return(reason)
   nodes <- attr(g, "nodes", exact = TRUE)
-  bad <- ids$z[ids$z %in% forbiddenNodes(g, cls, handle, ids)]
+  # The nodes on causal paths, the same for both steps outside CPDAGs and MPDAGs.
+  on <- if (!cls %in% c("CPDAG", "MPDAG")) toOutcome(g, cls, handle, ids)
+  bad <- ids$z[ids$z %in% forbiddenNodes(g, cls, handle, ids, on)]
   if (length(bad) > 0) {
     return(sprintf("'%s' is a %sdescendant of a node on a proper %scausal path from the exposures to the outcomes",
                    nodes[[bad[[1]]]], if (cls %in% c("DAG", "ADMG", "MAG")) "" else "possible ",
                    if (cls %in% c("DAG", "ADMG", "MAG")) "" else "possibly "))
   }
-  connected <- backdoorConnected(g, cls, handle, ids)
+  connected <- backdoorConnected(g, cls, handle, ids, on)
   hit <- ids$y[ids$y %in% connected]
   if (length(hit) > 0) {
     return(sprintf("the set does not block every proper non-causal path from the exposures to '%s'",
@@ -107,9 +109,10 @@ visibleEdge <- function(g, x, d) {
 }
 
 # The forbidden nodes: every (possible) descendant of a node outside X on a
-# proper (possibly) causal path from X to Y. `on` is toOutcome(), when the
-# caller has it.
-forbiddenNodes <- function(g, cls, handle, ids, on = toOutcome(g, cls, handle, ids)) {
+# proper (possibly) causal path from X to Y. `on`, when given, is what
+# toOutcome() gives.
+forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
+  if (is.null(on)) on <- toOutcome(g, cls, handle, ids)
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
@@ -152,11 +155,13 @@ backdoorBase <- function(g, cls, handle) {
 }
 
 # The nodes m-connected to X given Z in the proper back-door graph of
-# backdoorBase().
-backdoorConnected <- function(g, cls, handle, ids) {
+# backdoorBase(). `on`, when given, is what toOutcome() gives for `g` (not used
+# for a CPDAG or MPDAG, whose DAG has its own).
+backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
+  if (cls %in% c("CPDAG", "MPDAG")) on <- NULL
   b <- backdoorBase(g, cls, handle)
-  on <- toOutcome(b$g, b$cls, b$handle, ids)
-  table <- if ("<->" %in% names(b$g)) "backdoor-mconnected" else "backdoor-dconnected"
+  if (is.null(on)) on <- toOutcome(b$g, b$cls, b$handle, ids)
+  table <- if (any(attr(b$g, "names", exact = TRUE) == "<->")) "backdoor-mconnected" else "backdoor-dconnected"
   reach(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
 }
 
@@ -164,7 +169,7 @@ backdoorConnected <- function(g, cls, handle, ids) {
 # edges only is a DAG (and must be acyclic); PAGs, PDAGs of no class and
 # mixed graphs are refused naming their class.
 adjustmentClass <- function(g) {
-  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
+  cls <- if (all(attr(g, "names", exact = TRUE) == "-->")) "DAG" else graphClass(g)
   if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
     plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
   }

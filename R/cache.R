@@ -35,7 +35,7 @@ cacheToken <- function() {
   cacheState$count <- count
   if (is.null(cacheState$stamp)) cacheState$stamp <- format(unclass(Sys.time()), digits = 16)
   token <- new.env(parent = emptyenv())
-  token$key <- paste(Sys.getpid(), cacheState$stamp, count, sep = "-")
+  token$key <- sprintf("%d-%s-%.0f", Sys.getpid(), cacheState$stamp, count)
   token
 }
 

@@ -60,36 +60,52 @@ markKeys <- list(exposure = c("exposure", "e"), outcome = c("outcome", "o"),
 # second try.
 tokenPattern <- paste0('"(?:\\\\"|[^"])*+"|@[-<>@]*|[-<>]+@|<->|<--|-->|---|->|<-|--|',
                        '[{}\\[\\];,=]|[\\p{L}\\p{N}_.]+|\\S')
+# The same for ASCII text, where the letters and digits are ASCII ones: PCRE
+# matches it in a third of the time, Unicode classes left out.
+asciiTokenPattern <- sub("\\p{L}\\p{N}", "A-Za-z0-9", tokenPattern, fixed = TRUE)
 
-# The reader's state for `text`: its tokens and their positions, with empty
-# collections of edges, declared nodes and marks.
+# The reader's state for `text`: its tokens and their positions. The
+# statement reader adds its collections of edges, declared nodes and marks.
 dagittyReader <- function(text, arg) {
   # Text in the native encoding is converted only from a Latin-1 locale:
   # elsewhere enc2utf8() would hide bytes that are not UTF-8 as "<ff>".
   if (Encoding(text) != "unknown" || l10n_info()[["Latin-1"]]) text <- enc2utf8(text)
   if (!validUTF8(text)) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
   # A byte-order mark (left by editors that write one) and leading space.
-  text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
-  m <- gregexpr(tokenPattern, text, perl = TRUE)[[1]]
-  tok <- if (m[[1]] == -1) character() else regmatches(text, list(m))[[1]]
+  ascii <- all(charToRaw(text) < as.raw(0x80))
+  if (ascii) {
+    if (substr(text, 1L, 1L) %in% c(" ", "\t", "\n", "\v", "\f", "\r")) text <- sub("^\\s+", "", text, perl = TRUE)
+    m <- gregexpr(asciiTokenPattern, text, perl = TRUE)[[1]]
+  } else {
+    text <- sub("^[\\s\ufeff]+", "", text, perl = TRUE)
+    m <- gregexpr(tokenPattern, text, perl = TRUE)[[1]]
+  }
+  tok <- if (m[[1]] == -1) character() else substring(text, m, m + attr(m, "match.length") - 1L)
   p <- new.env(parent = emptyenv())
   p$text <- text
   p$tok <- tok
   p$pos <- as.integer(m)
   p$n <- length(tok)
   # Token classes and the names that tokens stand for, found once for all.
-  p$isName <- !tok %in% names(arrowKinds) & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
-  p$isEdge <- tok %in% names(arrowKinds) | grepl("@", tok, fixed = TRUE)
+  arrow <- tok %in% names(arrowKinds)
+  if (ascii && length(tok) > 0) {
+    # A name begins with a quote, an ASCII letter or digit, '_' or '.'.
+    first <- utf8ToInt(paste(substr(tok, 1L, 1L), collapse = ""))
+    p$isName <- !arrow & (first == 34L | (first >= 48L & first <= 57L) | (first >= 65L & first <= 90L) |
+                            (first >= 97L & first <= 122L) | first == 95L | first == 46L)
+  } else {
+    p$isName <- !arrow & grepl('^("|[\\p{L}\\p{N}_.])', tok, perl = TRUE)
+  }
+  p$isEdge <- arrow | grepl("@", tok, fixed = TRUE)
   p$name <- tok
-  quoted <- isQuoted(tok) & nchar(tok) >= 2
-  p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
+  quoted <- which(startsWith(tok, '"'))
+  if (length(quoted) > 0) {
+    quoted <- quoted[nchar(tok[quoted]) >= 2]
+    p$name[quoted] <- gsub('\\"', '"', substr(tok[quoted], 2, nchar(tok[quoted]) - 1), fixed = TRUE)
+  }
   p$i <- 1L
   p$depth <- 0L
   p$arg <- arg
-  p$edges <- new.env(parent = emptyenv())
-  p$declared <- new.env(parent = emptyenv())
-  p$marks <- new.env(parent = emptyenv())
-  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
   checkQuotes(p)
   p
 }
@@ -105,6 +121,7 @@ checkQuotes <- function(p) {
                 visible(shownRest))
   }
   quoted <- p$tok[startsWith(p$tok, '"')]
+  if (length(quoted) == 0) return(invisible())
   bad <- grepl("[\\x{00}-\\x{1f}\\x{7f}]", quoted, perl = TRUE)
   if (any(bad)) {
     failReading(p, "expected a quoted name without line breaks or control characters, found %s",
@@ -117,6 +134,12 @@ checkQuotes <- function(p) {
 readDagitty <- function(text, nodes, whole, arg) {
   p <- dagittyReader(text, arg)
   wrapped <- readHeader(p, whole)
+  plain <- plainStatements(p, wrapped)
+  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
+  p$edges <- new.env(parent = emptyenv())
+  p$declared <- new.env(parent = emptyenv())
+  p$marks <- new.env(parent = emptyenv())
+  p$count <- c(edges = 0L, declared = 0L, marks = 0L)
   readStatements(p)
   if (wrapped) {
     if (p$i > p$n) failReading(p, "expected '}' to close the graph, found the end of the text")
@@ -127,6 +150,51 @@ readDagitty <- function(text, nodes, whole, arg) {
     failReading(p, "expected a node name or '{' to begin a statement, found %s", foundToken(p))
   }
   dagittyGraph(p, nodes)
+}
+
+# The common text of plain statements, `a -> b -> c ; d`, with no groups,
+# attributes or graph attributes, read at once: its declared nodes and edges,
+# or NULL for any other text, which the statement reader then reads (and
+# refuses with its messages).
+plainStatements <- function(p, wrapped) {
+  tok <- p$tok
+  sep <- tok == ";" | tok == ","
+  last <- p$n
+  if (wrapped) {
+    body <- which(!sep)
+    last <- if (length(body)) body[[length(body)]] else 0L
+    if (last < p$i || tok[[last]] != "}") return(NULL)
+    last <- last - 1L
+  }
+  body <- seq.int(p$i, length.out = max(last - p$i + 1L, 0L))
+  keep <- body[!sep[body]]
+  nm <- p$isName[keep]
+  ed <- p$isEdge[keep]
+  if (!all(xor(nm, ed))) return(NULL)
+  k <- length(keep)
+  if (k == 0) return(list(declared = character(), from = character(), to = character(), kind = character()))
+  # Position of each token in its statement, from 0: names at even ones,
+  # edges at odd ones, and a name last.
+  st <- cumsum(sep)[keep]
+  start <- c(TRUE, st[-1] != st[-k])
+  idx <- seq_len(k)
+  odd <- (idx - cummax(idx * start)) %% 2 == 1
+  if (any(ed != odd) || !all(nm[c(start[-1], TRUE)])) return(NULL)
+  name <- p$name[keep]
+  if (any(name[nm] == "")) return(NULL)
+  e <- which(ed)
+  kind <- c(arrowKinds, circleKinds)[tok[keep[e]]]
+  if (anyNA(kind)) return(NULL)
+  from <- name[e - 1L]
+  to <- name[e + 1L]
+  back <- kind == "<-o"
+  if (any(back)) {
+    swap <- from[back]
+    from[back] <- to[back]
+    to[back] <- swap
+    kind[back] <- "o->"
+  }
+  list(declared = unique(name[nm]), from = from, to = to, kind = unname(kind))
 }
 
 # Reads `type name {` at the start, if the text begins so: returns TRUE with
@@ -261,20 +329,26 @@ readAttributes <- function(p) {
 dagittyGraph <- function(p, nodes) {
   declared <- unique(unlist(collected(p, "declared")))
   if (is.null(declared)) declared <- character()
-  if (!is.null(nodes) && is.character(nodes)) {
-    missing <- setdiff(declared, nodes)
-    if (length(missing) > 0) {
-      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), p$arg)
-    }
-  }
   edges <- collected(p, "edges")
   from <- unlist(lapply(edges, `[[`, "from"))
   to <- unlist(lapply(edges, `[[`, "to"))
   kind <- unlist(lapply(edges, function(e) rep(e$kind, length(e$from))))
   if (is.null(from)) from <- to <- kind <- character()
-  g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, p$arg)
+  buildDagitty(declared, from, to, kind, collected(p, "marks"), nodes, p$arg)
+}
+
+# The converted graph of declared nodes, edges by name and kind, and marks
+# (a list of `mark`, `name` pairs).
+buildDagitty <- function(declared, from, to, kind, marks, nodes, arg) {
+  if (!is.null(nodes) && is.character(nodes)) {
+    missing <- setdiff(declared, nodes)
+    if (length(missing) > 0) {
+      plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(missing[[1]]), arg)
+    }
+  }
+  g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, arg)
   for (mark in names(markKeys)) {
-    marked <- unlist(lapply(collected(p, "marks"), function(m) if (m$mark == mark) m$name))
+    marked <- unlist(lapply(marks, function(m) if (m$mark == mark) m$name))
     if (length(marked) > 0) g <- setMarked(g, mark, marked)
   }
   g

@@ -92,7 +92,11 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL) 
     if (anyDuplicated(key)) m <- m[!duplicated(key), , drop = FALSE]
     out[[kind]] <- m
   }
-  g <- structure(out, nodes = nodes, cache = cacheToken(), class = c("plenkor_graph", "list"))
+  # Set one by one: structure() costs more than the rest of a small graph.
+  g <- out
+  attr(g, "nodes") <- nodes
+  attr(g, "cache") <- cacheToken()
+  class(g) <- c("plenkor_graph", "list")
   if (n >= indexFrom) warmCache(g, index)
   g
 }
@@ -120,13 +124,18 @@ numberEdges <- function(from, to, nodes, arg) {
     plenkorError("argument 'nodes' must be a character vector of node names, found %s", describe(nodes))
   }
   if (anyNA(nodes) || !all(nzchar(nodes))) checkNodeNames(nodes, "nodes")
+  m <- length(from)
+  if (length(nodes) < indexFrom && !anyDuplicated(nodes)) {
+    # Small graphs keep no name index (see makeGraph()): match() is enough.
+    ids <- match(c(from, to), nodes)
+    if (!anyNA(ids)) return(list(nodes = nodes, from = ids[seq_len(m)], to = ids[m + seq_along(to)], index = NULL))
+  }
   num <- numberNames(nodes)
   if (length(num$nodes) != length(nodes)) checkNodeNames(nodes, "nodes")
   ids <- lookupNames(num$index, c(from, to))
   if (anyNA(ids)) {
     plenkorError("node '%s' of argument '%s' is not in argument 'nodes'", visible(c(from, to)[which(is.na(ids))[1]]), arg)
   }
-  m <- length(from)
   list(nodes = nodes, from = ids[seq_len(m)], to = ids[m + seq_along(to)], index = num$index)
 }
 
@@ -160,6 +169,7 @@ edgesByName <- function(from, to, kind, nodes, arg) {
   num <- numberEdges(from, to, nodes, arg)
   a <- num$from
   b <- num$to
+  if (length(kind) > 1 && all(kind == kind[[1]])) kind <- kind[[1]]
   if (length(kind) == 1) {
     kinds <- kind
     if (kind %in% c("<--", "<-o")) {

@@ -74,15 +74,17 @@ libraryName <- function(path) {
 }
 
 # The parsed Ruletable handle of a library table, parsed on first use.
+# Kept by table name in an environment of their own: the queries look one up
+# on every call.
 libraryTable <- function(name) {
-  key <- paste0("table:", name)
-  handle <- libraryHandles[[key]]
+  handle <- tableHandles[[name]]
   if (is.null(handle)) {
     handle <- parseRuletable(ruletableFile(name))
-    libraryHandles[[key]] <- handle
+    tableHandles[[name]] <- handle
   }
   handle
 }
+tableHandles <- new.env(parent = emptyenv())
 
 # The declarations of a library table, read on first use.
 libraryDeclarations <- function(name) {

@@ -31,12 +31,15 @@
 #' dconnectedNodes(g, "a", "m")
 #' @export
 dconnected <- function(graph, x, y, z = NULL) {
-  needArguments("graph", "x", "y")
+  if (missing(graph) || missing(x) || missing(y)) needArguments("graph", "x", "y")
   g <- asGraph(graph)
-  needNoCircles(g, "a DAG, an ADMG or a MAG")
-  needKinds(g, "---", "a DAG or an ADMG")
+  kinds <- attr(g, "names", exact = TRUE)
+  if (!all(kinds == "-->")) {
+    needNoCircles(g, "a DAG, an ADMG or a MAG")
+    needKinds(g, "---", "a DAG or an ADMG")
+  }
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
-  table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
+  table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
   reached <- reach(graphHandle(g), list(X = ids$x, Z = ids$z), libraryTable(table))
   any(match(ids$y, reached, 0L) > 0L)
 }
@@ -48,14 +51,17 @@ dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
 #' @rdname dconnected
 #' @export
 dconnectedNodes <- function(graph, x, z = NULL) {
-  needArguments("graph", "x")
+  if (missing(graph) || missing(x)) needArguments("graph", "x")
   g <- asGraph(graph)
-  needNoCircles(g, "a DAG, an ADMG or a MAG")
-  needKinds(g, "---", "a DAG or an ADMG")
+  kinds <- attr(g, "names", exact = TRUE)
+  if (!all(kinds == "-->")) {
+    needNoCircles(g, "a DAG, an ADMG or a MAG")
+    needKinds(g, "---", "a DAG or an ADMG")
+  }
   ids <- nodeIdSets(g, list(x = x, z = z), "z")
   ix <- ids$x
   iz <- ids$z
-  table <- if ("<->" %in% names(g)) "mconnected" else "dconnected"
+  table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
   reached <- reach(graphHandle(g), list(X = ix, Z = iz), libraryTable(table))
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
 }
@@ -123,7 +129,7 @@ possibleAncestors <- function(graph, v, proper = FALSE) relatives(graph, v, prop
 possibleDescendants <- function(graph, v, proper = FALSE) relatives(graph, v, proper, "possible-descendants")
 
 relatives <- function(graph, v, proper, table) {
-  needArguments("graph", "v")
+  if (missing(graph) || missing(v)) needArguments("graph", "v")
   g <- asGraph(graph)
   iv <- nodeIds(g, v, "v")
   if (!is.logical(proper) || length(proper) != 1 || is.na(proper)) {
@@ -193,7 +199,9 @@ relatives <- function(graph, v, proper, table) {
 #' isAdjustmentSet(c("x -- y"), NULL, "x", "y", explain = TRUE)
 #' @export
 isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
-  needArguments("graph", "z", "exposure", "outcome")
+  if (missing(graph) || missing(z) || missing(exposure) || missing(outcome)) {
+    needArguments("graph", "z", "exposure", "outcome")
+  }
   g <- asGraph(graph)
   if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))

@@ -94,6 +94,29 @@ test_that("dagitty texts are read as dagitty reads them, marks included", {
   expect_true(dseparated(edgeList('dag { "\\alpha" -> y ; alpha -> z }'), "y", "z"))
 })
 
+test_that("plain statements read at once give the graph the statement reader gives", {
+  # A graph attribute sends the same text through the statement reader.
+  slowly <- function(text) {
+    if (grepl("{", text, fixed = TRUE)) sub("{", "{ bb=\"0,0,1,1\" ;", text, fixed = TRUE)
+    else paste0("bb=\"0,0,1,1\"\n", text)
+  }
+  bare <- function(g) `attr<-`(g, "cache", NULL)
+  texts <- c("dag { a -> b <- c ; c <-> a ; d -- c }", "pag { a @-> b <-@ c @-@ d ; d <- e }",
+             "b <- a\nc , a -> c -> d ; e", "dag { a <- b }", "a --> b ; a <-- c ; c --- b",
+             "a -> b ; a -> b ; b -> a", 'dag { "x y" -> z ; z <- "x y" }', "dag { }", "dag { lone }")
+  for (text in texts) expect_identical(bare(edgeList(text)), bare(edgeList(slowly(text))), info = text)
+  g <- edgeList("c <- a -> b", nodes = c("b", "c", "a", "z"))
+  expect_identical(attr(g, "nodes"), c("b", "c", "a", "z"))
+  expect_identical(unclass(g)[["-->"]], rbind(c(3L, 2L), c(3L, 1L)))
+  # Statements that are not plain go to the statement reader and its messages.
+  cases <- list(c("a -> -> b", "expected a node name or '{' after '->', found '->'"),
+                c("dag { a -> }", "expected a node name or '{' after '->', found '}'"),
+                c("a ->", "expected a node name or '{' after '->', found the end of the text"),
+                c("a ->> b", "expected a node name or '{' after '->', found '>'"),
+                c("dag { a -> b ; }}", "expected the end of the text after the graph, found '}'"))
+  for (case in cases) expect_plenkor_error(edgeList(case[[1]]), paste("argument 'x':", case[[2]]), case[[1]])
+})
+
 test_that("dagitty objects keep their marks, without dagitty attached", {
   d <- structure("dag {\nbb=\"-1,-1,1,1\"\nx [exposure,pos=\"0.000,1.000\"]\ny [outcome]\nu [latent]\nw\nw -- x\nx -> y\nx <-> w\nu -> y\n}\n",
                  class = "dagitty")
