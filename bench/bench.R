@@ -66,18 +66,7 @@ in_turn <- function(fs, rounds = 7, min_time = 0.1) {
   apply(times, 2, median)
 }
 
-family <- function(n) {
-  set.seed(n %% 9973)
-  v <- 3:n
-  p1 <- floor(runif(length(v)) * (v - 1)) + 1
-  p2 <- floor(runif(length(v)) * (v - 2)) + 1
-  p2 <- p2 + (p2 >= p1)
-  parent <- as.integer(c(1, p1, p2))
-  child <- as.integer(c(2, v, v))
-  z <- sample.int(n, n %/% 20)
-  x <- sample(setdiff(seq_len(n), z), 1)
-  list(n = n, parent = parent, child = child, x = x, z = z)
-}
+source("bench/family.R")
 
 # Plain vectorised R: frontiers of "up" (entered from a child) and "down"
 # (entered from a parent) states, expanded a whole level at a time.

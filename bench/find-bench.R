@@ -14,16 +14,7 @@ if (standalone) {
   suppressPackageStartupMessages(library(plenkor))
   sizes <- as.numeric(strsplit(Sys.getenv("BENCH_SIZES", "1e5,1e6"), ",")[[1]])
   peer_limit <- 60
-  family <- function(n) {
-    set.seed(n %% 9973)
-    v <- 3:n
-    p1 <- floor(runif(length(v)) * (v - 1)) + 1
-    p2 <- floor(runif(length(v)) * (v - 2)) + 1
-    p2 <- p2 + (p2 >= p1)
-    z <- sample.int(n, n %/% 20)
-    list(n = n, parent = as.integer(c(1, p1, p2)), child = as.integer(c(2, v, v)),
-         x = sample(setdiff(seq_len(n), z), 1), z = z)
-  }
+  source("bench/family.R")
   in_turn <- function(fs, rounds = 5) {
     times <- vapply(seq_len(rounds), function(r) vapply(fs, function(f) system.time(f())[["elapsed"]], 0), numeric(length(fs)))
     apply(matrix(times, length(fs), dimnames = list(names(fs), NULL)), 1, median)
