@@ -196,22 +196,14 @@ possibleCanonical <- function(g, cls, p) {
 #' @export
 optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  cls <- optimalClass(g)
   e <- effectIds(g, exposure, outcome, latent)
   handle <- graphHandle(g)
-  # Outcomes that are no descendant of an exposure have no causal path to
-  # them; the set is the one for the others, as in pcalg's optAdjSet().
-  below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
-  if (!any(below)) {
-    plenkorError("no node of argument 'outcome' is a descendant of argument 'exposure': the effect is nil and no set is optimal")
+  outcome <- optimalOutcomes(g, cls, handle, e)
+  if (cls != "DAG") {
+    o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent)
+    return(if (is.null(o)) NULL else nodesInOrder(g, o))
   }
-  if (!all(below)) {
-    message(sprintf("outcome%s %s %s no descendant of an exposure; the set is the one for the other outcomes",
-                    if (sum(!below) > 1) "s" else "", paste0("'", nodesInOrder(g, e$outcome[!below]), "'", collapse = ", "),
-                    if (sum(!below) > 1) "are" else "is"))
-  }
-  outcome <- e$outcome[below]
   toOutcome <- reach(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
   causal <- reach(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
   forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
@@ -224,13 +216,7 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
   if (!is.null(edges)) o[edges[isCausal[edges[, 2]], 1]] <- TRUE
   o[c(forbidden, e$exposure)] <- FALSE
   o <- which(o)
-  hidden <- o[o %in% e$latent]
-  if (length(hidden) > 0) {
-    message(sprintf("the optimal adjustment set would hold the latent node%s %s",
-                    if (length(hidden) > 1) "s" else "",
-                    paste0("'", nodesInOrder(g, hidden), "'", collapse = ", ")))
-    return(NULL)
-  }
+  if (!optimalObserved(g, o, e$latent)) return(NULL)
   connected <- reach(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
   if (any(outcome %in% connected)) return(NULL)
   nodesInOrder(g, o)

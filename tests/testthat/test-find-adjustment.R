@@ -138,7 +138,7 @@ test_that("the finding functions refuse bad arguments with a clear error", {
     list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")),
          "argument 'graph' has undirected edges ('---'), expected a DAG"),
     list(quote(optimalAdjustmentSet(edgeList("x <-> y"), "x", "y")),
-         "argument 'graph' has bidirected edges ('<->'), expected a DAG"),
+         "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
     list(quote(adjustmentSets(42, "x", "y")), paste(
       "argument 'graph' must be a graph (igraph, dagitty, bn, matrix, character",
       "vector of edges or data frame of edges), found a numeric vector"))
