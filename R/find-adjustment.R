@@ -170,29 +170,64 @@ possibleCanonical <- function(g, cls, p) {
 #' effect with the smallest asymptotic variance in linear models
 #' (Theorem 3.10 there; Corollary 3.13 for several exposures).
 #'
-#' Five searches, O(n + m): the descendants of the exposures, the nodes that
-#' reach an outcome without passing an exposure, the causal nodes among them
-#' that the exposures reach (`"descendants-within"`), the forbidden nodes,
-#' and the check that the set is valid; the parents are read off the edge
-#' list. Outcomes that are no descendant of an exposure are left out, with a
-#' message, as pcalg's `optAdjSet()` does (so the set may hold such an
-#' outcome); when no outcome is a descendant of an exposure, the effect is nil
-#' and it is an error.
+#' In a DAG: five searches, O(n + m): the descendants of the exposures, the
+#' nodes that reach an outcome without passing an exposure, the causal nodes
+#' among them that the exposures reach (`"descendants-within"`), the
+#' forbidden nodes, and the check that the set is valid; the parents are read
+#' off the edge list.
+#'
+#' In a CPDAG or an MPDAG (a CPDAG with background knowledge), paths are
+#' (b-)possibly causal paths and descendants possible descendants. The graph
+#' must be amenable (see [isAdjustmentSet()]): every proper possibly causal
+#' path starts with a directed edge out of an exposure, and is then causal in
+#' every DAG of the class, so that the causal nodes, their definite parents
+#' (`p --> c`) and the forbidden nodes are the same in all of them and the
+#' O-set is that of each (Henckel et al. 2022). A graph that is
+#' not amenable gives `NULL` with a message saying why. When no exposure is
+#' forbidden the O-set is valid; otherwise no set is, and the answer is
+#' `NULL`. Cost: five searches, O(n + m): the possible descendants of the
+#' exposures, amenability, the nodes that reach an outcome without passing
+#' an exposure, the causal nodes and the forbidden nodes. When the graph has
+#' triangles `p --> a --- b --- p` (only an MPDAG can), add one search per
+#' undirected edge out of an exposure (amenability) and per child of an
+#' exposure (the causal nodes), and for the possible descendants one per
+#' exposure or causal node whose possible descendants hold one of its
+#' parents. Telling a CPDAG or an MPDAG from other graphs costs O(n^3) (see
+#' [graphClass()]). ADMGs, MAGs and PAGs have no O-set here and are refused.
+#'
+#' Outcomes that are no (possible) descendant of an exposure are left out,
+#' with a message, as pcalg's `optAdjSet()` does (so the set may hold such an
+#' outcome); when no outcome is a (possible) descendant of an exposure, the
+#' effect is nil and it is an error. pcalg's `optAdjSet()` tells
+#' amenability by every possibly directed path of an MPDAG, also those that
+#' an edge from a later node back into an earlier one rules out: for
+#' `p --> x`, `x --- s`, `s --- p`, `p --> y`, `x --> y` it finds no set,
+#' where `{ p }` is the O-set of every DAG of the class.
 #'
 #' @inheritParams adjustmentSets
 #' @return The O-set's nodes in graph order (`character(0)` when the empty
-#'   set is optimal), or `NULL` when no valid adjustment set exists, or, with
-#'   a message, when the O-set would hold a latent node.
+#'   set is optimal), or `NULL` when no valid adjustment set exists (with a
+#'   message when the graph is not amenable), or, with a message, when the
+#'   O-set would hold a latent node.
 #' @references Henckel L, Perković E, Maathuis MH (2022). Graphical criteria
 #'   for efficient total effect estimation via adjustment in causal linear
 #'   models. *Journal of the Royal Statistical Society Series B* 84(2),
 #'   579-599.
+#'
+#'   Perković E, Kalisch M, Maathuis MH (2017). Interpreting and using CPDAGs
+#'   with background knowledge. *UAI* 33.
 #' @seealso [adjustmentSets()], [isAdjustmentSet()].
 #' @examples
 #' g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i }")
 #' optimalAdjustmentSet(g, "x", "y")
 #' adjustmentSets(g, "x", "y")
 #' optimalAdjustmentSet(g, "x", "y", latent = "q")
+#' # A CPDAG: a --> x <-- b makes x --> y and b --> y directed; a --- c
+#' # is undirected.
+#' cpdag <- c("a -> x", "b -> x", "x -> y", "b -> y", "a -- c")
+#' optimalAdjustmentSet(cpdag, "x", "y")
+#' # Not amenable: x --- y may point either way.
+#' optimalAdjustmentSet(c("x -- y"), "x", "y")
 #' @export
 optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
   g <- asGraph(graph)

@@ -29,8 +29,7 @@ optimalOutcomes <- function(g, cls, handle, e) {
   if (cls == "DAG") {
     below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
   } else {
-    plain <- reach(handle, list(V = e$exposure), libraryTable("possible-descendants"))
-    below <- e$outcome %in% pdagPossibleDescendants(g, handle, e$exposure, plain)
+    below <- e$outcome %in% pdagDescendants(g, handle, e$exposure)
   }
   what <- if (cls == "DAG") "descendant" else "possible descendant"
   if (!any(below)) {
@@ -65,8 +64,7 @@ pdagOptimalSet <- function(g, cls, handle, ids, latent) {
     return(NULL)
   }
   cn <- pdagCausalNodes(g, handle, ids)
-  plain <- reach(handle, list(V = cn), libraryTable("possible-descendants"))
-  forbidden <- pdagPossibleDescendants(g, handle, cn, plain)
+  forbidden <- pdagDescendants(g, handle, cn)
   # An exposure below a causal node ends a proper non-causal path whose every
   # other node is forbidden: no set blocks it. Otherwise the O-set is valid
   # (Henckel et al. 2022), with no check of its own.
@@ -88,10 +86,23 @@ pdagCausalNodes <- function(g, handle, ids) {
   kids <- unique(d[d[, 1] %in% ids$x & !d[, 2] %in% ids$x, 2])
   if (length(kids) == 0) return(integer())
   table <- libraryTable("possible-descendants-avoiding")
-  if (length(triangleApexes(g, seq_along(attr(g, "nodes", exact = TRUE)))) == 0) {
+  if (!hasTriangles(g)) {
     from <- reach(handle, list(V = kids, W = ids$x), table)
   } else {
     from <- unlist(lapply(kids, function(c) reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])), table)))
   }
   setdiff(intersect(from, toOutcome(g, "MPDAG", handle, ids)), ids$x)
+}
+
+# Whether `g` has a triangle p --> a --- b --- p, without which the plain
+# search gives the possible descendants (see classes.R).
+hasTriangles <- function(g) length(triangleApexes(g, seq_along(attr(g, "nodes", exact = TRUE)))) > 0
+
+# The possible descendants of the nodes `iv` of an MPDAG: one search, and in a
+# graph with triangles one more per node of `iv` one of whose parents it
+# reached (pdagPossibleDescendants()).
+pdagDescendants <- function(g, handle, iv) {
+  if (length(iv) == 0) return(integer())
+  plain <- reach(handle, list(V = iv), libraryTable("possible-descendants"))
+  if (hasTriangles(g)) pdagPossibleDescendants(g, handle, iv, plain) else plain
 }

@@ -18,8 +18,9 @@ nodes the graph marks as latent.}
 }
 \value{
 The O-set's nodes in graph order (\code{character(0)} when the empty
-set is optimal), or \code{NULL} when no valid adjustment set exists, or, with
-a message, when the O-set would hold a latent node.
+set is optimal), or \code{NULL} when no valid adjustment set exists (with a
+message when the graph is not amenable), or, with a message, when the
+O-set would hold a latent node.
 }
 \description{
 \code{optimalAdjustmentSet()} gives the O-set of Henckel, Perković and Maathuis
@@ -31,26 +32,60 @@ effect with the smallest asymptotic variance in linear models
 (Theorem 3.10 there; Corollary 3.13 for several exposures).
 }
 \details{
-Five searches, O(n + m): the descendants of the exposures, the nodes that
-reach an outcome without passing an exposure, the causal nodes among them
-that the exposures reach (\code{"descendants-within"}), the forbidden nodes,
-and the check that the set is valid; the parents are read off the edge
-list. Outcomes that are no descendant of an exposure are left out, with a
-message, as pcalg's \code{optAdjSet()} does (so the set may hold such an
-outcome); when no outcome is a descendant of an exposure, the effect is nil
-and it is an error.
+In a DAG: five searches, O(n + m): the descendants of the exposures, the
+nodes that reach an outcome without passing an exposure, the causal nodes
+among them that the exposures reach (\code{"descendants-within"}), the
+forbidden nodes, and the check that the set is valid; the parents are read
+off the edge list.
+
+In a CPDAG or an MPDAG (a CPDAG with background knowledge), paths are
+(b-)possibly causal paths and descendants possible descendants. The graph
+must be amenable (see \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}): every proper possibly causal
+path starts with a directed edge out of an exposure, and is then causal in
+every DAG of the class, so that the causal nodes, their definite parents
+(\verb{p --> c}) and the forbidden nodes are the same in all of them and the
+O-set is that of each (Henckel et al. 2022). A graph that is
+not amenable gives \code{NULL} with a message saying why. When no exposure is
+forbidden the O-set is valid; otherwise no set is, and the answer is
+\code{NULL}. Cost: five searches, O(n + m): the possible descendants of the
+exposures, amenability, the nodes that reach an outcome without passing
+an exposure, the causal nodes and the forbidden nodes. When the graph has
+triangles \verb{p --> a --- b --- p} (only an MPDAG can), add one search per
+undirected edge out of an exposure (amenability) and per child of an
+exposure (the causal nodes), and for the possible descendants one per
+exposure or causal node whose possible descendants hold one of its
+parents. Telling a CPDAG or an MPDAG from other graphs costs O(n^3) (see
+\code{\link[=graphClass]{graphClass()}}). ADMGs, MAGs and PAGs have no O-set here and are refused.
+
+Outcomes that are no (possible) descendant of an exposure are left out,
+with a message, as pcalg's \code{optAdjSet()} does (so the set may hold such an
+outcome); when no outcome is a (possible) descendant of an exposure, the
+effect is nil and it is an error. pcalg's \code{optAdjSet()} tells
+amenability by every possibly directed path of an MPDAG, also those that
+an edge from a later node back into an earlier one rules out: for
+\verb{p --> x}, \code{x --- s}, \code{s --- p}, \verb{p --> y}, \verb{x --> y} it finds no set,
+where \code{{ p }} is the O-set of every DAG of the class.
 }
 \examples{
 g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i }")
 optimalAdjustmentSet(g, "x", "y")
 adjustmentSets(g, "x", "y")
 optimalAdjustmentSet(g, "x", "y", latent = "q")
+# A CPDAG: a --> x <-- b makes x --> y and b --> y directed; a --- c
+# is undirected.
+cpdag <- c("a -> x", "b -> x", "x -> y", "b -> y", "a -- c")
+optimalAdjustmentSet(cpdag, "x", "y")
+# Not amenable: x --- y may point either way.
+optimalAdjustmentSet(c("x -- y"), "x", "y")
 }
 \references{
 Henckel L, Perković E, Maathuis MH (2022). Graphical criteria
 for efficient total effect estimation via adjustment in causal linear
 models. \emph{Journal of the Royal Statistical Society Series B} 84(2),
 579-599.
+
+Perković E, Kalisch M, Maathuis MH (2017). Interpreting and using CPDAGs
+with background knowledge. \emph{UAI} 33.
 }
 \seealso{
 \code{\link[=adjustmentSets]{adjustmentSets()}}, \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}.
