@@ -66,8 +66,9 @@ pdagOptimalSet <- function(g, cls, handle, ids, latent) {
   cn <- pdagCausalNodes(g, handle, ids)
   forbidden <- pdagDescendants(g, handle, cn)
   # An exposure below a causal node ends a proper non-causal path whose every
-  # other node is forbidden: no set blocks it. Otherwise the O-set is valid
-  # (Henckel et al. 2022), with no check of its own.
+  # other node is forbidden: no set blocks it. Otherwise the O-set is valid,
+  # as pcalg's optAdjSet() also takes for granted, and no search checks it
+  # (that would need a DAG of the class, O(n^3)).
   if (any(ids$x %in% forbidden)) return(NULL)
   d <- edgesOf(g, "-->")
   o <- setdiff(d[d[, 2] %in% cn, 1], c(forbidden, ids$x))
