@@ -10,6 +10,7 @@
 
 #include "lib/frame.h"
 #include "lib/name_index.h"
+#include "lib/query_routines.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -67,6 +68,19 @@ SEXP wrap__name_index(SEXP x, SEXP y, SEXP index) {
   });
 }
 
+// The query functions' shortcuts (R/queries.R), for the R layer only.
+SEXP wrap__node_ids(SEXP nodes, SEXP args, SEXP empty) {
+  return run_routine("node_ids", FailureStyle::Plain, {},
+                     [&](const Flags&) { return node_ids_body(nodes, args, empty); });
+}
+
+SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets) {
+  return run_routine("search", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible(
+        [&](UserInterrupt& interrupt) { return search_body(graph, ruletables, sets, interrupt); });
+  });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -76,6 +90,8 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
     {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
+    {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
+    {"wrap__search",                (DL_FUNC)&wrap__search,                3},
     {nullptr, nullptr, 0}};
 // clang-format on
 
