@@ -8,6 +8,7 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
+#include "lib/dagitty_plain.h"
 #include "lib/frame.h"
 #include "lib/name_index.h"
 #include "lib/query_routines.h"
@@ -81,6 +82,11 @@ SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets) {
   });
 }
 
+SEXP wrap__plain_dagitty(SEXP text, SEXP whole) {
+  return run_routine("plain_dagitty", FailureStyle::Plain, {},
+                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -92,6 +98,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
     {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
     {"wrap__search",                (DL_FUNC)&wrap__search,                3},
+    {"wrap__plain_dagitty",         (DL_FUNC)&wrap__plain_dagitty,         2},
     {nullptr, nullptr, 0}};
 // clang-format on
 
