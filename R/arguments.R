@@ -17,6 +17,12 @@ asGraph <- function(graph) {
 # asked many times, and this is most of their cost in R.
 nodeIdSets <- function(g, args, empty = character()) {
   nodes <- attr(g, "nodes", exact = TRUE)
+  # Names of a small graph as queries usually give them, each once and ASCII:
+  # numbered in one call, which answers NULL for anything else.
+  if (length(nodes) < indexFrom) {
+    sets <- .Call(wrap__node_ids, nodes, args, empty)
+    if (!is.null(sets)) return(sets)
+  }
   named <- is.character(nodes)
   for (k in seq_along(args)) {
     v <- args[[k]]

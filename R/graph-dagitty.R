@@ -132,6 +132,10 @@ checkQuotes <- function(p) {
 # Reads dagitty text into a converted graph. `whole` TRUE requires the
 # `type { ... }` form, NA accepts either form.
 readDagitty <- function(text, nodes, whole, arg) {
+  # A short ASCII text of plain statements is read in one call, to what
+  # plainStatements() gives; any other text answers NULL and is read here.
+  plain <- .Call(wrap__plain_dagitty, text, whole)
+  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
   p <- dagittyReader(text, arg)
   wrapped <- readHeader(p, whole)
   plain <- plainStatements(p, wrapped)
@@ -347,6 +351,7 @@ buildDagitty <- function(declared, from, to, kind, marks, nodes, arg) {
     }
   }
   g <- edgesByName(from, to, kind, if (is.null(nodes)) declared else nodes, arg)
+  if (length(marks) == 0) return(g)
   for (mark in names(markKeys)) {
     marked <- unlist(lapply(marks, function(m) if (m$mark == mark) m$name))
     if (length(marked) > 0) g <- setMarked(g, mark, marked)

@@ -32,7 +32,7 @@
 #' @export
 dconnected <- function(graph, x, y, z = NULL) {
   if (missing(graph) || missing(x) || missing(y)) needArguments("graph", "x", "y")
-  g <- asGraph(graph)
+  g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
   kinds <- attr(g, "names", exact = TRUE)
   if (!all(kinds == "-->")) {
     needNoCircles(g, "a DAG, an ADMG or a MAG")
@@ -40,7 +40,7 @@ dconnected <- function(graph, x, y, z = NULL) {
   }
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- reach(graphHandle(g), list(X = ids$x, Z = ids$z), libraryTable(table))
+  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z))
   any(match(ids$y, reached, 0L) > 0L)
 }
 
@@ -62,7 +62,7 @@ dconnectedNodes <- function(graph, x, z = NULL) {
   ix <- ids$x
   iz <- ids$z
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- reach(graphHandle(g), list(X = ix, Z = iz), libraryTable(table))
+  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz))
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
 }
 
@@ -202,13 +202,22 @@ isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
   if (missing(graph) || missing(z) || missing(exposure) || missing(outcome)) {
     needArguments("graph", "z", "exposure", "outcome")
   }
-  g <- asGraph(graph)
+  g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
   if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
   }
-  cls <- adjustmentClass(g)
-  ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
-  reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
+  entry <- cacheEntry(g)
+  if (isTRUE(entry$dag)) {
+    # A DAG asked before: its class and acyclicity are known.
+    ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
+    handle <- entry$handle
+    reason <- dagAdjustmentReason(g, if (is.null(handle)) graphHandle(g) else handle, ids)
+  } else {
+    cls <- adjustmentClass(g)
+    if (cls == "DAG" && !is.null(entry)) entry$dag <- TRUE
+    ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
+    reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
+  }
   if (explain) {
     return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
   }

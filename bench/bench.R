@@ -123,19 +123,8 @@ tiny_g <- parseGraph(list("-->" = rbind(c(1, 2), c(3, 2))), rt)
 tiny_s <- parseSets(list(X = 1, Z = 2), rt)
 tiny_seconds <- per_call(function() reach(tiny_g, tiny_s, rt), 7)
 
-# The R layer on small graphs, timed in turn with the 3-node call: a query on
-# the 8-node chest-clinic DAG converted once, an adjustment check on it, and
-# the conversion of a 10-node dagitty text.
-chest <- edgeList(paste("dag { asia -> tub ; smoke -> lung ; smoke -> bronc ; tub -> either ;",
-                        "lung -> either ; either -> xray ; either -> dysp ; bronc -> dysp }"))
-dag10 <- "dag { a -> b ; b -> c ; c -> d ; d -> e ; e -> f ; f -> g ; g -> h ; h -> i ; i -> j ; a -> j }"
-small <- in_turn(list(reach = function() reach(tiny_g, tiny_s, rt),
-                      dsep = function() dseparated(chest, "asia", "smoke", "dysp"),
-                      adjustment = function() isAdjustmentSet(chest, "smoke", "lung", "dysp"),
-                      convert = function() edgeList(dag10)), rounds = 9)
-small_rows <- list(c("dsep", "dseparated(), 8-node converted graph", 7),
-                   c("adjustment", "isAdjustmentSet(), 8-node converted graph", 10),
-                   c("convert", "edgeList(), 10-node dagitty text", 70))
+# The R layer on small graphs, timed in turn with the 3-node call.
+source("bench/small-bench.R", local = TRUE)
 
 for (n in sizes) {
   n <- as.integer(n)

@@ -8,8 +8,10 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
+#include "lib/dagitty_plain.h"
 #include "lib/frame.h"
 #include "lib/name_index.h"
+#include "lib/query_routines.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -67,6 +69,24 @@ SEXP wrap__name_index(SEXP x, SEXP y, SEXP index) {
   });
 }
 
+// The query functions' shortcuts (R/queries.R), for the R layer only.
+SEXP wrap__node_ids(SEXP nodes, SEXP args, SEXP empty) {
+  return run_routine("node_ids", FailureStyle::Plain, {},
+                     [&](const Flags&) { return node_ids_body(nodes, args, empty); });
+}
+
+SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets) {
+  return run_routine("search", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible(
+        [&](UserInterrupt& interrupt) { return search_body(graph, ruletables, sets, interrupt); });
+  });
+}
+
+SEXP wrap__plain_dagitty(SEXP text, SEXP whole) {
+  return run_routine("plain_dagitty", FailureStyle::Plain, {},
+                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -76,6 +96,9 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
     {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
+    {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
+    {"wrap__search",                (DL_FUNC)&wrap__search,                3},
+    {"wrap__plain_dagitty",         (DL_FUNC)&wrap__plain_dagitty,         2},
     {nullptr, nullptr, 0}};
 // clang-format on
 

@@ -117,6 +117,62 @@ test_that("plain statements read at once give the graph the statement reader giv
   for (case in cases) expect_plenkor_error(edgeList(case[[1]]), paste("argument 'x':", case[[2]]), case[[1]])
 })
 
+test_that("short ASCII texts read in one call give what the plain pass gives", {
+  # The R reader's plain pass, or "error" where the reader refuses the text.
+  plainPass <- function(text, whole) {
+    tryCatch({
+      p <- plenkor:::dagittyReader(text, "x")
+      plenkor:::plainStatements(p, plenkor:::readHeader(p, whole))
+    }, plenkor_error = function(e) "error")
+  }
+  shortcut <- function(text, whole = NA) .Call(plenkor:::wrap__plain_dagitty, text, whole)
+  # Texts the shortcut reads (TRUE) and texts it leaves to the reader.
+  cases <- list(
+    list('dag G_1 { a -> b <-@ "c d" ; d @-@ a , e <-- "q\\"r" ;; }', TRUE),
+    list('"a\\\\" b" -> .b_1 -> 9', TRUE),
+    list('"a\\\\" -> .b_1 -> 9', FALSE),  # the quote is escaped: none closes the name
+    list("pdag {\n a --> b ; b --- c ; c <-> a\n} ;", TRUE),
+    list("DiGraph { }", TRUE),
+    list("a", TRUE),
+    list("", TRUE),
+    list('dag { "a@b" -> c }', FALSE),   # '@' makes the reader's token an edge
+    list("a -> b \v", FALSE),           # a vertical tab
+    list('dag { "" -> a }', FALSE),
+    list("dga { a -> b }", FALSE),       # a mistyped graph type
+    list("dag g.h { a }", FALSE),
+    list("dag { a -> b", FALSE),
+    list("a -> b\nc -> d", FALSE),       # a line break does not separate here
+    list("a -> ; b", FALSE),
+    list("a @@ b", FALSE),
+    list("a [exposure] -> b", FALSE),
+    list("caf\u00e9 -> b", FALSE),
+    list('a -> "b', FALSE))
+  for (case in cases) {
+    got <- shortcut(case[[1]])
+    expect_identical(!is.null(got), case[[2]], info = case[[1]])
+    if (!is.null(got)) expect_identical(got, plainPass(case[[1]], NA), info = case[[1]])
+  }
+  expect_null(shortcut("a -> b", TRUE))
+  expect_identical(shortcut("dag { a -> b }", TRUE), plainPass("dag { a -> b }", TRUE))
+
+  # Random texts of names, quoted names, edges and separators.
+  set.seed(7)
+  pieces <- c("a", "b", "x.y", "_1", '"q r"', '"a\\"b"', '""', "->", "<-", "<->", "--", "-->", "<--",
+              "---", "@->", "<-@", "@-@", "@-", ";", ",", "{", "}", "\n", "\t", "\f", "[", "=", "#")
+  read <- 0
+  for (i in 1:400) {
+    body <- paste(sample(pieces, sample(0:8, 1), replace = TRUE), collapse = sample(c(" ", ""), 1))
+    text <- switch(sample(3, 1), body, paste("dag {", body, "}"), paste("pag g {", body, "} ;"))
+    whole <- sample(c(NA, TRUE), 1)
+    got <- shortcut(text, whole)
+    if (!is.null(got)) {
+      read <- read + 1
+      expect_identical(got, plainPass(text, whole), info = text)
+    }
+  }
+  expect_gt(read, 40)
+})
+
 test_that("dagitty objects keep their marks, without dagitty attached", {
   d <- structure("dag {\nbb=\"-1,-1,1,1\"\nx [exposure,pos=\"0.000,1.000\"]\ny [outcome]\nu [latent]\nw\nw -- x\nx -> y\nx <-> w\nu -> y\n}\n",
                  class = "dagitty")

@@ -86,3 +86,33 @@ test_that("hostile inputs fail with their exact errors and the session goes on",
     "and 0 colors need more than 67108864 rule table entries")))
   expect_identical(tail(res$stdout, 2), c("1 2 4 3 1 2 4 3 ", "1 2 4 3 "))
 })
+
+test_that("the R layer's own routines refuse values that are not theirs", {
+  g <- edgeList("a -> b")
+  h <- plenkor:::graphHandle(g)
+  t <- plenkor:::libraryTable("dconnected")
+  other <- parseGraph(list("-->" = rbind(c(1, 2))), "EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n... | ... | true",
+                      tableAsString = TRUE)
+  search <- function(...) .Call(plenkor:::wrap__search, ...)
+  cases <- list(
+    list(quote(search(1, t, list(X = 1))), "search: 'graph' is not a live Graph handle"),
+    list(quote(search(h, h, list(X = 1))), "search: a table is not a live Ruletable handle"),
+    list(quote(search(other, t, list(X = 1))), "search: the graph was built for other edges than a table declares"),
+    list(quote(search(h, t, list(1))), "search: the sets must be a named list"),
+    list(quote(search(h, t, list(Q = 1))), "search: the table declares no set Q"),
+    list(quote(search(h, t, list(X = c(1, NA)))), "search: a set holds a value that is not a node"),
+    list(quote(search(h, t, list(X = 2^40))), "search: a set holds a value that is not a node"),
+    list(quote(search(h, t, list(X = "a"))), "search: a set must be node numbers"),
+    list(quote(search(h, t, list(X = list(1)))), "search: a set may only name an earlier step"),
+    list(quote(search(h, list(t, t), list(list(X = 1)))), "search: one list of sets per table expected"),
+    list(quote(search(h, list(t, t), list(list(X = 1), list(X = list(2))))), "search: a set may only name an earlier step"),
+    list(quote(search(h, list(t, t), list(list(X = 1), list(X = list("1"))))),
+         "search: a set given as a list must hold one step number"))
+  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse1(case[[1]]))
+  # A later step reads an earlier one's nodes as a set.
+  first <- as.integer(reach(h, list(X = 2, Z = 1), t))
+  expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1)))),
+                   list(first, as.integer(reach(h, list(X = first), t))))
+  expect_null(.Call(plenkor:::wrap__node_ids, attr(g, "nodes"), list(x = 1), NULL))
+  expect_null(.Call(plenkor:::wrap__plain_dagitty, 1, NA))
+})

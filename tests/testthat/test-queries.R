@@ -86,6 +86,47 @@ test_that("isAdjustmentSet() applies the generalized adjustment criterion", {
   }
 })
 
+test_that("isAdjustmentSet() answers alike before and after it knows the graph is a DAG", {
+  # A text is converted at every call and checked anew; a converted graph is
+  # checked on its first question only.
+  set.seed(11)
+  nodes <- paste0("v", 1:8)
+  seen <- character()
+  for (i in 1:40) {
+    edges <- which(upper.tri(diag(8)) & runif(64) < 0.35, arr.ind = TRUE)
+    text <- paste(c(paste(nodes[edges[, 1]], "->", nodes[edges[, 2]]), nodes), collapse = " ; ")
+    g <- edgeList(text)
+    roles <- sample(nodes)
+    x <- roles[seq_len(sample(1:2, 1))]
+    y <- roles[[3]]
+    z <- roles[3 + seq_len(sample(0:4, 1))]
+    expected <- isAdjustmentSet(text, z, x, y, explain = TRUE)
+    for (k in 1:2) expect_identical(isAdjustmentSet(g, z, x, y, explain = TRUE), expected, info = text)
+    seen <- c(seen, regmatches(expected, regexpr("satisfies|descendant|block", expected)))
+  }
+  # Every answer occurs: an adjustment set, a forbidden node, an open path.
+  expect_setequal(seen, c("satisfies", "descendant", "block"))
+  g <- edgeList("a -> b -> c")
+  expect_true(isAdjustmentSet(g, NULL, "a", "c"))
+  cyclic <- g
+  cyclic[["-->"]] <- rbind(cyclic[["-->"]], c(3L, 1L))
+  expect_plenkor_error(isAdjustmentSet(cyclic, NULL, "a", "c"),
+                       "argument 'graph' has the directed cycle a -> b -> c -> a, expected a DAG")
+})
+
+test_that("node names are found in any encoding and form", {
+  latin <- iconv("caf\u00e9", "UTF-8", "latin1")
+  g <- edgeList(c("caf\u00e9 -> b", "b -> c", "d -> b"))
+  cases <- list(
+    list(quote(dseparated(g, latin, "c")), FALSE),
+    list(quote(dconnectedNodes(g, latin)), c("b", "c")),
+    list(quote(ancestors(g, factor("b"))), c("caf\u00e9", "b", "d")),
+    list(quote(dseparated(g, "d", structure("c", class = "label"), "b")), TRUE),
+    list(quote(dseparated(g, list("d"), "c", NULL)), FALSE),
+    list(quote(isAdjustmentSet(g, NULL, latin, "c")), TRUE))
+  for (case in cases) expect_identical(eval(case[[1]]), case[[2]], info = deparse1(case[[1]]))
+})
+
 test_that("the queries refuse wrong arguments naming them", {
   g <- edgeList("a -> b <- c ; b -> d")
   pdag <- edgeList("a -> b -- c")

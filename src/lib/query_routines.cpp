@@ -1,0 +1,191 @@
+#include "lib/query_routines.h"
+
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <cpp11/protect.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "lib/handles.h"
+#include "reach.h"
+
+namespace {
+
+bool is_ascii(SEXP text) {
+  const char* bytes = CHAR(text);
+  for (int i = 0, n = LENGTH(text); i < n; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A character vector whose elements can be read in place: an ALTREP vector
+// (the deferred as.character(1:n), say) makes them on first access, which can
+// fail with an R error.
+bool plain_strings(SEXP value) { return TYPEOF(value) == STRSXP && !ALTREP(value); }
+
+// The one-based node number a set element stands for, or nothing when it is
+// not a node.
+std::optional<uint64_t> node_number(double x) {
+  // NaN and NA compare false.
+  if (!(x >= 1) || x > static_cast<double>(kMaxNodeNumber) || x != static_cast<uint64_t>(x)) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(x);
+}
+
+// The zero-based nodes of one set element of step `step`: its node numbers, or
+// the nodes step k reached when it is list(k).
+std::variant<std::vector<uint64_t>, Failure> set_members(
+    SEXP value, R_xlen_t step, const std::vector<std::vector<uint64_t>>& reached) {
+  std::vector<uint64_t> nodes;
+  if (TYPEOF(value) == VECSXP) {
+    if (XLENGTH(value) != 1 || Rf_length(VECTOR_ELT(value, 0)) != 1 ||
+        !Rf_isNumeric(VECTOR_ELT(value, 0))) {
+      return Failure{"search: a set given as a list must hold one step number"};
+    }
+    const double k = Rf_asReal(VECTOR_ELT(value, 0));
+    if (!(k >= 1) || k > static_cast<double>(step) || k != static_cast<R_xlen_t>(k)) {
+      return Failure{"search: a set may only name an earlier step"};
+    }
+    return reached[static_cast<size_t>(k) - 1];
+  }
+  const R_xlen_t length = value == R_NilValue ? 0 : XLENGTH(value);
+  nodes.reserve(static_cast<size_t>(length));
+  if (TYPEOF(value) == INTSXP && !ALTREP(value)) {
+    const int* values = INTEGER(value);
+    for (R_xlen_t i = 0; i < length; ++i) {
+      const auto node = node_number(values[i] == NA_INTEGER ? 0.0 : values[i]);
+      if (!node) return Failure{"search: a set holds a value that is not a node"};
+      nodes.push_back(*node - 1);
+    }
+  } else if (TYPEOF(value) == REALSXP && !ALTREP(value)) {
+    const double* values = REAL(value);
+    for (R_xlen_t i = 0; i < length; ++i) {
+      const auto node = node_number(values[i]);
+      if (!node) return Failure{"search: a set holds a value that is not a node"};
+      nodes.push_back(*node - 1);
+    }
+  } else if (value != R_NilValue) {
+    return Failure{"search: a set must be node numbers"};
+  }
+  return nodes;
+}
+
+// The Sets of one step against its table: one membership vector per declared
+// set, empty for a set not given.
+std::variant<Sets, Failure> step_sets(SEXP value, const Ruletable& rules, R_xlen_t step,
+                                      const std::vector<std::vector<uint64_t>>& reached) {
+  if (TYPEOF(value) != VECSXP) return Failure{"search: the sets must be a named list"};
+  const SEXP names = Rf_getAttrib(value, R_NamesSymbol);
+  if (!plain_strings(names)) return Failure{"search: the sets must be a named list"};
+  Sets sets;
+  sets.membership.resize(static_cast<size_t>(rules.set_count()));
+  for (R_xlen_t i = 0; i < XLENGTH(value); ++i) {
+    const auto found = rules.sets.find(CHAR(STRING_ELT(names, i)));
+    if (found == rules.sets.end() || found->second >= sets.membership.size()) {
+      return Failure{std::string("search: the table declares no set ") +
+                     CHAR(STRING_ELT(names, i))};
+    }
+    auto members = set_members(VECTOR_ELT(value, i), step, reached);
+    if (auto* failure = std::get_if<Failure>(&members)) return std::move(*failure);
+    const auto& nodes = std::get<std::vector<uint64_t>>(members);
+    uint64_t largest = 0;
+    for (uint64_t node : nodes) largest = std::max(largest, node);
+    std::vector<uint8_t>& member = sets.membership[found->second];
+    member.assign(static_cast<size_t>(largest) + 1, 0);
+    for (uint64_t node : nodes) member[node] = 1;
+  }
+  return sets;
+}
+
+// The nodes one-based in a new R integer vector. Allocation may raise an R
+// error; under cpp11::safe it becomes an exception that the frame turns back
+// into R's unwind.
+cpp11::sexp integer_nodes(const std::vector<uint64_t>& nodes) {
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](INTSXP, static_cast<R_xlen_t>(nodes.size()));
+  int* out = INTEGER(result);
+  for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<int>(nodes[i] + 1);
+  return result;
+}
+
+}  // namespace
+
+BodyResult node_ids_body(SEXP nodes, SEXP args, SEXP empty) {
+  const SEXP arg_names = Rf_getAttrib(args, R_NamesSymbol);
+  if (!plain_strings(nodes) || TYPEOF(args) != VECSXP || !plain_strings(arg_names) ||
+      !(empty == R_NilValue || plain_strings(empty))) {
+    return cpp11::sexp(R_NilValue);
+  }
+  const R_xlen_t node_count = XLENGTH(nodes);
+  const SEXP* names = STRING_PTR_RO(nodes);
+  const R_xlen_t count = XLENGTH(args);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    const SEXP v = VECTOR_ELT(args, k);
+    if (v == R_NilValue || (TYPEOF(v) == STRSXP && XLENGTH(v) == 0)) {
+      // Argument names are ASCII identifiers of the R layer's own calls.
+      const SEXP arg = STRING_ELT(arg_names, k);
+      const R_xlen_t allowed = empty == R_NilValue ? 0 : XLENGTH(empty);
+      const SEXP* first = empty == R_NilValue ? nullptr : STRING_PTR_RO(empty);
+      if (std::find(first, first + allowed, arg) == first + allowed) return cpp11::sexp(R_NilValue);
+    } else if (!plain_strings(v)) {
+      return cpp11::sexp(R_NilValue);
+    }
+  }
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, count);
+  std::vector<uint8_t> seen(static_cast<size_t>(node_count), 0);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    const SEXP v = VECTOR_ELT(args, k);
+    const R_xlen_t length = v == R_NilValue ? 0 : XLENGTH(v);
+    const SEXP ids = cpp11::safe[Rf_allocVector](INTSXP, length);
+    SET_VECTOR_ELT(result, k, ids);
+    int* out = INTEGER(ids);
+    for (R_xlen_t i = 0; i < length; ++i) {
+      const SEXP name = STRING_ELT(v, i);
+      if (name == NA_STRING || !is_ascii(name)) return cpp11::sexp(R_NilValue);
+      const SEXP* at = std::find(names, names + node_count, name);
+      if (at == names + node_count || seen[at - names]) return cpp11::sexp(R_NilValue);
+      seen[at - names] = 1;
+      out[i] = static_cast<int>(at - names) + 1;
+    }
+  }
+  cpp11::safe[Rf_setAttrib](result, R_NamesSymbol, arg_names);
+  return result;
+}
+
+BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, UserInterrupt& interrupt) {
+  const Graph* graph = handle_graph(graph_value);
+  if (graph == nullptr) return Failure{"search: 'graph' is not a live Graph handle"};
+  const std::string& edges = handle_declarations(graph_value)->edges;
+  const bool steps_given = TYPEOF(ruletables) == VECSXP;
+  const R_xlen_t steps = steps_given ? XLENGTH(ruletables) : 1;
+  if (steps_given && (TYPEOF(sets) != VECSXP || XLENGTH(sets) != steps)) {
+    return Failure{"search: one list of sets per table expected"};
+  }
+  std::vector<std::vector<uint64_t>> reached(static_cast<size_t>(steps));
+  for (R_xlen_t step = 0; step < steps; ++step) {
+    const SEXP table_value = steps_given ? VECTOR_ELT(ruletables, step) : ruletables;
+    const Ruletable* rules = handle_ruletable(table_value);
+    if (rules == nullptr) return Failure{"search: a table is not a live Ruletable handle"};
+    if (handle_declarations(table_value)->edges != edges) {
+      return Failure{"search: the graph was built for other edges than a table declares"};
+    }
+    auto built = step_sets(steps_given ? VECTOR_ELT(sets, step) : sets, *rules, step, reached);
+    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
+    if (auto error = reach_into(*graph, std::get<Sets>(built), *rules, nullptr, interrupt.hook(),
+                                reached[static_cast<size_t>(step)])) {
+      return Failure{std::move(error->message)};
+    }
+  }
+  if (!steps_given) return integer_nodes(reached[0]);
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, steps);
+  for (R_xlen_t step = 0; step < steps; ++step) {
+    SET_VECTOR_ELT(result, step, integer_nodes(reached[static_cast<size_t>(step)]));
+  }
+  return result;
+}
