@@ -146,11 +146,7 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
 # adjustment node is forbidden (van der Zander and Liskiewicz 2016).
 backdoorBase <- function(g, cls, handle) {
   if (!cls %in% c("CPDAG", "MPDAG")) return(list(g = g, cls = cls, handle = handle))
-  m <- pdagMatrices(g)
-  dag <- extendPdag(m$D, m$U)
-  edges <- which(dag, arr.ind = TRUE)
-  g <- makeGraph(list("-->" = edges[order(edges[, 1], edges[, 2]), , drop = FALSE]),
-                 attr(g, "nodes", exact = TRUE))
+  g <- makeGraph(list("-->" = extendPdag(g)), attr(g, "nodes", exact = TRUE))
   list(g = g, cls = "DAG", handle = graphHandle(g))
 }
 

@@ -10,6 +10,7 @@
 
 #include "lib/frame.h"
 #include "lib/name_index.h"
+#include "lib/pdag_routine.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -67,6 +68,13 @@ SEXP wrap__name_index(SEXP x, SEXP y, SEXP index) {
   });
 }
 
+// Orientations of graphs of directed and undirected edges (R/classes.R), for
+// the R layer only.
+SEXP wrap__pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
+  return run_routine("pdag_orient", FailureStyle::Plain, {},
+                     [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -76,6 +84,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
     {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
+    {"wrap__pdag_orient",           (DL_FUNC)&wrap__pdag_orient,           4},
     {nullptr, nullptr, 0}};
 // clang-format on
 
