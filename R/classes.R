@@ -164,7 +164,7 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 graphClass <- function(graph) {
   g <- asGraph(graph)
   kinds <- names(g)
-  if (!directedAcyclic(g)) return("mixed graph")
+  if (hasCycle(g)) return("mixed graph")
   if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
   if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
   if (!"<->" %in% kinds) return("DAG")
@@ -178,39 +178,13 @@ isAncestral <- function(graph) {
   if (any(c("o->", "o-o") %in% names(g))) {
     plenkorError("argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
   }
-  if (!directedAcyclic(g)) return(FALSE)
+  if (hasCycle(g)) return(FALSE)
   if ("---" %in% names(g)) {
     # A node with an undirected edge has neither parents nor spouses.
     u <- unique(as.vector(g[["---"]]))
     if (any(u %in% edgesOf(g, "-->")[, 2]) || any(u %in% edgesOf(g, "<->"))) return(FALSE)
   }
   ancestralAdmg(g)
-}
-
-# Whether the directed edges of `g` form no cycle: Kahn's algorithm by layers,
-# each layer's out-edges taken at once, so the cost is linear plus a constant
-# per layer.
-directedAcyclic <- function(g) {
-  d <- g[["-->"]]
-  if (is.null(d) || nrow(d) == 0) return(TRUE)
-  n <- length(attr(g, "nodes", exact = TRUE))
-  o <- order(d[, 1], method = "radix")
-  to <- d[o, 2]
-  count <- tabulate(d[, 1], n)
-  start <- cumsum(c(0L, count))[seq_len(n)]
-  indeg <- tabulate(d[, 2], n)
-  layer <- which(indeg == 0)
-  done <- 0L
-  while (length(layer) > 0) {
-    done <- done + length(layer)
-    heads <- to[sequence(count[layer], start[layer] + 1L)]
-    if (length(heads) == 0) break
-    hits <- tabulate(heads, n)
-    touched <- which(hits > 0)
-    indeg[touched] <- indeg[touched] - hits[touched]
-    layer <- touched[indeg[touched] == 0]
-  }
-  done == n
 }
 
 # Whether no bidirected edge joins a node to one of its descendants (the
