@@ -162,10 +162,11 @@ backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
 }
 
 # The class of `graph` for the adjustment functions: a graph of directed
-# edges only is a DAG (and must be acyclic); PAGs, PDAGs of no class and
-# mixed graphs are refused naming their class.
+# edges only is a DAG (and must be acyclic) unless declared a MAG; PAGs, PDAGs
+# of no class and mixed graphs are refused naming their class.
 adjustmentClass <- function(g) {
-  cls <- if (all(attr(g, "names", exact = TRUE) == "-->")) "DAG" else graphClass(g)
+  directedOnly <- all(attr(g, "names", exact = TRUE) == "-->") && !declaredMag(g)
+  cls <- if (directedOnly) "DAG" else graphClass(g)
   if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
     plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
   }

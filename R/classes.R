@@ -122,7 +122,7 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 #'     bidirected edges or circle marks.}
 #'   \item{PAG}{a graph with circle marks (`o->`, `o-o`). Whether it is the
 #'     PAG of some MAG is not checked (that needs the FCI orientation rules).}
-#'   \item{DAG}{directed edges only.}
+#'   \item{DAG}{directed edges only (a MAG when declared one, see below).}
 #'   \item{MAG, ADMG}{directed and bidirected edges: a MAG when the graph is
 #'     ancestral (no bidirected edge between a node and its ancestor) and
 #'     maximal (no inducing path between two non-adjacent nodes, tested as
@@ -137,7 +137,11 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 #'     undirected edges only is a CPDAG when it is chordal.}
 #' }
 #' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
-#' functions for those classes accept it.
+#' functions for those classes accept it. A graph whose source declared it a
+#' MAG (dagitty's `mag { ... }`, kept by [edgeList()] as attribute
+#' `"graphType"`) stays a MAG when it has directed edges only: then an edge
+#' `x --> y` without an edge into `x` is not visible, and adjustment answers
+#' as for a MAG.
 #'
 #' Cost: linear for a DAG; one search per node with bidirected edges for
 #' `isAncestral()`, and two searches per non-adjacent pair of nodes that meet
@@ -167,9 +171,22 @@ graphClass <- function(graph) {
   if (hasCycle(g)) return("mixed graph")
   if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
   if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
-  if (!"<->" %in% kinds) return("DAG")
+  # Directed edges alone are ancestral and maximal: a MAG if declared one.
+  if (!"<->" %in% kinds) return(if (declaredMag(g)) "MAG" else "DAG")
   if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
 }
+
+# `g` with the graph type its source declared (dagitty's `mag { }` and the
+# like: "dag", "pdag", "mag", "pag", "graph" or "digraph"), kept as attribute
+# "graphType"; unchanged when `type` is NULL.
+withGraphType <- function(g, type) {
+  if (!is.null(type)) attr(g, "graphType") <- type
+  g
+}
+
+# Whether the source of `g` declared it a MAG: then a graph of directed edges
+# only is a MAG, whose edges need not be visible, not a DAG.
+declaredMag <- function(g) identical(attr(g, "graphType", exact = TRUE), "mag")
 
 #' @rdname graphClass
 #' @export

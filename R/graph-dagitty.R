@@ -134,8 +134,11 @@ checkQuotes <- function(p) {
 readDagitty <- function(text, nodes, whole, arg) {
   p <- dagittyReader(text, arg)
   wrapped <- readHeader(p, whole)
+  type <- if (wrapped) tolower(p$tok[[1]])
   plain <- plainStatements(p, wrapped)
-  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
+  if (!is.null(plain)) {
+    return(withGraphType(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg), type))
+  }
   p$edges <- new.env(parent = emptyenv())
   p$declared <- new.env(parent = emptyenv())
   p$marks <- new.env(parent = emptyenv())
@@ -149,7 +152,7 @@ readDagitty <- function(text, nodes, whole, arg) {
   } else if (p$i <= p$n) {
     failReading(p, "expected a node name or '{' to begin a statement, found %s", foundToken(p))
   }
-  dagittyGraph(p, nodes)
+  withGraphType(dagittyGraph(p, nodes), type)
 }
 
 # The common text of plain statements, `a -> b -> c ; d`, with no groups,
