@@ -91,18 +91,30 @@ pdagPossibleDescendants <- function(g, handle, iv, plain) {
 # descendants (see above) `iv` is reached. A node s is lost only when every
 # shortest path from s passes a parent of s, and that parent is then the apex
 # of a triangle on the path; so only the nodes with such a parent are searched
-# again, one search each.
+# again, one search each. Every node of a possibly causal path into `iv` is
+# itself in `plain`, so these searches run in the graph induced by `plain`:
+# each costs the size of the answer, not of the whole graph.
 pdagPossibleAncestors <- function(g, handle, iv, plain) {
   apexes <- triangleApexes(g, plain)
   if (length(apexes) == 0) return(plain)
   d <- g[["-->"]]
   suspects <- unique(d[d[, 1] %in% apexes & d[, 2] %in% plain, 2])
   suspects <- setdiff(suspects, iv)
+  if (length(suspects) == 0) return(plain)
+  n <- length(attr(g, "nodes", exact = TRUE))
+  pos <- integer(n)
+  pos[plain] <- seq_along(plain)
+  inside <- lapply(g, function(m) {
+    m <- m[pos[m[, 1]] > 0 & pos[m[, 2]] > 0, , drop = FALSE]
+    matrix(pos[m], ncol = 2)
+  })
+  sub <- graphHandle(makeGraph(inside, NULL, n = length(plain)))
+  inner <- inside[["-->"]]
   lost <- integer()
   for (s in suspects) {
-    pa <- d[d[, 2] == s, 1]
-    found <- reach(handle, list(V = s, W = pa), libraryTable("possible-descendants-avoiding"))
-    if (!any(iv %in% found)) lost <- c(lost, s)
+    found <- reach(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
+                   libraryTable("possible-descendants-avoiding"))
+    if (!any(pos[iv] %in% found)) lost <- c(lost, s)
   }
   plain[!plain %in% lost]
 }
