@@ -146,11 +146,7 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
 # adjustment node is forbidden (van der Zander and Liskiewicz 2016).
 backdoorBase <- function(g, cls, handle) {
   if (!cls %in% c("CPDAG", "MPDAG")) return(list(g = g, cls = cls, handle = handle))
-  m <- pdagMatrices(g)
-  dag <- extendPdag(m$D, m$U)
-  edges <- which(dag, arr.ind = TRUE)
-  g <- makeGraph(list("-->" = edges[order(edges[, 1], edges[, 2]), , drop = FALSE]),
-                 attr(g, "nodes", exact = TRUE))
+  g <- makeGraph(list("-->" = extendPdag(g)), attr(g, "nodes", exact = TRUE))
   list(g = g, cls = "DAG", handle = graphHandle(g))
 }
 
@@ -166,10 +162,11 @@ backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
 }
 
 # The class of `graph` for the adjustment functions: a graph of directed
-# edges only is a DAG (and must be acyclic); PAGs, PDAGs of no class and
-# mixed graphs are refused naming their class.
+# edges only is a DAG (and must be acyclic) unless declared a MAG; PAGs, PDAGs
+# of no class and mixed graphs are refused naming their class.
 adjustmentClass <- function(g) {
-  cls <- if (all(attr(g, "names", exact = TRUE) == "-->")) "DAG" else graphClass(g)
+  directedOnly <- all(attr(g, "names", exact = TRUE) == "-->") && !declaredMag(g)
+  cls <- if (directedOnly) "DAG" else graphClass(g)
   if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
     plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
   }

@@ -91,18 +91,30 @@ pdagPossibleDescendants <- function(g, handle, iv, plain) {
 # descendants (see above) `iv` is reached. A node s is lost only when every
 # shortest path from s passes a parent of s, and that parent is then the apex
 # of a triangle on the path; so only the nodes with such a parent are searched
-# again, one search each.
+# again, one search each. Every node of a possibly causal path into `iv` is
+# itself in `plain`, so these searches run in the graph induced by `plain`:
+# each costs the size of the answer, not of the whole graph.
 pdagPossibleAncestors <- function(g, handle, iv, plain) {
   apexes <- triangleApexes(g, plain)
   if (length(apexes) == 0) return(plain)
   d <- g[["-->"]]
   suspects <- unique(d[d[, 1] %in% apexes & d[, 2] %in% plain, 2])
   suspects <- setdiff(suspects, iv)
+  if (length(suspects) == 0) return(plain)
+  n <- length(attr(g, "nodes", exact = TRUE))
+  pos <- integer(n)
+  pos[plain] <- seq_along(plain)
+  inside <- lapply(g, function(m) {
+    m <- m[pos[m[, 1]] > 0 & pos[m[, 2]] > 0, , drop = FALSE]
+    matrix(pos[m], ncol = 2)
+  })
+  sub <- graphHandle(makeGraph(inside, NULL, n = length(plain)))
+  inner <- inside[["-->"]]
   lost <- integer()
   for (s in suspects) {
-    pa <- d[d[, 2] == s, 1]
-    found <- reach(handle, list(V = s, W = pa), libraryTable("possible-descendants-avoiding"))
-    if (!any(iv %in% found)) lost <- c(lost, s)
+    found <- reach(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
+                   libraryTable("possible-descendants-avoiding"))
+    if (!any(pos[iv] %in% found)) lost <- c(lost, s)
   }
   plain[!plain %in% lost]
 }
@@ -122,7 +134,7 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 #'     bidirected edges or circle marks.}
 #'   \item{PAG}{a graph with circle marks (`o->`, `o-o`). Whether it is the
 #'     PAG of some MAG is not checked (that needs the FCI orientation rules).}
-#'   \item{DAG}{directed edges only.}
+#'   \item{DAG}{directed edges only (a MAG when declared one, see below).}
 #'   \item{MAG, ADMG}{directed and bidirected edges: a MAG when the graph is
 #'     ancestral (no bidirected edge between a node and its ancestor) and
 #'     maximal (no inducing path between two non-adjacent nodes, tested as
@@ -137,13 +149,18 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 #'     undirected edges only is a CPDAG when it is chordal.}
 #' }
 #' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
-#' functions for those classes accept it.
+#' functions for those classes accept it. A graph whose source declared it a
+#' MAG (dagitty's `mag { ... }`, kept by [edgeList()] as attribute
+#' `"graphType"`) stays a MAG when it has directed edges only: then an edge
+#' `x --> y` without an edge into `x` is not visible, and adjustment answers
+#' as for a MAG.
 #'
 #' Cost: linear for a DAG; one search per node with bidirected edges for
 #' `isAncestral()`, and two searches per non-adjacent pair of nodes that meet
-#' a common district for maximality; graphs with undirected edges are
-#' examined as dense matrices, O(n^3) for n nodes, fine up to a few thousand
-#' nodes.
+#' a common district for maximality. For graphs with undirected edges the
+#' extension, Meek's rules (applied from a worklist of edges) and the
+#' unshielded colliders take time linear in the number of nodes when the
+#' degree is bounded (a node of degree d costs up to d^3 lookups).
 #'
 #' @inheritParams dconnected
 #' @return `graphClass()`: one of the strings above. `isAncestral()`: `TRUE`
@@ -163,12 +180,25 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 graphClass <- function(graph) {
   g <- asGraph(graph)
   kinds <- names(g)
-  if (!directedAcyclic(g)) return("mixed graph")
+  if (hasCycle(g)) return("mixed graph")
   if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
   if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
-  if (!"<->" %in% kinds) return("DAG")
+  # Directed edges alone are ancestral and maximal: a MAG if declared one.
+  if (!"<->" %in% kinds) return(if (declaredMag(g)) "MAG" else "DAG")
   if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
 }
+
+# `g` with the graph type its source declared (dagitty's `mag { }` and the
+# like: "dag", "pdag", "mag", "pag", "graph" or "digraph"), kept as attribute
+# "graphType"; unchanged when `type` is NULL.
+withGraphType <- function(g, type) {
+  if (!is.null(type)) attr(g, "graphType") <- type
+  g
+}
+
+# Whether the source of `g` declared it a MAG: then a graph of directed edges
+# only is a MAG, whose edges need not be visible, not a DAG.
+declaredMag <- function(g) identical(attr(g, "graphType", exact = TRUE), "mag")
 
 #' @rdname graphClass
 #' @export
@@ -177,39 +207,13 @@ isAncestral <- function(graph) {
   if (any(c("o->", "o-o") %in% names(g))) {
     plenkorError("argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
   }
-  if (!directedAcyclic(g)) return(FALSE)
+  if (hasCycle(g)) return(FALSE)
   if ("---" %in% names(g)) {
     # A node with an undirected edge has neither parents nor spouses.
     u <- unique(as.vector(g[["---"]]))
     if (any(u %in% edgesOf(g, "-->")[, 2]) || any(u %in% edgesOf(g, "<->"))) return(FALSE)
   }
   ancestralAdmg(g)
-}
-
-# Whether the directed edges of `g` form no cycle: Kahn's algorithm by layers,
-# each layer's out-edges taken at once, so the cost is linear plus a constant
-# per layer.
-directedAcyclic <- function(g) {
-  d <- g[["-->"]]
-  if (is.null(d) || nrow(d) == 0) return(TRUE)
-  n <- length(attr(g, "nodes", exact = TRUE))
-  o <- order(d[, 1], method = "radix")
-  to <- d[o, 2]
-  count <- tabulate(d[, 1], n)
-  start <- cumsum(c(0L, count))[seq_len(n)]
-  indeg <- tabulate(d[, 2], n)
-  layer <- which(indeg == 0)
-  done <- 0L
-  while (length(layer) > 0) {
-    done <- done + length(layer)
-    heads <- to[sequence(count[layer], start[layer] + 1L)]
-    if (length(heads) == 0) break
-    hits <- tabulate(heads, n)
-    touched <- which(hits > 0)
-    indeg[touched] <- indeg[touched] - hits[touched]
-    layer <- touched[indeg[touched] == 0]
-  }
-  done == n
 }
 
 # Whether no bidirected edge joins a node to one of its descendants (the
@@ -289,94 +293,46 @@ districts <- function(b, n) {
   }
 }
 
-# Dense logical matrices of a graph of directed and undirected edges:
-# D[i, j] is i --> j, U[i, j] and U[j, i] are i --- j.
-pdagMatrices <- function(g) {
+# The routine behind the three steps below (src/lib/pdag_routine.h), on node
+# numbers: "extension" gives the edges of a consistent extension of the graph
+# of `directed` and `undirected` edges (NULL when there is none), "closure"
+# its directed edges after Meek's rules R1 to R4, "colliders" the directed
+# edges that are part of an unshielded collider. Each is linear for bounded
+# degree; the rules are spelt out in core/src/pdag.h.
+pdagOrient <- function(what, n, directed, undirected) {
+  storage.mode(directed) <- "integer"
+  storage.mode(undirected) <- "integer"
+  .Call(wrap__pdag_orient, what, as.integer(n), directed, undirected)
+}
+
+# A DAG that extends the graph of directed and undirected edges `g` without
+# new unshielded colliders, as an edge matrix sorted by parent, then child; or
+# NULL when there is none (Dor and Tarsi 1992: repeatedly remove the smallest
+# node with no edge out of it whose undirected neighbours are adjacent to all
+# its other neighbours, its undirected edges oriented into it).
+extendPdag <- function(g) {
   n <- length(attr(g, "nodes", exact = TRUE))
-  D <- matrix(FALSE, n, n)
-  U <- matrix(FALSE, n, n)
-  if (!is.null(g[["-->"]])) D[g[["-->"]]] <- TRUE
-  if (!is.null(g[["---"]])) {
-    U[g[["---"]]] <- TRUE
-    U[g[["---"]][, c(2, 1), drop = FALSE]] <- TRUE
-  }
-  list(D = D, U = U)
+  dag <- pdagOrient("extension", n, edgesOf(g, "-->"), edgesOf(g, "---"))
+  if (is.null(dag)) return(NULL)
+  dag[order(dag[, 1], dag[, 2], method = "radix"), , drop = FALSE]
 }
 
 pdagClass <- function(g) {
-  m <- pdagMatrices(g)
-  if (is.null(extendPdag(m$D, m$U))) return("PDAG")
-  closed <- meekClosure(m$D, m$U)
-  if (!identical(closed$D, m$D)) return("PDAG")
+  n <- length(attr(g, "nodes", exact = TRUE))
+  none <- matrix(integer(), 0, 2)
+  d <- edgesOf(g, "-->")
+  u <- edgesOf(g, "---")
+  if (is.null(pdagOrient("extension", n, d, u))) return("PDAG")
+  # Closed under Meek's rules when they orient nothing. The routine counts a
+  # pair once, so the directed edges are counted by the routine too.
+  given <- pdagOrient("closure", n, d, none)
+  if (nrow(pdagOrient("closure", n, d, u)) != nrow(given)) return("PDAG")
   # The orientations that the unshielded colliders force on their own.
-  # i --> j is part of an unshielded collider when some k --> j has k and i
-  # not adjacent.
-  A <- m$D | t(m$D) | m$U
-  inV <- m$D & t(crossprod(m$D, !A & !diag(nrow(A))) > 0)
-  skeleton <- m$U | (m$D & !inV) | t(m$D & !inV)
-  cpdag <- meekClosure(inV, skeleton)
-  if (identical(cpdag$D, m$D)) "CPDAG" else "MPDAG"
-}
-
-# Meek's rules R1 to R4 applied to the PDAG (D, U) until none applies.
-meekClosure <- function(D, U) {
-  n <- nrow(D)
-  off <- !diag(n)
-  repeat {
-    A <- D | t(D) | U
-    notA <- !A & off
-    orient <- matrix(FALSE, n, n)
-    # R1: a --> b --- c, a and c not adjacent: b --> c.
-    orient <- orient | (U & (crossprod(D, notA) > 0))
-    # R2: a --> b --> c, a --- c: a --> c.
-    orient <- orient | (U & (D %*% D > 0))
-    for (b in which(colSums(D) >= 2)) {
-      pa <- which(D[, b])
-      # R3: a --- c --> b, a --- d --> b, c and d not adjacent, a --- b.
-      M <- U[, pa, drop = FALSE]
-      r3 <- rowSums((M %*% notA[pa, pa, drop = FALSE]) * M) > 0
-      orient[, b] <- orient[, b] | (U[, b] & r3)
-    }
-    for (b in which(colSums(D) >= 1)) {
-      pa <- which(D[, b])
-      # R4: a --- b, a --- d, d --> b, c --> d, a adjacent to c, c and b
-      # not adjacent.
-      W <- D[, pa, drop = FALSE] & notA[, b]
-      r4 <- rowSums((A %*% W > 0) & U[, pa, drop = FALSE]) > 0
-      orient[, b] <- orient[, b] | (U[, b] & r4)
-    }
-    if (!any(orient)) return(list(D = D, U = U))
-    D <- D | orient
-    U <- U & !orient & !t(orient)
-  }
-}
-
-# A DAG that extends the PDAG (D, U) without new unshielded colliders, as a
-# matrix like D, or NULL when there is none (Dor and Tarsi): repeatedly take a
-# node with no edge out of it whose undirected neighbours are adjacent to all
-# its other neighbours, orient its undirected edges into it and remove it.
-extendPdag <- function(D, U) {
-  n <- nrow(D)
-  out <- D
-  alive <- rep(TRUE, n)
-  A <- D | t(D) | U
-  while (any(alive)) {
-    sinks <- which(alive & rowSums(D[, alive, drop = FALSE]) == 0)
-    found <- FALSE
-    for (x in sinks) {
-      nb <- which(A[x, ] & alive)
-      und <- which(U[x, ] & alive)
-      ok <- all(vapply(und, function(y) all(A[y, setdiff(nb, y)]), logical(1)))
-      if (ok) {
-        out[und, x] <- TRUE
-        alive[x] <- FALSE
-        found <- TRUE
-        break
-      }
-    }
-    if (!found) return(NULL)
-  }
-  out
+  inV <- pdagOrient("colliders", n, d, u)
+  rest <- rbind(u, d[!pairKey(d[, 1], d[, 2], n) %in% pairKey(inV[, 1], inV[, 2], n), , drop = FALSE])
+  cpdag <- pdagOrient("closure", n, inV, rest)
+  same <- nrow(cpdag) == nrow(given) && all(pairKey(cpdag[, 1], cpdag[, 2], n) %in% pairKey(given[, 1], given[, 2], n))
+  if (same) "CPDAG" else "MPDAG"
 }
 
 #' Latent projection and MAG of a DAG with latent nodes

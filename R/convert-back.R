@@ -30,8 +30,9 @@
 #'     same nodes and edges in dagitty's order.}
 #'   \item{`format(g, "dagitty")`}{The graph as dagitty text, needing no
 #'     dagitty: a graph `dag { ... }` (`pdag` with undirected edges, `mag`
-#'     with undirected and bidirected edges, `pag` with the edges `"o->"` and
-#'     `"o-o"`, written `@->` and `@-@`), every node on a line of its own in
+#'     with undirected and bidirected edges or when the source declared a MAG,
+#'     see [graphClass()], `pag` with the edges `"o->"` and `"o-o"`, written
+#'     `@->` and `@-@`), every node on a line of its own in
 #'     graph order with its marks (`x [exposure]`, `outcome`, `latent`,
 #'     `adjusted`), then the edges. Names other than letters, digits and `_`
 #'     are quoted. `as.character(g)` gives the same text, as it does for a
@@ -188,7 +189,7 @@ dagittyText <- function(x) {
     plenkorError("argument 'x' has edges '%s', which dagitty text cannot hold", unknown[[1]])
   }
   type <- if (any(c("o->", "o-o") %in% kinds)) "pag" else if ("---" %in% kinds && "<->" %in% kinds) "mag"
-    else if ("---" %in% kinds) "pdag" else "dag"
+    else if (declaredMag(x)) "mag" else if ("---" %in% kinds) "pdag" else "dag"
   quoted <- quoteDagittyName(as.character(nodes))
   marks <- character(length(nodes))
   for (mark in c("exposure", "outcome", "latent", "adjusted")) {

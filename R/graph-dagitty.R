@@ -135,11 +135,17 @@ readDagitty <- function(text, nodes, whole, arg) {
   # A short ASCII text of plain statements is read in one call, to what
   # plainStatements() gives; any other text answers NULL and is read here.
   plain <- .Call(wrap__plain_dagitty, text, whole)
-  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
+  if (!is.null(plain)) {
+    return(withGraphType(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg),
+                         plain$type))
+  }
   p <- dagittyReader(text, arg)
   wrapped <- readHeader(p, whole)
+  type <- if (wrapped) tolower(p$tok[[1]])
   plain <- plainStatements(p, wrapped)
-  if (!is.null(plain)) return(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg))
+  if (!is.null(plain)) {
+    return(withGraphType(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg), type))
+  }
   p$edges <- new.env(parent = emptyenv())
   p$declared <- new.env(parent = emptyenv())
   p$marks <- new.env(parent = emptyenv())
@@ -153,7 +159,7 @@ readDagitty <- function(text, nodes, whole, arg) {
   } else if (p$i <= p$n) {
     failReading(p, "expected a node name or '{' to begin a statement, found %s", foundToken(p))
   }
-  dagittyGraph(p, nodes)
+  withGraphType(dagittyGraph(p, nodes), type)
 }
 
 # The common text of plain statements, `a -> b -> c ; d`, with no groups,

@@ -25,7 +25,11 @@
 #' kinds that occur, of class `c("plenkor_graph", "list")`.
 #' Attribute `"nodes"` holds the node names in graph order (node `i` of the
 #' matrices is `nodes[i]`), or the numbers `1:n` for a matrix without names.
-#' Repeated edges are kept once; self-loops are refused.
+#' Repeated edges are kept once; self-loops are refused. A graph read from
+#' dagitty text or a dagitty object of the form `type { ... }` keeps the type
+#' it declares (`"dag"`, `"pdag"`, `"mag"`, `"pag"`, `"graph"` or
+#' `"digraph"`, in lower case) as attribute `"graphType"`; a declared `"mag"`
+#' of directed edges only is taken for a MAG, not a DAG (see [graphClass()]).
 #'
 #' @param x The graph: an igraph graph, a dagitty graph, a bnlearn `bn`, a
 #'   square matrix, a character vector of edges or dagitty-syntax text, a data

@@ -6,8 +6,8 @@
 # same node set (X and Z left out, since the peers leave them out). Then the
 # conversions, the 3-node call and the R layer's queries on small graphs, graphs
 # of 10^6 (10^7) named nodes, a ruletable of 8192 edge strings, 10^3 queries
-# on one and on two workers, and possible descendants in an MPDAG against a
-# CPDAG.
+# on one and on two workers, possible descendants and ancestors in an MPDAG
+# against a CPDAG, and the class of and adjustment in CPDAGs of 10^5 nodes.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -314,13 +314,25 @@ add(1e5, NA, "10^3 dseparated() by name, 2 PSOCK workers", psock_seconds,
     sprintf("throughput %.2fx of 1 worker; graph sent and parsed once per worker each round",
             median(rounds[, "one"]) / psock_seconds))
 
-# possibleDescendants() on an MPDAG, whose background knowledge needs a second
-# search, against the CPDAG it refines (bench/mpdag-bench.R, in a child).
-said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/mpdag-bench.R", "30000", "100"), stdout = TRUE)
-figures <- as.numeric(strsplit(trimws(said[length(said)]), " +")[[1]])
-add(figures[[1]], figures[[2]], "possibleDescendants, CPDAG (one search)", figures[[3]], "")
-add(figures[[1]], figures[[2]], "possibleDescendants, MPDAG (two searches)", figures[[4]],
-    sprintf("%.2fx the CPDAG query", figures[[4]] / figures[[3]]))
+# Graphs with undirected edges (bench/mpdag-bench.R, in a child): possible
+# descendants and ancestors in an MPDAG, whose background knowledge needs more
+# searches, against the CPDAG it refines; graphClass() and isAdjustmentSet()
+# on CPDAGs of 10^4 and 10^5 nodes.
+said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/mpdag-bench.R", "30000", "100", "1e4,1e5"),
+                stdout = TRUE)
+said <- strsplit(grep("^row\t", said, value = TRUE), "\t")
+cpdag_seconds <- list()
+for (r in said) {
+  seconds <- as.numeric(r[[5]])
+  check <- ""
+  if (grepl("MPDAG", r[[2]])) {
+    base <- cpdag_seconds[[sub("MPDAG", "CPDAG", sub(" \\(two searches\\)", " (one search)", r[[2]]))]]
+    if (!is.null(base)) check <- sprintf("%.2fx the CPDAG query", seconds / base)
+  } else {
+    cpdag_seconds[[r[[2]]]] <- seconds
+  }
+  add(as.numeric(r[[3]]), as.numeric(r[[4]]), r[[2]], seconds, check)
+}
 
 table <- do.call(rbind, rows)
 base <- table$seconds[table$row == "plenkor reach, handles"]

@@ -73,7 +73,11 @@ the two edges of PAGs with circle marks, \code{"o->"} and \code{"o-o"}, with onl
 kinds that occur, of class \code{c("plenkor_graph", "list")}.
 Attribute \code{"nodes"} holds the node names in graph order (node \code{i} of the
 matrices is \code{nodes[i]}), or the numbers \code{1:n} for a matrix without names.
-Repeated edges are kept once; self-loops are refused.
+Repeated edges are kept once; self-loops are refused. A graph read from
+dagitty text or a dagitty object of the form \verb{type \{ ... \}} keeps the type
+it declares (\code{"dag"}, \code{"pdag"}, \code{"mag"}, \code{"pag"}, \code{"graph"} or
+\code{"digraph"}, in lower case) as attribute \code{"graphType"}; a declared \code{"mag"}
+of directed edges only is taken for a MAG, not a DAG (see \code{\link[=graphClass]{graphClass()}}).
 }
 \section{Methods (by class)}{
 \itemize{

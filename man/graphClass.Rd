@@ -32,7 +32,7 @@ The classes are told apart as follows, the first that fits:
 bidirected edges or circle marks.}
 \item{PAG}{a graph with circle marks (\verb{o->}, \code{o-o}). Whether it is the
 PAG of some MAG is not checked (that needs the FCI orientation rules).}
-\item{DAG}{directed edges only.}
+\item{DAG}{directed edges only (a MAG when declared one, see below).}
 \item{MAG, ADMG}{directed and bidirected edges: a MAG when the graph is
 ancestral (no bidirected edge between a node and its ancestor) and
 maximal (no inducing path between two non-adjacent nodes, tested as
@@ -47,13 +47,18 @@ background knowledge. Any other PDAG is \code{"PDAG"}. A graph of
 undirected edges only is a CPDAG when it is chordal.}
 }
 A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
-functions for those classes accept it.
+functions for those classes accept it. A graph whose source declared it a
+MAG (dagitty's \verb{mag \{ ... \}}, kept by \code{\link[=edgeList]{edgeList()}} as attribute
+\code{"graphType"}) stays a MAG when it has directed edges only: then an edge
+\verb{x --> y} without an edge into \code{x} is not visible, and adjustment answers
+as for a MAG.
 
 Cost: linear for a DAG; one search per node with bidirected edges for
 \code{isAncestral()}, and two searches per non-adjacent pair of nodes that meet
-a common district for maximality; graphs with undirected edges are
-examined as dense matrices, O(n^3) for n nodes, fine up to a few thousand
-nodes.
+a common district for maximality. For graphs with undirected edges the
+extension, Meek's rules (applied from a worklist of edges) and the
+unshielded colliders take time linear in the number of nodes when the
+degree is bounded (a node of degree d costs up to d^3 lookups).
 }
 \examples{
 graphClass("a -> b <- c")

@@ -48,8 +48,9 @@ dagitty orders nodes and edges by name, so \code{edgeList()} of it has the
 same nodes and edges in dagitty's order.}
 \item{\code{format(g, "dagitty")}}{The graph as dagitty text, needing no
 dagitty: a graph \verb{dag \{ ... \}} (\code{pdag} with undirected edges, \code{mag}
-with undirected and bidirected edges, \code{pag} with the edges \code{"o->"} and
-\code{"o-o"}, written \verb{@->} and \verb{@-@}), every node on a line of its own in
+with undirected and bidirected edges or when the source declared a MAG,
+see \code{\link[=graphClass]{graphClass()}}, \code{pag} with the edges \code{"o->"} and \code{"o-o"}, written
+\verb{@->} and \verb{@-@}), every node on a line of its own in
 graph order with its marks (\code{x [exposure]}, \code{outcome}, \code{latent},
 \code{adjusted}), then the edges. Names other than letters, digits and \verb{_}
 are quoted. \code{as.character(g)} gives the same text, as it does for a

@@ -12,6 +12,7 @@
 #include "lib/frame.h"
 #include "lib/name_index.h"
 #include "lib/query_routines.h"
+#include "lib/pdag_routine.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -87,6 +88,13 @@ SEXP wrap__plain_dagitty(SEXP text, SEXP whole) {
                      [&](const Flags&) { return plain_dagitty_body(text, whole); });
 }
 
+// Orientations of graphs of directed and undirected edges (R/classes.R), for
+// the R layer only.
+SEXP wrap__pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
+  return run_routine("pdag_orient", FailureStyle::Plain, {},
+                     [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -99,6 +107,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
     {"wrap__search",                (DL_FUNC)&wrap__search,                3},
     {"wrap__plain_dagitty",         (DL_FUNC)&wrap__plain_dagitty,         2},
+    {"wrap__pdag_orient",           (DL_FUNC)&wrap__pdag_orient,           4},
     {nullptr, nullptr, 0}};
 // clang-format on
 

@@ -240,12 +240,20 @@ BodyResult plain_dagitty_body(SEXP text, SEXP whole) {
     to.push_back(names[edge.to]);
     kind.push_back(edge.kind);
   }
-  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, 4);
+  // The graph type in lower case, as the R reader records it; NULL without a
+  // header.
+  std::string type;
+  if (begin > 0) {
+    type.assign(tokens[0].text, tokens[0].length);
+    for (char& c : type) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, 5);
   SET_VECTOR_ELT(result, 0, strings(names));
   SET_VECTOR_ELT(result, 1, strings(from));
   SET_VECTOR_ELT(result, 2, strings(to));
   SET_VECTOR_ELT(result, 3, strings(kind));
-  cpp11::sexp labels = strings({"declared", "from", "to", "kind"});
+  if (begin > 0) SET_VECTOR_ELT(result, 4, strings({type.c_str()}));
+  cpp11::sexp labels = strings({"declared", "from", "to", "kind", "type"});
   cpp11::safe[Rf_setAttrib](result, R_NamesSymbol, labels);
   return result;
 }

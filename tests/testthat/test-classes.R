@@ -228,7 +228,7 @@ test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree
     g <- edgeList(mag)
     if (!is.null(g[["---"]])) next
     observed <- attr(g, "nodes")
-    expect_true(graphClass(g) %in% c("MAG", "DAG"), info = text)
+    expect_identical(graphClass(g), "MAG", info = text)
     mags <- mags + ("<->" %in% names(g))
     amat <- pagAmat(g)
     for (q in 1:3) {
@@ -240,12 +240,9 @@ test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree
       expect_identical(dseparated(g, observed[x], observed[y], observed[z]),
                        dagitty::dseparated(mag, observed[x], observed[y], observed[z]), info = info)
       ours <- isAdjustmentSet(g, observed[z], observed[x], observed[y])
-      # A graph without bidirected edges is read as a DAG, where every edge
-      # is causal; pcalg's "mag" would call its edges invisible.
-      # (in pcalg's amat.cpdag coding, m[j, i] = 1 for i --> j).
-      peer <- if ("<->" %in% names(g)) pcalg::gac(amat, x, y, z, type = "mag") else
-        pcalg::gac((amat == 3) * 1, x, y, z, type = "dag")
-      expect_identical(ours, peer$gac, info = info)
+      # dagitty's MAGs are declared "mag { }", so one without bidirected
+      # edges is a MAG too, whose edges need not be visible.
+      expect_identical(ours, pcalg::gac(amat, x, y, z, type = "mag")$gac, info = info)
       answers <- c(answers, ours)
     }
   }
@@ -323,4 +320,69 @@ test_that("latentProject() and toMAG() agree with dagitty", {
       expect_setequal(namedEdges(ours), namedEdges(peer))
     }
   }
+})
+
+test_that("a graph declared 'mag { }' stays a MAG: class, adjustment and the text written back", {
+  g <- edgeList("mag { x -> y }")
+  expect_identical(attr(g, "graphType"), "mag")
+  expect_identical(graphClass(g), "MAG")
+  expect_identical(graphClass("dag { x -> y }"), "DAG")
+  # Nothing points into x: x --> y may hide a confounder.
+  expect_identical(isAdjustmentSet(g, NULL, "x", "y", explain = TRUE), paste(
+    "the graph is not amenable: the edge x --> y, the first edge of a proper causal path to the outcomes,",
+    "is not visible"))
+  expect_length(adjustmentSets(g, "x", "y", type = "canonical"), 0)
+  expect_true(isAdjustmentSet("dag { x -> y }", NULL, "x", "y"))
+  expect_true(isAdjustmentSet("mag { c -> x -> y }", NULL, "x", "y"))
+  # The declaration survives a change of marks and is written back.
+  g <- edgeList("mag { c -> x -> y ; x [exposure] }")
+  exposures(g) <- "c"
+  expect_identical(graphClass(g), "MAG")
+  expect_match(format(g, "dagitty"), "^mag \\{")
+  expect_match(format(edgeList("dag { x -> y }"), "dagitty"), "^dag \\{")
+  expect_identical(graphClass(edgeList(format(g, "dagitty"))), "MAG")
+})
+
+# Sets of nodes as sorted texts, so that sets compare whatever their order.
+setTexts <- function(sets) sort(unname(vapply(unclass(sets), function(z) paste(sort(as.character(z)), collapse = " "), "")))
+
+test_that("adjustment in declared MAGs agrees with dagitty and pcalg's gac(type = \"mag\")", {
+  skip_if_not_installed("dagitty")
+  skip_if_not_installed("pcalg")
+  texts <- c("mag { x -> y }", "mag { c -> x -> y }", "mag { c -> x -> y ; c -> y }",
+             "mag { c -> x -> m -> y ; c -> y }", "mag { a <-> c ; c -> x -> y }",
+             "mag { c -> x -> y ; x -> m -> y ; d -> m }")
+  set.seed(167)
+  for (k in 1:25) {
+    n <- sample(4:7, 1)
+    nodes <- paste0("v", seq_len(n))
+    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.4, n), arr.ind = TRUE)
+    if (nrow(e) == 0) next
+    texts <- c(texts, paste0("mag { ", paste(c(nodes, paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }"))
+  }
+  answers <- logical()
+  for (text in texts) {
+    g <- edgeList(text)
+    peer <- dagitty::dagitty(text)
+    expect_identical(attr(edgeList(peer), "graphType"), "mag")
+    observed <- attr(g, "nodes")
+    amat <- pagAmat(g)
+    for (q in 1:3) {
+      s <- sample(seq_along(observed))
+      x <- if (q == 1 && "x" %in% observed) match("x", observed) else s[1]
+      y <- if (q == 1 && "y" %in% observed) match("y", observed) else setdiff(s, x)[1]
+      rest <- setdiff(s, c(x, y))
+      z <- rest[seq_len(sample(0:length(rest), 1))]
+      info <- paste(text, observed[x], observed[y], deparse1(observed[z]))
+      ours <- isAdjustmentSet(g, observed[z], observed[x], observed[y])
+      expect_identical(ours, pcalg::gac(amat, x, y, z, type = "mag")$gac, info = info)
+      expect_identical(ours, dagitty::isAdjustmentSet(peer, observed[z], observed[x], observed[y]), info = info)
+      canonical <- adjustmentSets(g, observed[x], observed[y], type = "canonical")
+      expect_identical(setTexts(canonical),
+                       setTexts(dagitty::adjustmentSets(peer, observed[x], observed[y], type = "canonical")),
+                       info = info)
+      answers <- c(answers, ours)
+    }
+  }
+  expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 10)
 })

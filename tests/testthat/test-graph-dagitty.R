@@ -125,7 +125,12 @@ test_that("short ASCII texts read in one call give what the plain pass gives", {
       plenkor:::plainStatements(p, plenkor:::readHeader(p, whole))
     }, plenkor_error = function(e) "error")
   }
-  shortcut <- function(text, whole = NA) .Call(plenkor:::wrap__plain_dagitty, text, whole)
+  # The graph type the shortcut also returns is checked at the end.
+  shortcut <- function(text, whole = NA) {
+    out <- .Call(plenkor:::wrap__plain_dagitty, text, whole)
+    if (!is.null(out)) out$type <- NULL
+    out
+  }
   # Texts the shortcut reads (TRUE) and texts it leaves to the reader.
   cases <- list(
     list('dag G_1 { a -> b <-@ "c d" ; d @-@ a , e <-- "q\\"r" ;; }', TRUE),
@@ -171,6 +176,12 @@ test_that("short ASCII texts read in one call give what the plain pass gives", {
     }
   }
   expect_gt(read, 40)
+
+  # The declared type is kept on this path as on the reader's.
+  expect_identical(.Call(plenkor:::wrap__plain_dagitty, "MAG g { x -> y }", NA)$type, "mag")
+  expect_null(.Call(plenkor:::wrap__plain_dagitty, "x -> y", NA)$type)
+  expect_identical(attr(edgeList("Mag { x -> y }"), "graphType"), "mag")
+  expect_identical(graphClass(edgeList("mag { x -> y }")), "MAG")
 })
 
 test_that("dagitty objects keep their marks, without dagitty attached", {
