@@ -11,8 +11,8 @@
 #include "lib/dagitty_plain.h"
 #include "lib/frame.h"
 #include "lib/name_index.h"
-#include "lib/query_routines.h"
 #include "lib/pdag_routine.h"
+#include "lib/query_routines.h"
 #include "lib/routines.h"
 
 extern "C" {
