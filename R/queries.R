@@ -207,14 +207,16 @@ isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
   }
   entry <- cacheEntry(g)
-  if (isTRUE(entry$dag)) {
+  # The entry belongs to the edges and nodes, not to the declared type, which
+  # a copy of the graph may change.
+  if (isTRUE(entry$dag) && !declaredMag(g)) {
     # A DAG asked before: its class and acyclicity are known.
     ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
     handle <- entry$handle
     reason <- dagAdjustmentReason(g, if (is.null(handle)) graphHandle(g) else handle, ids)
   } else {
     cls <- adjustmentClass(g)
-    if (cls == "DAG" && !is.null(entry)) entry$dag <- TRUE
+    if (cls == "DAG" && !is.null(entry) && !declaredMag(g)) entry$dag <- TRUE
     ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
     reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
   }

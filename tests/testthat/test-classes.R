@@ -386,3 +386,10 @@ test_that("adjustment in declared MAGs agrees with dagitty and pcalg's gac(type 
   }
   expect_gt(min(table(factor(answers, c(TRUE, FALSE)))), 10)
 })
+
+test_that("a copy of a DAG declared a MAG is answered as a MAG after the DAG was asked", {
+  g <- edgeList("dag { x -> y }")
+  expect_true(isAdjustmentSet(g, NULL, "x", "y"))
+  attr(g, "graphType") <- "mag"
+  expect_false(isAdjustmentSet(g, NULL, "x", "y"))
+})
