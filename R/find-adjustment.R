@@ -97,7 +97,7 @@ adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
   p <- adjustmentProblem(g, cls, e)
   sets <- if (is.null(p)) list() else switch(type,
     canonical = {
-      z <- if (cls %in% c("CPDAG", "MPDAG")) possibleCanonical(g, cls, p) else findSep(p)
+      z <- if (cls %in% c("CPDAG", "MPDAG", "PAG")) possibleCanonical(g, cls, p) else findSep(p)
       if (is.null(z)) list() else list(z)
     },
     minimal = listMinSep(p, max = max),
@@ -139,23 +139,25 @@ adjustmentProblem <- function(g, cls, e) {
   ids <- list(x = e$exposure, y = e$outcome)
   if (!is.null(adjustmentAmenable(g, cls, handle, ids))) return(NULL)
   b <- backdoorBase(g, cls, handle)
-  on <- toOutcome(b$g, b$cls, b$handle, ids)
-  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is forbidden.
-  forbidden <- if (identical(b$cls, cls)) forbiddenNodes(g, cls, handle, ids, on) else
-    forbiddenNodes(g, cls, handle, ids)
+  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is
+  # forbidden; a PAG's also decide which edges the back-door graph drops.
+  own <- identical(b$cls, cls) || cls == "PAG"
+  on <- if (own) toOutcome(g, cls, handle, ids) else toOutcome(b$g, b$cls, b$handle, ids)
+  forbidden <- if (own) forbiddenNodes(g, cls, handle, ids, on) else forbiddenNodes(g, cls, handle, ids)
   allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
   allowed[c(forbidden, e$latent)] <- FALSE
   separatorProblem(b$g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = on)
 }
 
-# The canonical set of a CPDAG or an MPDAG: the possible ancestors of the
-# exposures and outcomes that a set may hold, valid if any set is (Perković
-# et al. 2018); NULL when it is not valid. The ancestors in the
-# one DAG of the class that the listings use would depend on that DAG.
+# The canonical set of a CPDAG, an MPDAG or a PAG: the possible ancestors of
+# the exposures and outcomes that a set may hold, valid if any set is
+# (Perković et al. 2018); NULL when it is not valid. The ancestors in the
+# one DAG (MAG) of the class that the listings use would depend on it.
 possibleCanonical <- function(g, cls, p) {
   handle <- graphHandle(g)
   v <- c(p$x, p$y)
-  an <- pdagPossibleAncestors(g, handle, v, reach(handle, list(V = v), libraryTable("possible-ancestors")))
+  an <- reach(handle, list(V = v), libraryTable("possible-ancestors"))
+  if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
   z <- sort.int(an[p$allowed[an]])
   if (any(p$y %in% backdoorConnected(g, cls, handle, list(x = p$x, y = p$y, z = z)))) NULL else z
 }
