@@ -96,8 +96,7 @@ pagMag <- function(g) {
     U[local[, c(2, 1), drop = FALSE]] <- TRUE
     dag <- extendPdag(matrix(FALSE, length(k), length(k)), U)
     if (is.null(dag)) {
-      plenkorError(paste("argument 'graph' is no PAG: its o-o edges form no chordal graph,",
-                         "expected a graph that a DAG without unshielded colliders orients"))
+      plenkorError("argument 'graph' is not a PAG: its o-o edges form a cycle without a chord, expected them chordal")
     }
     oriented <- which(dag, arr.ind = TRUE)
     d <- rbind(d, cbind(k[oriented[, 1]], k[oriented[, 2]]))
