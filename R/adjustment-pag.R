@@ -15,8 +15,8 @@
 # could not walk the definite-status paths themselves: whether b is a definite
 # non-collider on a *-o b o-* c depends on a and c being adjacent, which the
 # table does not see. The MAG keeps every query to plain searches: the
-# orientation costs O(k^3) for the k nodes with "o-o" edges (dense matrices,
-# as for a CPDAG), and each question after it O(n + m).
+# orientation costs O(k^2 + m) for the k nodes with "o-o" edges, and each
+# question after it O(n + m).
 
 # The nodes outside X that reach an outcome by a possibly causal path without
 # passing X (the outcomes included): the nodes after x on proper possibly
@@ -86,20 +86,41 @@ pagForbidden <- function(handle, ids, on) {
 # over the same nodes.
 pagMag <- function(g) {
   nodes <- attr(g, "nodes", exact = TRUE)
-  d <- rbind(edgesOf(g, "-->"), edgesOf(g, "o->"))
-  oo <- edgesOf(g, "o-o")
-  if (nrow(oo) > 0) {
-    k <- sort(unique(as.vector(oo)))
-    U <- matrix(FALSE, length(k), length(k))
-    local <- cbind(match(oo[, 1], k), match(oo[, 2], k))
-    U[local] <- TRUE
-    U[local[, c(2, 1), drop = FALSE]] <- TRUE
-    dag <- extendPdag(matrix(FALSE, length(k), length(k)), U)
-    if (is.null(dag)) {
-      plenkorError("argument 'graph' is not a PAG: its o-o edges form a cycle without a chord, expected them chordal")
-    }
-    oriented <- which(dag, arr.ind = TRUE)
-    d <- rbind(d, cbind(k[oriented[, 1]], k[oriented[, 2]]))
-  }
+  d <- rbind(edgesOf(g, "-->"), edgesOf(g, "o->"), chordalOrientation(edgesOf(g, "o-o"), length(nodes)))
   makeGraph(list("-->" = d[order(d[, 1], d[, 2]), , drop = FALSE], "<->" = edgesOf(g, "<->")), nodes)
+}
+
+# The undirected edges `u` (rows) of a chordal graph oriented as a DAG without
+# unshielded colliders: each edge points from the node that maximum
+# cardinality search visits first (Tarjan and Yannakakis 1984), O(k^2) for
+# the k nodes of `u`, the visits being a which.max() over them. The graph is
+# chordal exactly when, for every node, its earlier neighbours other than the
+# last of them are neighbours of that last one; else it is refused.
+chordalOrientation <- function(u, n) {
+  if (nrow(u) == 0) return(u)
+  from <- c(u[, 1], u[, 2])
+  to <- c(u[, 2], u[, 1])
+  nb <- split(to, factor(from, levels = seq_len(n)))
+  weight <- rep(-1L, n)
+  weight[unique(from)] <- 0L
+  pos <- rep(NA_integer_, n)
+  for (i in seq_len(sum(weight == 0L))) {
+    v <- which.max(weight)
+    pos[v] <- i
+    weight[v] <- -1L
+    w <- nb[[v]]
+    w <- w[weight[w] >= 0L]
+    weight[w] <- weight[w] + 1L
+  }
+  # Rows (parent, child) of the orientation.
+  d <- cbind(ifelse(pos[u[, 1]] < pos[u[, 2]], u[, 1], u[, 2]), ifelse(pos[u[, 1]] < pos[u[, 2]], u[, 2], u[, 1]))
+  last <- rep(NA_integer_, n)
+  o <- order(d[, 2], -pos[d[, 1]])
+  first <- o[!duplicated(d[o, 2])]
+  last[d[first, 2]] <- d[first, 1]
+  rest <- d[d[, 1] != last[d[, 2]], , drop = FALSE]
+  if (!all(pairKey(rest[, 1], last[rest[, 2]], n) %in% pairKey(from, to, n))) {
+    plenkorError("argument 'graph' is not a PAG: its o-o edges form a cycle without a chord, expected them chordal")
+  }
+  d
 }

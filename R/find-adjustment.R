@@ -49,7 +49,7 @@
 #' search per undirected edge out of an exposure and per child of an exposure
 #' when the graph has triangles, and the DAG of the class O(n^3). For a PAG
 #' they cost three searches and a visibility test (O(n + m)) per first edge
-#' of a proper possibly causal path, and the MAG of the class O(k^3) for the
+#' of a proper possibly causal path, and the MAG of the class O(k^2) for the
 #' k nodes with `o-o` edges; the listings then cost as in a MAG.
 #'
 #' @inheritParams dconnected
@@ -174,7 +174,10 @@ possibleCanonical <- function(g, cls, p) {
   an <- reach(handle, list(V = v), libraryTable("possible-ancestors"))
   if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
   z <- sort.int(an[p$allowed[an]])
-  if (any(p$y %in% backdoorConnected(g, cls, handle, list(x = p$x, y = p$y, z = z)))) NULL else z
+  # The check runs in the problem's back-door graph (of the DAG or MAG of the
+  # class), which "backdoor-mconnected" walks whether it has "<->" or not.
+  connected <- reach(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
+  if (any(p$y %in% connected)) NULL else z
 }
 
 #' The optimal adjustment set

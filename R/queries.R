@@ -183,10 +183,10 @@ relatives <- function(graph, v, proper, table) {
 #' A PAG takes three searches (`"possible-ancestors-avoiding"`,
 #' `"possible-forbidden"`, `"backdoor-mconnected"`) and one visibility test
 #' per first edge of a proper possibly causal path (O(n + m) each), after
-#' its `o-o` edges are oriented as dense matrices over the k nodes they
-#' touch (O(k^3)). A graph with circle marks is read as a PAG without
-#' checking that it is one; `o-o` edges that form a cycle without a chord
-#' are refused.
+#' its `o-o` edges are oriented by maximum cardinality search over the k
+#' nodes they touch (O(k^2 + m)). A graph with circle marks is read as a
+#' PAG without checking that it is one; `o-o` edges that form a cycle
+#' without a chord are refused.
 #'
 #' @inheritParams dconnected
 #' @param z The adjustment nodes; `NULL` for the empty set.

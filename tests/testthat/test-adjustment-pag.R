@@ -55,9 +55,11 @@ test_that("adjustmentSets() lists the minimal, canonical and all sets of a PAG",
   }
   # Latent nodes are left out like forbidden ones.
   expect_identical(unclass(adjustmentSets(confounded, "x", "y", type = "all", latent = "b")), list(c("a", "c")))
-  expect_plenkor_error(
-    adjustmentSets("pag { c @-> x ; x -> y ; a @-@ b ; b @-@ d ; d @-@ e ; e @-@ a }", "x", "y"),
-    "argument 'graph' is not a PAG: its o-o edges form a cycle without a chord, expected them chordal")
+  # A MAG of the class orients the o-o edges, which must be chordal.
+  square <- "pag { c @-> x ; x -> y ; a @-@ b ; b @-@ d ; d @-@ e ; e @-@ a"
+  expect_identical(unclass(adjustmentSets(paste(square, "; a @-@ d }"), "x", "y")), list(character()))
+  expect_plenkor_error(adjustmentSets(paste(square, "}"), "x", "y"),
+                       "argument 'graph' is not a PAG: its o-o edges form a cycle without a chord, expected them chordal")
 })
 
 # A PAG of pcalg's dag2pag() for a random DAG over n observed and 1 to 3
