@@ -83,11 +83,16 @@ pagForbidden <- function(handle, ids, on) {
 }
 
 # One MAG of the PAG's class (see above), as a graph of "-->" and "<->" edges
-# over the same nodes.
+# over the same nodes. Kept in the PAG's cache entry (see cache.R), so that
+# further questions to the same PAG reuse it and its parsed handle.
 pagMag <- function(g) {
+  entry <- cacheEntry(g)
+  if (!is.null(entry$pagMag)) return(entry$pagMag)
   nodes <- attr(g, "nodes", exact = TRUE)
   d <- rbind(edgesOf(g, "-->"), edgesOf(g, "o->"), chordalOrientation(edgesOf(g, "o-o"), length(nodes)))
-  makeGraph(list("-->" = d[order(d[, 1], d[, 2]), , drop = FALSE], "<->" = edgesOf(g, "<->")), nodes)
+  mag <- makeGraph(list("-->" = d[order(d[, 1], d[, 2]), , drop = FALSE], "<->" = edgesOf(g, "<->")), nodes)
+  if (!is.null(entry)) entry$pagMag <- mag
+  mag
 }
 
 # The undirected edges `u` (rows) of a chordal graph oriented as a DAG without
