@@ -77,7 +77,7 @@ For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
 search per undirected edge out of an exposure and per child of an exposure
 when the graph has triangles, and the DAG of the class O(n^3). For a PAG
 they cost three searches and a visibility test (O(n + m)) per first edge
-of a proper possibly causal path, and the MAG of the class O(k^3) for the
+of a proper possibly causal path, and the MAG of the class O(k^2) for the
 k nodes with \code{o-o} edges; the listings then cost as in a MAG.
 }
 \examples{

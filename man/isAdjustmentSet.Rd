@@ -58,10 +58,10 @@ the exposures in an MPDAG with a triangle \verb{p --> a --- b --- p}.
 A PAG takes three searches (\code{"possible-ancestors-avoiding"},
 \code{"possible-forbidden"}, \code{"backdoor-mconnected"}) and one visibility test
 per first edge of a proper possibly causal path (O(n + m) each), after
-its \code{o-o} edges are oriented as dense matrices over the k nodes they
-touch (O(k^3)). A graph with circle marks is read as a PAG without
-checking that it is one; \code{o-o} edges that form a cycle without a chord
-are refused.
+its \code{o-o} edges are oriented by maximum cardinality search over the k
+nodes they touch (O(k^2 + m)). A graph with circle marks is read as a
+PAG without checking that it is one; \code{o-o} edges that form a cycle
+without a chord are refused.
 }
 \examples{
 g <- edgeList("dag { x -> y ; x <- c -> y ; x -> m -> y ; y -> d }")
