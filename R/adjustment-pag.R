@@ -7,27 +7,22 @@
 # Blocking is decided in one MAG of the class instead of the PAG: the circles
 # of "o->" become tails, and the "o-o" edges (a chordal graph in a PAG) are
 # oriented as a DAG without unshielded colliders, which gives a MAG of the
-# PAG's class (Zhang 2008, Theorem 2). In its proper back-door graph, without
-# the visible edges x --> c out of X into the PAG's own possibly causal nodes
-# C, the set must m-separate X and Y; with the PAG's forbidden nodes left out
+# PAG's class (Zhang 2008). In its proper back-door graph, without the
+# visible edges x --> c out of X into the PAG's own possibly causal nodes C,
+# the set must m-separate X and Y; with the PAG's forbidden nodes left out
 # this answers as the definite-status paths of the PAG do (the criterion's
-# constructive form; the tests compare it with pcalg's gac()). A ruletable
-# could not walk the definite-status paths themselves: whether b is a definite
-# non-collider on a *-o b o-* c depends on a and c being adjacent, which the
-# table does not see. The MAG keeps every query to plain searches: the
-# orientation costs O(k^2 + m) for the k nodes with "o-o" edges, and each
-# question after it O(n + m).
-
-# The nodes outside X that reach an outcome by a possibly causal path without
-# passing X (the outcomes included): the nodes after x on proper possibly
-# causal paths.
-pagCausalNodes <- function(handle, ids) {
-  reach(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
-}
+# constructive form; not proved here, the tests compare it with pcalg's
+# gac() and with every subset on random PAGs). A ruletable could not walk
+# the definite-status paths themselves: whether b is a definite non-collider
+# on a *-o b o-* c depends on a and c being adjacent, which the table does
+# not see. The MAG keeps every query to plain searches: the orientation costs
+# O(k^2 + m) for the k nodes with "o-o" edges, and each question after it
+# O(n + m).
 
 # NULL when every proper possibly causal path from X to Y starts with a
-# visible edge out of X, else the reason. `on` is pagCausalNodes(). The first
-# edge x *-* c of such a path has c in `on` and no arrowhead at x.
+# visible edge out of X, else the reason. `on` is what toOutcome() gives: the
+# nodes after x on proper possibly causal paths. The first edge x *-* c of
+# such a path has c in `on` and no arrowhead at x.
 pagAmenable <- function(g, ids, on) {
   nodes <- attr(g, "nodes", exact = TRUE)
   first <- function(m) m[m[, 1] %in% ids$x & m[, 2] %in% on & !m[, 2] %in% ids$x, , drop = FALSE]
