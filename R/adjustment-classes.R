@@ -34,7 +34,7 @@ adjustmentReason <- function(g, cls, ids) {
 # Nodes outside X that reach an outcome by a (possibly) causal path without
 # passing X.
 toOutcome <- function(g, cls, handle, ids) {
-  if (cls %in% c("CPDAG", "MPDAG")) {
+  if (cls %in% c("CPDAG", "MPDAG", "PAG")) {
     reach(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
   } else {
     reach(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
@@ -42,10 +42,11 @@ toOutcome <- function(g, cls, handle, ids) {
 }
 
 # NULL when every proper possibly causal path from X to Y starts with an edge
-# out of X that is directed (CPDAG, MPDAG) or visible (MAG); else the reason.
-# DAGs and ADMGs are always amenable.
+# out of X that is directed (CPDAG, MPDAG) or visible (MAG, PAG); else the
+# reason. DAGs and ADMGs are always amenable.
 adjustmentAmenable <- function(g, cls, handle, ids) {
   nodes <- attr(g, "nodes", exact = TRUE)
+  if (cls == "PAG") return(pagAmenable(g, ids, toOutcome(g, cls, handle, ids)))
   if (cls %in% c("CPDAG", "MPDAG")) {
     u <- edgesOf(g, "---")
     sib <- rbind(u, u[, c(2, 1)])
@@ -113,6 +114,7 @@ visibleEdge <- function(g, x, d) {
 # toOutcome() gives.
 forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
   if (is.null(on)) on <- toOutcome(g, cls, handle, ids)
+  if (cls == "PAG") return(pagForbidden(handle, ids, on))
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
@@ -143,8 +145,13 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
 # The graph whose proper back-door graph decides which sets block the proper
 # non-causal paths, as list(g, cls, handle): the graph itself, or for a CPDAG
 # or an MPDAG one DAG of the class, which answers for all of them once no
-# adjustment node is forbidden (van der Zander and Liskiewicz 2016).
+# adjustment node is forbidden (van der Zander and Liskiewicz 2016), or for a
+# PAG one MAG of the class (see adjustment-pag.R).
 backdoorBase <- function(g, cls, handle) {
+  if (cls == "PAG") {
+    mag <- pagMag(g)
+    return(list(g = mag, cls = "MAG", handle = graphHandle(mag)))
+  }
   if (!cls %in% c("CPDAG", "MPDAG")) return(list(g = g, cls = cls, handle = handle))
   g <- makeGraph(list("-->" = extendPdag(g)), attr(g, "nodes", exact = TRUE))
   list(g = g, cls = "DAG", handle = graphHandle(g))
@@ -152,9 +159,11 @@ backdoorBase <- function(g, cls, handle) {
 
 # The nodes m-connected to X given Z in the proper back-door graph of
 # backdoorBase(). `on`, when given, is what toOutcome() gives for `g` (not used
-# for a CPDAG or MPDAG, whose DAG has its own).
+# for a CPDAG or MPDAG, whose DAG has its own; a PAG's MAG drops the PAG's
+# visible first edges of proper possibly causal paths).
 backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
   if (cls %in% c("CPDAG", "MPDAG")) on <- NULL
+  if (cls == "PAG" && is.null(on)) on <- toOutcome(g, cls, handle, ids)
   b <- backdoorBase(g, cls, handle)
   if (is.null(on)) on <- toOutcome(b$g, b$cls, b$handle, ids)
   table <- if (any(attr(b$g, "names", exact = TRUE) == "<->")) "backdoor-mconnected" else "backdoor-dconnected"
@@ -162,13 +171,13 @@ backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
 }
 
 # The class of `graph` for the adjustment functions: a graph of directed
-# edges only is a DAG (and must be acyclic) unless declared a MAG; PAGs, PDAGs
-# of no class and mixed graphs are refused naming their class.
+# edges only is a DAG (and must be acyclic) unless declared a MAG; PDAGs of
+# no class and mixed graphs are refused naming their class.
 adjustmentClass <- function(g) {
   directedOnly <- all(attr(g, "names", exact = TRUE) == "-->") && !declaredMag(g)
   cls <- if (directedOnly) "DAG" else graphClass(g)
-  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG")) {
-    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG or MAG", cls)
+  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG", "PAG")) {
+    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG, MAG or PAG", cls)
   }
   if (cls == "DAG") needAcyclic(g)
   cls

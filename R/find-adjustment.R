@@ -9,14 +9,14 @@
 #'
 #' `adjustmentSets()` lists the sets of nodes that are valid for covariate
 #' adjustment, to estimate the total effect of `exposure` on `outcome` in a
-#' DAG, CPDAG, MPDAG, ADMG or MAG, by the generalized adjustment criterion
+#' DAG, CPDAG, MPDAG, ADMG, MAG or PAG, by the generalized adjustment criterion
 #' (Perković, Textor, Kalisch and Maathuis 2018): the graph is amenable, the
 #' set holds no (possible) descendant of a node (other than an exposure) on a
 #' proper (possibly) causal path, and it blocks every proper non-causal path
 #' from the exposures to the outcomes. The sets never hold a latent node, an
 #' exposure or an outcome. A graph that is not amenable (see
-#' [isAdjustmentSet()]) has no valid set, and the list is empty. PAGs, PDAGs
-#' that are no MPDAG and mixed graphs are refused.
+#' [isAdjustmentSet()]) has no valid set, and the list is empty. PDAGs that
+#' are no MPDAG and mixed graphs are refused.
 #'
 #' A set is valid exactly when it d-separates (m-separates, in an ADMG or a
 #' MAG) the exposures and outcomes in the proper back-door graph (the graph
@@ -24,13 +24,19 @@
 #' forbidden node (van der Zander, Liśkiewicz and Textor 2019, Theorem 4.6).
 #' In a CPDAG or an MPDAG the forbidden nodes are those of the class, and the
 #' back-door graph is that of one DAG of the class, which answers for all of
-#' them (van der Zander and Liśkiewicz 2016). So the lists are separator
-#' listings in that graph, over the nodes that are neither latent, exposure,
-#' outcome nor forbidden:
+#' them (van der Zander and Liśkiewicz 2016). In a PAG the forbidden nodes
+#' are those of the PAG, and the back-door graph is that of one MAG of the
+#' class (the circles of `o->` made tails, the `o-o` edges oriented as a DAG
+#' without unshielded colliders; Zhang 2008), without the PAG's visible
+#' first edges of proper possibly causal paths; m-separation there is
+#' blocking of the PAG's definite-status paths once no forbidden node is
+#' held (checked against pcalg's `gac()` and dagitty on random PAGs). So the
+#' lists are separator listings in that graph, over the nodes that are
+#' neither latent, exposure, outcome nor forbidden:
 #' \describe{
-#'   \item{`"canonical"`}{the ancestors (possible ancestors, in a CPDAG or
-#'     an MPDAG) of the exposures and outcomes that the set may hold; it is
-#'     valid if any set is. Four searches, O(n + m), in a DAG.}
+#'   \item{`"canonical"`}{the ancestors (possible ancestors, in a CPDAG, an
+#'     MPDAG or a PAG) of the exposures and outcomes that the set may hold;
+#'     it is valid if any set is. Four searches, O(n + m), in a DAG.}
 #'   \item{`"minimal"`}{every valid set of which no proper subset is valid,
 #'     by ListMinSep (after Takata 2010): between two sets at most n
 #'     candidates of two searches each, O(n(n + m)) delay. The first set
@@ -41,7 +47,10 @@
 #' }
 #' For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
 #' search per undirected edge out of an exposure and per child of an exposure
-#' when the graph has triangles, and the DAG of the class O(n^3).
+#' when the graph has triangles, and the DAG of the class O(n^3). For a PAG
+#' they cost three searches and a visibility test (O(n + m)) per first edge
+#' of a proper possibly causal path, and the MAG of the class O(k^2) for the
+#' k nodes with `o-o` edges; the listings then cost as in a MAG.
 #'
 #' @inheritParams dconnected
 #' @param exposure,outcome Node names (numbers for a graph without names);
@@ -69,6 +78,9 @@
 #'   Takata K (2010). Space-optimal, backtracking algorithms to list the
 #'   minimal vertex separators of a graph. *Discrete Applied Mathematics*
 #'   158, 1660-1667.
+#'
+#'   Zhang J (2008). Causal reasoning with ancestral graphs. *Journal of
+#'   Machine Learning Research* 9, 1437-1474.
 #' @seealso [isAdjustmentSet()] to check a set, [optimalAdjustmentSet()],
 #'   [findSeparator()].
 #' @examples
@@ -85,6 +97,9 @@
 #' adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 #' # A MAG: c --> x makes x --> y visible; a confounds x and y.
 #' adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
+#' # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
+#' adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
+#'                "x", "y", type = "all")
 #' @export
 adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
                            type = c("minimal", "canonical", "all"), max.results = Inf,
@@ -97,7 +112,7 @@ adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
   p <- adjustmentProblem(g, cls, e)
   sets <- if (is.null(p)) list() else switch(type,
     canonical = {
-      z <- if (cls %in% c("CPDAG", "MPDAG")) possibleCanonical(g, cls, p) else findSep(p)
+      z <- if (cls %in% c("CPDAG", "MPDAG", "PAG")) possibleCanonical(g, cls, p) else findSep(p)
       if (is.null(z)) list() else list(z)
     },
     minimal = listMinSep(p, max = max),
@@ -139,25 +154,30 @@ adjustmentProblem <- function(g, cls, e) {
   ids <- list(x = e$exposure, y = e$outcome)
   if (!is.null(adjustmentAmenable(g, cls, handle, ids))) return(NULL)
   b <- backdoorBase(g, cls, handle)
-  on <- toOutcome(b$g, b$cls, b$handle, ids)
-  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is forbidden.
-  forbidden <- if (identical(b$cls, cls)) forbiddenNodes(g, cls, handle, ids, on) else
-    forbiddenNodes(g, cls, handle, ids)
+  # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is
+  # forbidden; a PAG's also decide which edges the back-door graph drops.
+  own <- identical(b$cls, cls) || cls == "PAG"
+  on <- if (own) toOutcome(g, cls, handle, ids) else toOutcome(b$g, b$cls, b$handle, ids)
+  forbidden <- if (own) forbiddenNodes(g, cls, handle, ids, on) else forbiddenNodes(g, cls, handle, ids)
   allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
   allowed[c(forbidden, e$latent)] <- FALSE
   separatorProblem(b$g, e$exposure, e$outcome, allowed, bx = e$exposure, bc = on)
 }
 
-# The canonical set of a CPDAG or an MPDAG: the possible ancestors of the
-# exposures and outcomes that a set may hold, valid if any set is (Perković
-# et al. 2018); NULL when it is not valid. The ancestors in the
-# one DAG of the class that the listings use would depend on that DAG.
+# The canonical set of a CPDAG, an MPDAG or a PAG: the possible ancestors of
+# the exposures and outcomes that a set may hold, valid if any set is
+# (Perković et al. 2018); NULL when it is not valid. The ancestors in the
+# one DAG (MAG) of the class that the listings use would depend on it.
 possibleCanonical <- function(g, cls, p) {
   handle <- graphHandle(g)
   v <- c(p$x, p$y)
-  an <- pdagPossibleAncestors(g, handle, v, reach(handle, list(V = v), libraryTable("possible-ancestors")))
+  an <- reach(handle, list(V = v), libraryTable("possible-ancestors"))
+  if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
   z <- sort.int(an[p$allowed[an]])
-  if (any(p$y %in% backdoorConnected(g, cls, handle, list(x = p$x, y = p$y, z = z)))) NULL else z
+  # The check runs in the problem's back-door graph (of the DAG or MAG of the
+  # class), which "backdoor-mconnected" walks whether it has "<->" or not.
+  connected <- reach(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
+  if (any(p$y %in% connected)) NULL else z
 }
 
 #' The optimal adjustment set

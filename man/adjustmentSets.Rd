@@ -36,14 +36,14 @@ for the empty set.
 \description{
 \code{adjustmentSets()} lists the sets of nodes that are valid for covariate
 adjustment, to estimate the total effect of \code{exposure} on \code{outcome} in a
-DAG, CPDAG, MPDAG, ADMG or MAG, by the generalized adjustment criterion
+DAG, CPDAG, MPDAG, ADMG, MAG or PAG, by the generalized adjustment criterion
 (Perković, Textor, Kalisch and Maathuis 2018): the graph is amenable, the
 set holds no (possible) descendant of a node (other than an exposure) on a
 proper (possibly) causal path, and it blocks every proper non-causal path
 from the exposures to the outcomes. The sets never hold a latent node, an
 exposure or an outcome. A graph that is not amenable (see
-\code{\link[=isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PAGs, PDAGs
-that are no MPDAG and mixed graphs are refused.
+\code{\link[=isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PDAGs that
+are no MPDAG and mixed graphs are refused.
 }
 \details{
 A set is valid exactly when it d-separates (m-separates, in an ADMG or a
@@ -52,13 +52,19 @@ without the first edge of every proper causal path) and holds no
 forbidden node (van der Zander, Liśkiewicz and Textor 2019, Theorem 4.6).
 In a CPDAG or an MPDAG the forbidden nodes are those of the class, and the
 back-door graph is that of one DAG of the class, which answers for all of
-them (van der Zander and Liśkiewicz 2016). So the lists are separator
-listings in that graph, over the nodes that are neither latent, exposure,
-outcome nor forbidden:
+them (van der Zander and Liśkiewicz 2016). In a PAG the forbidden nodes
+are those of the PAG, and the back-door graph is that of one MAG of the
+class (the circles of \verb{o->} made tails, the \code{o-o} edges oriented as a DAG
+without unshielded colliders; Zhang 2008), without the PAG's visible
+first edges of proper possibly causal paths; m-separation there is
+blocking of the PAG's definite-status paths once no forbidden node is
+held (checked against pcalg's \code{gac()} and dagitty on random PAGs). So the
+lists are separator listings in that graph, over the nodes that are
+neither latent, exposure, outcome nor forbidden:
 \describe{
-\item{\code{"canonical"}}{the ancestors (possible ancestors, in a CPDAG or
-an MPDAG) of the exposures and outcomes that the set may hold; it is
-valid if any set is. Four searches, O(n + m), in a DAG.}
+\item{\code{"canonical"}}{the ancestors (possible ancestors, in a CPDAG, an
+MPDAG or a PAG) of the exposures and outcomes that the set may hold;
+it is valid if any set is. Four searches, O(n + m), in a DAG.}
 \item{\code{"minimal"}}{every valid set of which no proper subset is valid,
 by ListMinSep (after Takata 2010): between two sets at most n
 candidates of two searches each, O(n(n + m)) delay. The first set
@@ -69,7 +75,10 @@ valid set (FindSep, two searches), O(n(n + m)) delay.}
 }
 For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
 search per undirected edge out of an exposure and per child of an exposure
-when the graph has triangles, and the DAG of the class O(n^3).
+when the graph has triangles, and the DAG of the class O(n^3). For a PAG
+they cost three searches and a visibility test (O(n + m)) per first edge
+of a proper possibly causal path, and the MAG of the class O(k^2) for the
+k nodes with \code{o-o} edges; the listings then cost as in a MAG.
 }
 \examples{
 # M-bias: adjusting for m alone opens a path.
@@ -85,6 +94,9 @@ adjustmentSets(c("x -- y"), "x", "y")
 adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 # A MAG: c --> x makes x --> y visible; a confounds x and y.
 adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
+# A PAG: b o-> x makes x --> y visible; a and c confound x and y.
+adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
+               "x", "y", type = "all")
 }
 \references{
 van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
@@ -102,6 +114,9 @@ Markov equivalent DAGs. \emph{AAAI} 30, 3315-3321.
 Takata K (2010). Space-optimal, backtracking algorithms to list the
 minimal vertex separators of a graph. \emph{Discrete Applied Mathematics}
 158, 1660-1667.
+
+Zhang J (2008). Causal reasoning with ancestral graphs. \emph{Journal of
+Machine Learning Research} 9, 1437-1474.
 }
 \seealso{
 \code{\link[=isAdjustmentSet]{isAdjustmentSet()}} to check a set, \code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}},

@@ -26,19 +26,23 @@ not an adjustment set, or that it is one.
 Whether the nodes \code{z} are a valid adjustment set for the effect of
 \code{exposure} on \code{outcome}, by the generalized adjustment criterion of
 Perkovic, Textor, Kalisch and Maathuis (2018), in a DAG, CPDAG, MPDAG,
-ADMG or MAG (see \code{\link[=graphClass]{graphClass()}}):
+ADMG, MAG or PAG (see \code{\link[=graphClass]{graphClass()}}):
 \enumerate{
 \item the graph is amenable: every proper possibly causal path from an
 exposure to an outcome starts with an edge out of the exposure that is
 directed (CPDAG, MPDAG; in an MPDAG the paths are b-possibly causal,
-see \code{\link[=possibleDescendants]{possibleDescendants()}}) or visible (MAG); DAGs and ADMGs always
-are;
+see \code{\link[=possibleDescendants]{possibleDescendants()}}) or visible (MAG, PAG; Zhang 2008). In a
+PAG a path that starts with \verb{x o-> c} or \verb{x o-o c} makes the graph
+not amenable. DAGs and ADMGs always are;
 \item no node of \code{z} is a (possible) descendant of a node other than the
 exposures on a proper (possibly) causal path (a path from an exposure
 to an outcome that meets no other exposure);
-\item \code{z} blocks every proper non-causal path: it m-separates exposures
-and outcomes in the proper back-door graph, for a CPDAG or MPDAG that
-of one DAG of the class.
+\item \code{z} blocks every proper non-causal path (in a PAG, every proper
+definite-status non-causal path): it m-separates exposures and
+outcomes in the proper back-door graph, for a CPDAG or MPDAG that of
+one DAG of the class, for a PAG that of one MAG of the class (circles
+of \verb{o->} made tails, the \code{o-o} edges oriented without unshielded
+colliders; Zhang 2008), less the PAG's visible first edges.
 }
 In a graph that is not amenable no set is an adjustment set, and the answer
 is \code{FALSE}; \code{explain = TRUE} tells which condition fails.
@@ -51,6 +55,13 @@ MAG adds one visibility test per first edge of a proper causal path. A
 CPDAG or MPDAG is classified and extended to a DAG as dense matrices
 (O(n^3)), and takes one search per exposure and per undirected edge out of
 the exposures in an MPDAG with a triangle \verb{p --> a --- b --- p}.
+A PAG takes three searches (\code{"possible-ancestors-avoiding"},
+\code{"possible-forbidden"}, \code{"backdoor-mconnected"}) and one visibility test
+per first edge of a proper possibly causal path (O(n + m) each), after
+its \code{o-o} edges are oriented by maximum cardinality search over the k
+nodes they touch (O(k^2 + m)). A graph with circle marks is read as a
+PAG without checking that it is one; \code{o-o} edges that form a cycle
+without a chord are refused.
 }
 \examples{
 g <- edgeList("dag { x -> y ; x <- c -> y ; x -> m -> y ; y -> d }")
@@ -59,13 +70,18 @@ isAdjustmentSet(g, NULL, "x", "y")
 isAdjustmentSet(g, c("c", "m"), "x", "y", explain = TRUE)
 # A CPDAG that is not amenable: x --- y may point either way.
 isAdjustmentSet(c("x -- y"), NULL, "x", "y", explain = TRUE)
+# PAGs: c o-> x makes x --> y visible; x o-> y may hide a confounder.
+isAdjustmentSet("pag { c @-> x ; x -> y }", NULL, "x", "y")
+isAdjustmentSet("pag { x @-> y }", NULL, "x", "y", explain = TRUE)
 }
 \references{
 Perkovic E, Textor J, Kalisch M, Maathuis MH (2018). Complete
 graphical characterization and construction of adjustment sets in Markov
 equivalence classes of ancestral graphs. Journal of Machine Learning
 Research 18(220). van der Zander B, Liskiewicz M (2016). Separators and
-adjustment sets in Markov equivalent DAGs. AAAI.
+adjustment sets in Markov equivalent DAGs. AAAI. Zhang J (2008). Causal
+reasoning with ancestral graphs. Journal of Machine Learning Research 9,
+1437-1474.
 }
 \seealso{
 \code{\link{dconnected}}; \code{\link{ruletables}} for the tables

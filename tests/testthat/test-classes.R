@@ -159,7 +159,7 @@ test_that("adjustment in CPDAGs and MPDAGs: amenability and explanations", {
   expect_true(isAdjustmentSet(g, NULL, "x", "y"))
   expect_true(isAdjustmentSet(g, "c", "x", "y"))
   expect_plenkor_error(isAdjustmentSet(c("a -> b", "b <-> c", "c -- d"), NULL, "a", "b"),
-                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
+                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG, MAG or PAG")
   expect_plenkor_error(isAdjustmentSet("a -> b", NULL, "a", "b", explain = NA),
                        "argument 'explain' must be TRUE or FALSE, found a logical vector")
 })

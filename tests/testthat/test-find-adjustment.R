@@ -68,10 +68,8 @@ test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: no set unless amenable, 
       expect_identical(unclass(found), case[[2 + k]], info = paste(case[[1]], type))
     }
   }
-  expect_plenkor_error(adjustmentSets(data.frame(from = "x", to = "y", type = "o->"), "x", "y"),
-                       "argument 'graph' is a PAG, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
   expect_plenkor_error(adjustmentSets(c("a -> b", "b <-> c", "c -- d"), "a", "b"),
-                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG or MAG")
+                       "argument 'graph' is a mixed graph, expected a DAG, CPDAG, MPDAG, ADMG, MAG or PAG")
 })
 
 test_that("optimalAdjustmentSet() says why it gives no set or leaves outcomes out", {

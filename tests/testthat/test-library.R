@@ -6,7 +6,7 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "ancestors-avoiding", "forbidden", "backdoor-dconnected",
                                  "backdoor-ancestors", "moral-connected", "descendants-within",
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
-                                 "backdoor-mconnected", "descendants-through"))
+                                 "backdoor-mconnected", "descendants-through", "possible-forbidden"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
