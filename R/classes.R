@@ -150,8 +150,10 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 #' }
 #' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
 #' functions for those classes accept it. A graph whose source declared it a
-#' MAG (dagitty's `mag { ... }`, kept by [edgeList()] as attribute
-#' `"graphType"`) stays a MAG when it has directed edges only: then an edge
+#' MAG or a PAG (dagitty's `mag { ... }` and `pag { ... }`, pcalg's
+#' `"amat.pag"` matrices and `fciAlgo` objects, kept by [edgeList()] as
+#' attribute `"graphType"`) stays a MAG when it has directed edges only (a PAG
+#' without circle marks is the one MAG of its class): then an edge
 #' `x --> y` without an edge into `x` is not visible, and adjustment answers
 #' as for a MAG.
 #'
@@ -196,9 +198,14 @@ withGraphType <- function(g, type) {
   g
 }
 
-# Whether the source of `g` declared it a MAG: then a graph of directed edges
-# only is a MAG, whose edges need not be visible, not a DAG.
-declaredMag <- function(g) identical(attr(g, "graphType", exact = TRUE), "mag")
+# Whether the source of `g` declared it a MAG or a PAG: then a graph of
+# directed edges only is a MAG, whose edges need not be visible, not a DAG. (A
+# PAG without circle marks has every mark in common with each MAG of its
+# class, so it is the one MAG of the class.)
+declaredMag <- function(g) {
+  type <- attr(g, "graphType", exact = TRUE)
+  identical(type, "mag") || identical(type, "pag")
+}
 
 #' @rdname graphClass
 #' @export

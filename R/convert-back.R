@@ -189,7 +189,7 @@ dagittyText <- function(x) {
     plenkorError("argument 'x' has edges '%s', which dagitty text cannot hold", unknown[[1]])
   }
   type <- if (any(c("o->", "o-o") %in% kinds)) "pag" else if ("---" %in% kinds && "<->" %in% kinds) "mag"
-    else if (declaredMag(x)) "mag" else if ("---" %in% kinds) "pdag" else "dag"
+    else if (declaredMag(x)) attr(x, "graphType", exact = TRUE) else if ("---" %in% kinds) "pdag" else "dag"
   quoted <- quoteDagittyName(as.character(nodes))
   marks <- character(length(nodes))
   for (mark in c("exposure", "outcome", "latent", "adjusted")) {

@@ -28,8 +28,10 @@
 #' Repeated edges are kept once; self-loops are refused. A graph read from
 #' dagitty text or a dagitty object of the form `type { ... }` keeps the type
 #' it declares (`"dag"`, `"pdag"`, `"mag"`, `"pag"`, `"graph"` or
-#' `"digraph"`, in lower case) as attribute `"graphType"`; a declared `"mag"`
-#' of directed edges only is taken for a MAG, not a DAG (see [graphClass()]).
+#' `"digraph"`, in lower case) as attribute `"graphType"`, and a matrix of
+#' `type = "amat.pag"` (or pcalg's `fciAlgo`) has the type `"pag"`; a declared
+#' `"mag"` or `"pag"` of directed edges only is taken for a MAG, not a DAG
+#' (see [graphClass()]).
 #'
 #' @param x The graph: an igraph graph, a dagitty graph, a bnlearn `bn`, a
 #'   square matrix, a character vector of edges or dagitty-syntax text, a data

@@ -61,8 +61,10 @@ pagEdges <- function(x, nodes) {
   }
   directed <- rbind(pick("32"), pick("23", flip = TRUE))
   circle <- rbind(pick("12"), pick("21", flip = TRUE))
-  makeGraph(list("-->" = directed[order(directed[, 1], directed[, 2]), , drop = FALSE],
-                 "<->" = pick("22"), "---" = pick("33"),
-                 "o->" = circle[order(circle[, 1], circle[, 2]), , drop = FALSE],
-                 "o-o" = pick("11")), nodes, nrow(x))
+  g <- makeGraph(list("-->" = directed[order(directed[, 1], directed[, 2]), , drop = FALSE],
+                      "<->" = pick("22"), "---" = pick("33"),
+                      "o->" = circle[order(circle[, 1], circle[, 2]), , drop = FALSE],
+                      "o-o" = pick("11")), nodes, nrow(x))
+  # Declared a PAG, so that one without circle marks is not taken for a DAG.
+  withGraphType(g, "pag")
 }

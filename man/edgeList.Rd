@@ -76,8 +76,10 @@ matrices is \code{nodes[i]}), or the numbers \code{1:n} for a matrix without nam
 Repeated edges are kept once; self-loops are refused. A graph read from
 dagitty text or a dagitty object of the form \verb{type \{ ... \}} keeps the type
 it declares (\code{"dag"}, \code{"pdag"}, \code{"mag"}, \code{"pag"}, \code{"graph"} or
-\code{"digraph"}, in lower case) as attribute \code{"graphType"}; a declared \code{"mag"}
-of directed edges only is taken for a MAG, not a DAG (see \code{\link[=graphClass]{graphClass()}}).
+\code{"digraph"}, in lower case) as attribute \code{"graphType"}, and a matrix of
+\code{type = "amat.pag"} (or pcalg's \code{fciAlgo}) has the type \code{"pag"}; a declared
+\code{"mag"} or \code{"pag"} of directed edges only is taken for a MAG, not a DAG
+(see \code{\link[=graphClass]{graphClass()}}).
 }
 \section{Methods (by class)}{
 \itemize{

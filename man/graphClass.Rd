@@ -48,8 +48,10 @@ undirected edges only is a CPDAG when it is chordal.}
 }
 A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
 functions for those classes accept it. A graph whose source declared it a
-MAG (dagitty's \verb{mag \{ ... \}}, kept by \code{\link[=edgeList]{edgeList()}} as attribute
-\code{"graphType"}) stays a MAG when it has directed edges only: then an edge
+MAG or a PAG (dagitty's \verb{mag \{ ... \}} and \verb{pag \{ ... \}}, pcalg's
+\code{"amat.pag"} matrices and \code{fciAlgo} objects, kept by \code{\link[=edgeList]{edgeList()}} as
+attribute \code{"graphType"}) stays a MAG when it has directed edges only (a PAG
+without circle marks is the one MAG of its class): then an edge
 \verb{x --> y} without an edge into \code{x} is not visible, and adjustment answers
 as for a MAG.
 

@@ -156,3 +156,23 @@ test_that("PAG adjustment sets agree with dagitty's", {
     }
   }
 })
+
+test_that("a PAG without circle marks is not taken for a DAG", {
+  skip_if_not_installed("pcalg")
+  # x --> y with no edge into x: the edge is not visible, so no set is valid.
+  m <- matrix(0, 3, 3, dimnames = list(c("x", "y", "c"), c("x", "y", "c")))
+  m["x", "y"] <- 2; m["y", "x"] <- 3
+  g <- edgeList(m, type = "amat.pag")
+  expect_identical(attr(g, "graphType"), "pag")
+  expect_identical(graphClass(g), "MAG")
+  expect_false(isAdjustmentSet(g, NULL, "x", "y"))
+  expect_identical(pcalg::gac(m, 1, 2, integer(0), type = "pag")$gac, FALSE)
+  expect_length(adjustmentSets(g, "x", "y"), 0)
+  expect_identical(adjustmentSets(edgeList("pag { x -> y }"), "x", "y"), adjustmentSets(g, "x", "y"))
+  # c --> x makes it visible.
+  m["c", "x"] <- 2; m["x", "c"] <- 3
+  g <- edgeList(m, type = "amat.pag")
+  expect_true(isAdjustmentSet(g, NULL, "x", "y"))
+  expect_identical(pcalg::gac(m, 1, 2, integer(0), type = "pag")$gac, TRUE)
+  expect_match(format(g, "dagitty"), "^pag \\{")
+})
