@@ -163,14 +163,17 @@ std::variant<std::vector<EdgeIndices>, ParseGraphError> resolve_edges(const List
 // writing one entry at either endpoint, in row order.
 template <typename Lists>
 std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
-                                              const Ruletable& ruletable, InterruptCounter& stop) {
+                                              const Ruletable& ruletable, InterruptCounter& stop,
+                                              Graph storage = Graph{}) {
   // Every name is resolved, empty lists included, before the arrays sized by
   // node_count exist: an undeclared edge string costs no allocation.
   auto resolved = resolve_edges(lists, ruletable);
   if (auto* error = std::get_if<ParseGraphError>(&resolved)) return std::move(*error);
   const std::vector<EdgeIndices>& indices = std::get<std::vector<EdgeIndices>>(resolved);
 
-  Graph graph;
+  // The vectors of `storage` keep their memory; the two that this graph does
+  // not use are emptied, and the two it uses are written in full.
+  Graph graph = std::move(storage);
   graph.node_count = node_count;
   const size_t n = static_cast<size_t>(node_count);
   uint64_t entry_total = 0;
@@ -190,6 +193,11 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
   // start. The extra last word is then dropped.
   auto build = [&](auto& offsets_vector) {
     using Offset = typename std::decay_t<decltype(offsets_vector)>::value_type;
+    if constexpr (std::is_same_v<Offset, uint32_t>) {
+      graph.offsets.clear();
+    } else {
+      graph.narrow_offsets.clear();
+    }
     offsets_vector.assign(n + 2, 0);
     Offset* offsets = offsets_vector.data();
     const bool counted = for_each_row(lists, stop, [offsets](size_t) {
@@ -207,6 +215,13 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
     for (size_t i = 2; i <= n + 1; ++i) offsets[i] += offsets[i - 1];
     auto fill = [&](unsigned shift, auto& entries) {
       using Word = typename std::decay_t<decltype(entries)>::value_type;
+      if constexpr (std::is_same_v<Word, uint32_t>) {
+        graph.wide.clear();
+      } else {
+        graph.packed.clear();
+      }
+      // Every entry is written by the fill: what a reused vector held is not
+      // cleared first.
       entries.resize(offsets[n + 1]);
       Word* out = entries.data();
       Offset* next = offsets + 1;
@@ -272,11 +287,11 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
                                                  uint64_t largest, const Ruletable& ruletable,
-                                                 const Interrupt& interrupt) {
+                                                 const Interrupt& interrupt, Graph storage) {
   InterruptCounter stop(interrupt);
   bool any_row = false;
   for (const EdgeColumns& list : lists) any_row = any_row || list.rows > 0;
-  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop);
+  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop, std::move(storage));
 }
 
 std::string ParseSetsError::display() const { return "Error when parsing sets: " + message; }

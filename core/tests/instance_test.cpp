@@ -109,6 +109,42 @@ TEST(BuildGraph, ReadsColumnsOfIntegersAndDoubles) {
   EXPECT_EQ(printed(build_graph(std::vector<EdgeColumns>{doubles}, 3, ruletable)), example);
 }
 
+// A graph built into the vectors of an earlier one is the graph built fresh,
+// whichever widths either of them uses.
+TEST(BuildGraph, ReusesTheMemoryOfAnEarlierGraph) {
+  std::string line = "EDGES e1";
+  for (int i = 2; i <= 17; ++i) line += ", e" + std::to_string(i);
+  const Ruletable ruletable = table(line.c_str());
+  const int a_many[] = {1, 2, 3, 4, 5, 6, 7, 8}, b_many[] = {8, 7, 6, 5, 4, 3, 2, 1};
+  const int a_few[] = {2, 1}, b_few[] = {1, 3};
+  const EdgeColumns many{"e1", a_many, b_many, nullptr, nullptr, 8};
+  const EdgeColumns few{"e1", a_few, b_few, nullptr, nullptr, 2};
+  const EdgeColumns wide{"e17", a_few, b_few, nullptr, nullptr, 2};
+  const struct {
+    const char* what;
+    EdgeColumns earlier, now;
+    uint64_t earlier_largest, now_largest;
+  } cases[] = {
+      {"a smaller graph after a larger one", many, few, 7, 2},
+      {"a larger graph after a smaller one", few, many, 2, 7},
+      {"wide entries after packed ones", many, wide, 7, 2},
+      {"packed entries after wide ones", wide, few, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto earlier = build_graph(std::vector<EdgeColumns>{c.earlier}, c.earlier_largest, ruletable);
+    ASSERT_TRUE(std::holds_alternative<Graph>(earlier));
+    auto reused = build_graph(std::vector<EdgeColumns>{c.now}, c.now_largest, ruletable, {},
+                              std::move(std::get<Graph>(earlier)));
+    ASSERT_TRUE(std::holds_alternative<Graph>(reused));
+    const Graph& graph = std::get<Graph>(reused);
+    EXPECT_TRUE(graph.packed.empty() || graph.wide.empty());
+    EXPECT_TRUE(graph.offsets.empty() || graph.narrow_offsets.empty());
+    EXPECT_EQ(printed(reused),
+              printed(build_graph(std::vector<EdgeColumns>{c.now}, c.now_largest, ruletable)));
+  }
+}
+
 // Enough rows that the build reads ahead of the row it writes: each node's
 // entries are still its rows' in row order.
 TEST(BuildGraph, KeepsRowOrderInLongLists) {

@@ -274,6 +274,11 @@ std::variant<std::vector<Item>, Failure> read_list(SEXP list, const char* not_a_
 
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                          const Interrupt& interrupt) {
+  return build_graph(graph, ruletable, interrupt, Graph{});
+}
+
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
+                                         const Interrupt& interrupt, Graph storage) {
   // The lists' values stay in R's memory: the graph value is held for the
   // whole call.
   RowReading reading{0, InterruptCounter(interrupt)};
@@ -282,8 +287,8 @@ std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                         return read_edge_list(std::move(name), value, reading);
                                       });
   if (auto* failure = std::get_if<Failure>(&lists)) return std::move(*failure);
-  auto built =
-      build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable, interrupt);
+  auto built = build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable,
+                           interrupt, std::move(storage));
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }
