@@ -46,7 +46,9 @@ per_call <- function(f, batches = 5, min_time = 0.2) {
 
 # Seconds per call of each function, timed in turn (a batch of each, then the
 # next round), so that the machine's drift hits all of them alike: the median
-# over `rounds` rounds.
+# over `rounds` rounds, in elapsed seconds. The process's CPU seconds (user
+# and system) of the same rounds go in the attribute "cpu": on a machine
+# shared with other work they leave out the time the process waited for a CPU.
 in_turn <- function(fs, rounds = 7, min_time = 0.1) {
   k <- vapply(fs, function(f) {
     k <- 1
@@ -57,13 +59,16 @@ in_turn <- function(fs, rounds = 7, min_time = 0.1) {
     }
   }, numeric(1))
   times <- matrix(NA_real_, rounds, length(fs), dimnames = list(NULL, names(fs)))
+  cpu <- times
   for (r in seq_len(rounds)) {
     for (j in seq_along(fs)) {
       f <- fs[[j]]
-      times[r, j] <- system.time(for (i in seq_len(k[[j]])) f())[["elapsed"]] / k[[j]]
+      t <- system.time(for (i in seq_len(k[[j]])) f())
+      times[r, j] <- t[["elapsed"]] / k[[j]]
+      cpu[r, j] <- (t[["user.self"]] + t[["sys.self"]]) / k[[j]]
     }
   }
-  apply(times, 2, median)
+  structure(apply(times, 2, median), cpu = apply(cpu, 2, median))
 }
 
 source("bench/family.R")
@@ -142,11 +147,24 @@ for (n in sizes) {
   rc <- r_csr(g)
   bb <- function() bayes_ball(rc, g$x, g$z)
   timed <- in_turn(list(handles = function() reach(graph, sets, rt), raw = raw, floor = fl, r = bb))
+  # The ratios in CPU time as well: these rows are single-threaded, and on a
+  # shared machine their elapsed times also count the waits for a CPU (two
+  # runs minutes apart gave raw lists 1.29x and 2.09x handles at 10^6;
+  # bench/NOTES.md).
+  cpu <- attr(timed, "cpu")
+  cpu_ratio <- function(what, to, label, target) {
+    sprintf("; CPU time %s %.2fx (target %s)", label, cpu[[what]] / cpu[[to]], target)
+  }
   add(n, m, "plenkor reach, handles", timed[["handles"]], "reference")
   add(n, m, "plenkor reach, raw lists", timed[["raw"]],
-      same_set(setdiff(raw(), c(g$x, g$z)), expected))
-  add(n, m, "floor program (C++ BFS)", timed[["floor"]], same_set(setdiff(fl(), c(g$x, g$z)), expected))
-  add(n, m, "R Bayes-ball (vectorised)", timed[["r"]], same_set(setdiff(bb(), c(g$x, g$z)), expected))
+      paste0(same_set(setdiff(raw(), c(g$x, g$z)), expected),
+             cpu_ratio("raw", "handles", "raw / handles", "1.5x at 1e6")))
+  add(n, m, "floor program (C++ BFS)", timed[["floor"]],
+      paste0(same_set(setdiff(fl(), c(g$x, g$z)), expected),
+             cpu_ratio("handles", "floor", "handles / floor", "1.3x at 1e4")))
+  add(n, m, "R Bayes-ball (vectorised)", timed[["r"]],
+      paste0(same_set(setdiff(bb(), c(g$x, g$z)), expected),
+             cpu_ratio("r", "handles", "R / handles", "3x at 1e6")))
 
   instance <- tempfile(fileext = ".rds")
   saveRDS(g, instance)
@@ -353,4 +371,4 @@ dir.create("bench/results", showWarnings = FALSE, recursive = TRUE)
 csv <- file.path("bench/results", format(Sys.time(), "bench-%Y%m%d-%H%M%S.csv"))
 write.csv(table, csv, row.names = FALSE)
 cat("written to", csv, "\n")
-if (any(table$check == "DIFFERENT SET")) stop("a row returned another node set")
+if (any(grepl("DIFFERENT SET", table$check))) stop("a row returned another node set")

@@ -6,7 +6,11 @@
 // Usage: search-driver N REPEATS [QUERIES]; prints the median and smallest
 // time per query over REPEATS rounds of QUERIES queries (different X), and
 // the median of the CPU time the thread spent on them: on a busy machine the
-// wall time also counts the time the process waited for its CPU.
+// wall time also counts the time the process waited for its CPU. Each round
+// also runs, in turn with the search, the same queries on a copy of the floor
+// program's search (bench/floor.cpp, here without R) and one build of the
+// graph from the two columns as integers and as doubles (what `reach` on raw
+// lists does first); their CPU times are printed as ratios to the search's.
 // The process's allocator keeps freed memory (as a long-running R session's
 // tends to); COLD=1 leaves its defaults, under which every large block goes
 // back to the kernel when freed.
@@ -15,15 +19,100 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <variant>
 #include <vector>
 
 #include "instance.h"
+#include "interrupt.h"
 #include "reach.h"
 #include "ruletable.h"
+
+namespace {
+
+// bench/floor.cpp's CSR and search, as written there, without R: 64-bit
+// offsets, entries neighbour << 1 | direction, a visited byte per state.
+struct FloorCsr {
+  std::vector<uint64_t> offsets;
+  std::vector<uint32_t> entries;
+  uint32_t n;
+};
+
+FloorCsr floor_csr(const std::vector<int>& a, const std::vector<int>& b, uint32_t n) {
+  FloorCsr csr;
+  csr.n = n;
+  csr.offsets.assign(n + 1, 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    ++csr.offsets[a[i]];
+    ++csr.offsets[b[i]];
+  }
+  for (uint32_t v = 0; v < n; ++v) csr.offsets[v + 1] += csr.offsets[v];
+  std::vector<uint64_t> cursor(csr.offsets.begin(), csr.offsets.end() - 1);
+  csr.entries.resize(csr.offsets.back());
+  for (size_t i = 0; i < a.size(); ++i) {
+    const uint32_t p = static_cast<uint32_t>(a[i] - 1), c = static_cast<uint32_t>(b[i] - 1);
+    csr.entries[cursor[p]++] = c << 1;
+    csr.entries[cursor[c]++] = p << 1 | 1;
+  }
+  return csr;
+}
+
+// The reached nodes, zero-based, in order of their first state.
+std::vector<uint32_t> floor_dconnected(const FloorCsr& g, uint32_t start,
+                                       const std::vector<uint64_t>& z) {
+  std::vector<uint8_t> in_z(g.n, 0), visited(2 * size_t{g.n}, 0), reached(g.n, 0);
+  for (uint64_t v : z) in_z[v] = 1;
+  std::vector<uint32_t> queue, nodes;
+  queue.reserve(2 * size_t{g.n});
+  visited[2 * size_t{start} + 1] = 1;
+  queue.push_back(start << 1 | 1);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t state = queue[head];
+    const uint32_t v = state >> 1;
+    if (!reached[v]) {
+      reached[v] = 1;
+      nodes.push_back(v);
+    }
+    uint32_t open;
+    if (state & 1) {
+      open = in_z[v] ? 0 : 3;
+    } else {
+      open = in_z[v] ? 2 : 1;
+    }
+    if (!open) continue;
+    for (uint64_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+      const uint32_t entry = g.entries[i];
+      if (!(open >> (entry & 1) & 1)) continue;
+      if (visited[entry]) continue;
+      visited[entry] = 1;
+      queue.push_back(entry);
+    }
+  }
+  return nodes;
+}
+
+// What reading the graph alone costs: for `states` nodes drawn at random,
+// the node's two offsets and all its adjacency entries, summed, with the
+// search's prefetch (offsets 16 nodes ahead, entries 8 ahead) and nothing
+// else: no visited bits, no sets, no queue. The search expands about this
+// many states in an order about as scattered (parents are drawn at random),
+// so its time over this one's is what its own work adds to the memory's.
+uint64_t read_graph(const Graph& graph, const std::vector<uint32_t>& order) {
+  const uint32_t* offsets = graph.narrow_offsets.data();
+  const uint32_t* entries = graph.packed.data();
+  uint64_t sum = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + 16 < order.size()) __builtin_prefetch(offsets + order[i + 16]);
+    if (i + 8 < order.size()) __builtin_prefetch(entries + offsets[order[i + 8]]);
+    const uint32_t v = order[i];
+    for (uint32_t k = offsets[v]; k < offsets[v + 1]; ++k) sum += entries[k];
+  }
+  return sum;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -75,40 +164,104 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<Sets> sets;
+  std::vector<uint32_t> starts;
   for (int q = 0; q < queries; ++q) {
     uint64_t x;
-    do x = random() % n; while (in_z[x]);
+    do x = random() % n;
+    while (in_z[x]);
+    starts.push_back(static_cast<uint32_t>(x));
     sets.push_back(std::get<Sets>(build_sets({NodeList{"X", {x}}, NodeList{"Z", z}}, ruletable)));
   }
+  const FloorCsr csr = floor_csr(first, second, static_cast<uint32_t>(n));
+  const std::vector<double> first_doubles(first.begin(), first.end());
+  const std::vector<double> second_doubles(second.begin(), second.end());
 
   const auto cpu_ms = [] {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
   };
-  std::vector<double> times, cpu_times;
+  // CPU milliseconds of f().
+  const auto cpu_of = [&](auto f) {
+    const double start = cpu_ms();
+    f();
+    return cpu_ms() - start;
+  };
+  // The build that `reach` on raw lists starts with: the two columns read in
+  // place, integers or doubles.
+  const auto build_from = [&](EdgeColumns columns) {
+    columns.name = "-->";
+    columns.rows = first.size();
+    auto graph = build_graph(std::vector<EdgeColumns>{columns}, n - 1, ruletable);
+    if (std::holds_alternative<ParseGraphError>(graph)) std::abort();
+  };
+  EdgeColumns ints, doubles;
+  ints.first_ints = first.data();
+  ints.second_ints = second.data();
+  doubles.first_doubles = first_doubles.data();
+  doubles.second_doubles = second_doubles.data();
+
+  // As many random nodes as the search expands states (two per node).
+  std::vector<uint32_t> order(2 * n);
+  for (uint32_t& v : order) v = static_cast<uint32_t>(random() % n);
+
+  std::vector<double> times, cpu_times, floor_ratios, int_ratios, double_ratios, read_ratios;
   uint64_t reached = 0;
   for (int r = 0; r < repeats; ++r) {
     const double cpu_start = cpu_ms();
     const auto start = std::chrono::steady_clock::now();
-    for (const Sets& s : sets) {
-      auto found = reach(graph, s, ruletable, nullptr);
+    for (size_t q = 0; q < sets.size(); ++q) {
+      auto found = reach(graph, sets[q], ruletable, nullptr);
       if (auto* error = std::get_if<ReachError>(&found)) {
         std::fprintf(stderr, "%s\n", error->message.c_str());
         return 1;
       }
-      reached += std::get<std::vector<uint64_t>>(found).size();
+      const auto& nodes = std::get<std::vector<uint64_t>>(found);
+      reached += nodes.size();
+      // The first query of the first round is checked against the floor's
+      // nodes: the same set (the order differs, the floor seeds otherwise).
+      if (r == 0 && q == 0) {
+        std::vector<uint32_t> expected = floor_dconnected(csr, starts[0], z);
+        std::vector<uint64_t> got(nodes.begin(), nodes.end());
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        if (!std::equal(got.begin(), got.end(), expected.begin(), expected.end())) {
+          std::fprintf(stderr, "the search and the floor reach different nodes\n");
+          return 1;
+        }
+      }
     }
     const auto end = std::chrono::steady_clock::now();
+    const double cpu = (cpu_ms() - cpu_start) / queries;
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count() / queries);
-    cpu_times.push_back((cpu_ms() - cpu_start) / queries);
+    cpu_times.push_back(cpu);
+    uint64_t floor_reached = 0;
+    const double floor_cpu = cpu_of([&] {
+                               for (uint32_t x : starts)
+                                 floor_reached += floor_dconnected(csr, x, z).size();
+                             }) /
+                             queries;
+    if (floor_reached == 0) return 1;
+    floor_ratios.push_back(cpu / floor_cpu);
+    uint64_t sum = 0;
+    read_ratios.push_back(cpu / cpu_of([&] { sum = read_graph(graph, order); }));
+    if (sum == 0) return 1;
+    int_ratios.push_back(cpu_of([&] { build_from(ints); }) / cpu);
+    double_ratios.push_back(cpu_of([&] { build_from(doubles); }) / cpu);
   }
-  std::sort(times.begin(), times.end());
-  std::sort(cpu_times.begin(), cpu_times.end());
-  const double median = times[times.size() / 2];
+  const auto median_of = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  const double median = median_of(times);
   std::printf(
       "%.3f ms median per query (smallest %.3f), %.1f ns per edge, %.0f nodes reached, "
-      "CPU %.3f ms median\n",
-      median, times[0], median * 1e6 / static_cast<double>(first.size()),
-      static_cast<double>(reached) / repeats / queries, cpu_times[cpu_times.size() / 2]);
+      "CPU %.3f ms median\n"
+      "CPU medians: search / floor %.3f; search / reading the graph %.3f; build from integers / "
+      "search %.3f, from doubles %.3f\n",
+      median, *std::min_element(times.begin(), times.end()),
+      median * 1e6 / static_cast<double>(first.size()),
+      static_cast<double>(reached) / repeats / queries, median_of(cpu_times),
+      median_of(floor_ratios), median_of(read_ratios), median_of(int_ratios),
+      median_of(double_ratios));
 }

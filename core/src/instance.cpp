@@ -59,41 +59,83 @@ void append_escaped(std::string& out, const std::string& text) {
   }
 }
 
-// Each list's rows as zero-based (a, b), in row order: visit(k, a, b). The
-// rows go in blocks of kInterruptStride, and `stop` is asked before each;
-// false when it said stop.
-template <typename Visit>
-bool for_each_row(const std::vector<EdgeList>& lists, InterruptCounter& stop, Visit visit) {
-  for (size_t k = 0; k < lists.size(); ++k) {
-    const auto& rows = lists[k].rows;
-    for (uint64_t begin = 0; begin < rows.size(); begin += kInterruptStride) {
-      if (stop.ask()) return false;
-      const uint64_t end = std::min<uint64_t>(rows.size(), begin + kInterruptStride);
-      for (uint64_t i = begin; i < end; ++i) visit(k, rows[i].first, rows[i].second);
+// How far ahead of the row being written the build starts the loads that
+// the row will wait on: the count pass and the fill read and write one word
+// at either endpoint, at random in arrays larger than the caches, and each
+// row's endpoints are known long before (the rows are read in order).
+constexpr uint64_t kRowsAhead = 16;
+
+// Row i of a list, zero-based (a, b).
+struct PairRows {
+  const std::pair<uint64_t, uint64_t>* rows;
+  std::pair<uint64_t, uint64_t> operator()(uint64_t i) const { return rows[i]; }
+};
+struct IntRows {
+  const int* first;
+  const int* second;
+  std::pair<uint64_t, uint64_t> operator()(uint64_t i) const {
+    return {static_cast<uint64_t>(first[i]) - 1, static_cast<uint64_t>(second[i]) - 1};
+  }
+};
+// The caller has checked every value to round to 1 .. kMaxNodeNumber, so
+// each is at least 0.5 and below 2^29: there x + 0.5 is exact (or, below 1,
+// rounds to a value that truncates alike), and truncating it is std::round's
+// half away from zero, without a call per value.
+struct DoubleRows {
+  const double* first;
+  const double* second;
+  static uint64_t node(double x) { return static_cast<uint64_t>(x + 0.5) - 1; }
+  std::pair<uint64_t, uint64_t> operator()(uint64_t i) const {
+    return {node(first[i]), node(second[i])};
+  }
+};
+
+// Rows 0 .. rows - 1 read by `read`, in blocks of kInterruptStride, `stop`
+// asked before each; row i goes to visit(a, b) after row i + kRowsAhead has
+// gone to ahead(a, b). False when stop said stop.
+template <typename Read, typename Visit, typename Ahead>
+bool visit_rows(uint64_t rows, Read read, InterruptCounter& stop, Visit& visit, Ahead& ahead) {
+  for (uint64_t begin = 0; begin < rows; begin += kInterruptStride) {
+    if (stop.ask()) return false;
+    const uint64_t end = std::min(rows, begin + kInterruptStride);
+    for (uint64_t i = begin; i < end; ++i) {
+      if (i + kRowsAhead < rows) {
+        const auto [a, b] = read(i + kRowsAhead);
+        ahead(a, b);
+      }
+      const auto [a, b] = read(i);
+      visit(a, b);
     }
   }
   return true;
 }
 
-template <typename Visit>
-bool for_each_row(const std::vector<EdgeColumns>& lists, InterruptCounter& stop, Visit visit) {
+// Each list's rows as zero-based (a, b), in row order: `make(k)` gives the
+// visit and ahead functions of list k. False when `stop` said stop.
+template <typename Make>
+bool for_each_row(const std::vector<EdgeList>& lists, InterruptCounter& stop, Make make) {
+  for (size_t k = 0; k < lists.size(); ++k) {
+    auto [visit, ahead] = make(k);
+    if (!visit_rows(lists[k].rows.size(), PairRows{lists[k].rows.data()}, stop, visit, ahead)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Make>
+bool for_each_row(const std::vector<EdgeColumns>& lists, InterruptCounter& stop, Make make) {
   for (size_t k = 0; k < lists.size(); ++k) {
     const EdgeColumns& list = lists[k];
-    for (uint64_t begin = 0; begin < list.rows; begin += kInterruptStride) {
-      if (stop.ask()) return false;
-      const uint64_t end = std::min(list.rows, begin + kInterruptStride);
-      if (list.first_ints != nullptr) {
-        for (uint64_t i = begin; i < end; ++i) {
-          visit(k, static_cast<uint64_t>(list.first_ints[i]) - 1,
-                static_cast<uint64_t>(list.second_ints[i]) - 1);
-        }
-      } else if (list.first_doubles != nullptr) {
-        for (uint64_t i = begin; i < end; ++i) {
-          visit(k, static_cast<uint64_t>(std::round(list.first_doubles[i])) - 1,
-                static_cast<uint64_t>(std::round(list.second_doubles[i])) - 1);
-        }
-      }
+    auto [visit, ahead] = make(k);
+    bool done = true;
+    if (list.first_ints != nullptr) {
+      done = visit_rows(list.rows, IntRows{list.first_ints, list.second_ints}, stop, visit, ahead);
+    } else if (list.first_doubles != nullptr) {
+      done = visit_rows(list.rows, DoubleRows{list.first_doubles, list.second_doubles}, stop, visit,
+                        ahead);
     }
+    if (!done) return false;
   }
   return true;
 }
@@ -121,14 +163,17 @@ std::variant<std::vector<EdgeIndices>, ParseGraphError> resolve_edges(const List
 // writing one entry at either endpoint, in row order.
 template <typename Lists>
 std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_count,
-                                              const Ruletable& ruletable, InterruptCounter& stop) {
+                                              const Ruletable& ruletable, InterruptCounter& stop,
+                                              Graph storage = Graph{}) {
   // Every name is resolved, empty lists included, before the arrays sized by
   // node_count exist: an undeclared edge string costs no allocation.
   auto resolved = resolve_edges(lists, ruletable);
   if (auto* error = std::get_if<ParseGraphError>(&resolved)) return std::move(*error);
   const std::vector<EdgeIndices>& indices = std::get<std::vector<EdgeIndices>>(resolved);
 
-  Graph graph;
+  // The vectors of `storage` keep their memory; the two that this graph does
+  // not use are emptied, and the two it uses are written in full.
+  Graph graph = std::move(storage);
   graph.node_count = node_count;
   const size_t n = static_cast<size_t>(node_count);
   uint64_t entry_total = 0;
@@ -141,28 +186,63 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
   }
   graph.edge_bound = edge_bound;
 
-  // offsets[v + 1] counts v's endpoints first, so the prefix sum needs no
-  // separate degree array; the fill then writes each row's two entries.
+  // Count -> prefix sum -> fill without a cursor array: v's endpoints are
+  // counted at offsets[v + 2], so that after the prefix sum offsets[v + 1] is
+  // where v's entries start; the fill writes each row's two entries there,
+  // moving offsets[v + 1] on to where v's entries end, which is where v + 1's
+  // start. The extra last word is then dropped.
   auto build = [&](auto& offsets_vector) {
     using Offset = typename std::decay_t<decltype(offsets_vector)>::value_type;
-    offsets_vector.assign(n + 1, 0);
+    if constexpr (std::is_same_v<Offset, uint32_t>) {
+      graph.offsets.clear();
+    } else {
+      graph.narrow_offsets.clear();
+    }
+    offsets_vector.assign(n + 2, 0);
     Offset* offsets = offsets_vector.data();
-    const bool counted = for_each_row(lists, stop, [offsets](size_t, uint64_t a, uint64_t b) {
-      ++offsets[a + 1];
-      ++offsets[b + 1];
+    const bool counted = for_each_row(lists, stop, [offsets](size_t) {
+      auto visit = [offsets](uint64_t a, uint64_t b) {
+        ++offsets[a + 2];
+        ++offsets[b + 2];
+      };
+      auto ahead = [offsets](uint64_t a, uint64_t b) {
+        __builtin_prefetch(offsets + a + 2, 1);
+        __builtin_prefetch(offsets + b + 2, 1);
+      };
+      return std::pair{visit, ahead};
     });
     if (!counted) return false;
-    for (size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
+    for (size_t i = 2; i <= n + 1; ++i) offsets[i] += offsets[i - 1];
     auto fill = [&](unsigned shift, auto& entries) {
       using Word = typename std::decay_t<decltype(entries)>::value_type;
-      std::vector<Offset> cursor(offsets_vector.begin(), offsets_vector.end() - 1);
-      entries.resize(offsets_vector.back());
+      if constexpr (std::is_same_v<Word, uint32_t>) {
+        graph.wide.clear();
+      } else {
+        graph.packed.clear();
+      }
+      // Every entry is written by the fill: what a reused vector held is not
+      // cleared first.
+      entries.resize(offsets[n + 1]);
       Word* out = entries.data();
-      Offset* next = cursor.data();
-      return for_each_row(lists, stop, [&](size_t k, uint64_t a, uint64_t b) {
-        out[next[a]++] = static_cast<Word>(b) << shift | static_cast<Word>(indices[k].index);
-        out[next[b]++] = static_cast<Word>(a) << shift | static_cast<Word>(indices[k].reverse);
+      Offset* next = offsets + 1;
+      const bool filled = for_each_row(lists, stop, [&](size_t k) {
+        const Word index = static_cast<Word>(indices[k].index);
+        const Word reverse = static_cast<Word>(indices[k].reverse);
+        auto visit = [=](uint64_t a, uint64_t b) {
+          out[next[a]++] = static_cast<Word>(b) << shift | index;
+          out[next[b]++] = static_cast<Word>(a) << shift | reverse;
+        };
+        // Where the entries go is known only once next[a] is read, which is
+        // itself a miss: its line is fetched now, the entry's when the row
+        // comes.
+        auto ahead = [next](uint64_t a, uint64_t b) {
+          __builtin_prefetch(next + a, 1);
+          __builtin_prefetch(next + b, 1);
+        };
+        return std::pair{visit, ahead};
       });
+      offsets_vector.pop_back();
+      return filled;
     };
     return edge_bound <= (uint64_t{1} << kPackedEdgeBits) ? fill(kPackedEdgeBits, graph.packed)
                                                           : fill(kWideEdgeBits, graph.wide);
@@ -207,11 +287,11 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeList>& ed
 
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
                                                  uint64_t largest, const Ruletable& ruletable,
-                                                 const Interrupt& interrupt) {
+                                                 const Interrupt& interrupt, Graph storage) {
   InterruptCounter stop(interrupt);
   bool any_row = false;
   for (const EdgeColumns& list : lists) any_row = any_row || list.rows > 0;
-  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop);
+  return assemble(lists, any_row ? largest + 1 : 1, ruletable, stop, std::move(storage));
 }
 
 std::string ParseSetsError::display() const { return "Error when parsing sets: " + message; }

@@ -107,9 +107,13 @@ struct EdgeColumns {
   uint64_t rows = 0;
 };
 
+// The graph's vectors reuse the memory of `storage` (a graph an earlier call
+// built, say): a caller that builds a graph for every call keeps the last
+// one's, and the pages are not fresh each time.
 std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>& lists,
                                                  uint64_t largest, const Ruletable& ruletable,
-                                                 const Interrupt& interrupt = Interrupt{});
+                                                 const Interrupt& interrupt = Interrupt{},
+                                                 Graph storage = Graph{});
 
 struct Sets {
   MembershipVectors membership;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,7 @@ Ruletable table(const char* text) {
 
 // "offsets 0 1 4 | 0: 1/0 | 1: 0/1 2/1": offsets, then each node's entries as
 // neighbour/edge index; or "error: <debug form>".
-std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable& ruletable) {
-  auto built = build_graph(edge_lists, ruletable);
+std::string printed(const std::variant<Graph, ParseGraphError>& built) {
   if (auto* error = std::get_if<ParseGraphError>(&built)) return "error: " + error->debug();
   const Graph& graph = std::get<Graph>(built);
   // A graph wrongly built from a huge node has millions of offsets: too many
@@ -38,6 +38,10 @@ std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable
     }
   }
   return out;
+}
+
+std::string built_graph(const std::vector<EdgeList>& edge_lists, const Ruletable& ruletable) {
+  return printed(build_graph(edge_lists, ruletable));
 }
 
 // "X: 1 | Z: 0 0 0 1": one membership vector per declared set, in set-index
@@ -90,6 +94,83 @@ TEST(BuildGraph, CountsEveryEndpoint) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(built_graph(c.edge_lists, ruletable), c.graph);
   }
+}
+
+// The columns that the R layer hands over in place, one-based: doubles are
+// rounded halves away from zero, and both kinds lay out the graph the rows do.
+TEST(BuildGraph, ReadsColumnsOfIntegersAndDoubles) {
+  const Ruletable ruletable = table(kDirected);
+  const std::string example = built_graph({{"-->", {{0, 1}, {2, 1}, {1, 3}}}}, ruletable);
+  const int first_ints[] = {1, 3, 2}, second_ints[] = {2, 2, 4};
+  const double first_doubles[] = {0.5, 3.4999, 1.5}, second_doubles[] = {2.49, 2, 4.2};
+  EdgeColumns ints{"-->", first_ints, second_ints, nullptr, nullptr, 3};
+  EdgeColumns doubles{"-->", nullptr, nullptr, first_doubles, second_doubles, 3};
+  EXPECT_EQ(printed(build_graph(std::vector<EdgeColumns>{ints}, 3, ruletable)), example);
+  EXPECT_EQ(printed(build_graph(std::vector<EdgeColumns>{doubles}, 3, ruletable)), example);
+}
+
+// A graph built into the vectors of an earlier one is the graph built fresh,
+// whichever widths either of them uses.
+TEST(BuildGraph, ReusesTheMemoryOfAnEarlierGraph) {
+  std::string line = "EDGES e1";
+  for (int i = 2; i <= 17; ++i) line += ", e" + std::to_string(i);
+  const Ruletable ruletable = table(line.c_str());
+  const int a_many[] = {1, 2, 3, 4, 5, 6, 7, 8}, b_many[] = {8, 7, 6, 5, 4, 3, 2, 1};
+  const int a_few[] = {2, 1}, b_few[] = {1, 3};
+  const EdgeColumns many{"e1", a_many, b_many, nullptr, nullptr, 8};
+  const EdgeColumns few{"e1", a_few, b_few, nullptr, nullptr, 2};
+  const EdgeColumns wide{"e17", a_few, b_few, nullptr, nullptr, 2};
+  const struct {
+    const char* what;
+    EdgeColumns earlier, now;
+    uint64_t earlier_largest, now_largest;
+  } cases[] = {
+      {"a smaller graph after a larger one", many, few, 7, 2},
+      {"a larger graph after a smaller one", few, many, 2, 7},
+      {"wide entries after packed ones", many, wide, 7, 2},
+      {"packed entries after wide ones", wide, few, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto earlier = build_graph(std::vector<EdgeColumns>{c.earlier}, c.earlier_largest, ruletable);
+    ASSERT_TRUE(std::holds_alternative<Graph>(earlier));
+    auto reused = build_graph(std::vector<EdgeColumns>{c.now}, c.now_largest, ruletable, {},
+                              std::move(std::get<Graph>(earlier)));
+    ASSERT_TRUE(std::holds_alternative<Graph>(reused));
+    const Graph& graph = std::get<Graph>(reused);
+    EXPECT_TRUE(graph.packed.empty() || graph.wide.empty());
+    EXPECT_TRUE(graph.offsets.empty() || graph.narrow_offsets.empty());
+    EXPECT_EQ(printed(reused),
+              printed(build_graph(std::vector<EdgeColumns>{c.now}, c.now_largest, ruletable)));
+  }
+}
+
+// Enough rows that the build reads ahead of the row it writes: each node's
+// entries are still its rows' in row order.
+TEST(BuildGraph, KeepsRowOrderInLongLists) {
+  const Ruletable ruletable = table("EDGES --> <--, ---");
+  std::mt19937 rng(7);
+  std::vector<EdgeList> lists{{"---", {}}, {"-->", {}}};
+  for (EdgeList& list : lists) {
+    for (int i = 0; i < 300; ++i) list.rows.push_back({rng() % 40, rng() % 40});
+  }
+  std::vector<std::vector<std::string>> expected(40);
+  for (const EdgeList& list : lists) {
+    const bool symmetric = list.name == "---";
+    for (const auto& [a, b] : list.rows) {
+      expected[a].push_back(std::to_string(b) + "/" + (symmetric ? "2" : "0"));
+      expected[b].push_back(std::to_string(a) + "/" + (symmetric ? "2" : "1"));
+    }
+  }
+  std::string offsets = "offsets 0", entries;
+  uint64_t total = 0;
+  for (uint64_t v = 0; v < 40; ++v) {
+    total += expected[v].size();
+    offsets += " " + std::to_string(total);
+    entries += " | " + std::to_string(v) + ":";
+    for (const std::string& entry : expected[v]) entries += " " + entry;
+  }
+  EXPECT_EQ(built_graph(lists, ruletable), offsets + entries);
 }
 
 TEST(BuildGraph, RefusesUndeclaredEdgesAndHugeNodes) {

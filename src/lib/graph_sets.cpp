@@ -135,9 +135,37 @@ struct MatrixValues {
   R_xlen_t length;
 };
 
-// Checks every value in row order, first endpoint before second, in blocks
-// that ask the interrupt first; the two columns are then handed over in place
-// through `first` and `second` of `list`.
+// Whether every value of a block is a node, and the largest node among them
+// (zero-based) when so: the block at once, in a loop without branches that
+// the compiler vectorizes. Integers are nodes from 1 to kMaxNodeNumber;
+// doubles when they round to those, which is when they are at least 0.5 and
+// below kMaxNodeNumber + 0.5 (NaN fails both), and the largest rounded value
+// is the largest value rounded.
+std::optional<uint64_t> block_largest(const int* values, R_xlen_t count) {
+  int low = 1, high = 1;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    low = std::min(low, values[i]);
+    high = std::max(high, values[i]);
+  }
+  if (low < 1 || static_cast<uint64_t>(high) > kMaxNodeNumber) return std::nullopt;
+  return static_cast<uint64_t>(high) - 1;
+}
+std::optional<uint64_t> block_largest(const double* values, R_xlen_t count) {
+  const double limit = static_cast<double>(kMaxNodeNumber) + 0.5;
+  bool outside = false;
+  double high = 1;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    outside |= !(values[i] >= 0.5) | (values[i] >= limit);
+    high = std::max(high, values[i]);
+  }
+  if (outside) return std::nullopt;
+  return static_cast<uint64_t>(std::round(high)) - 1;
+}
+
+// Checks every value, in blocks that ask the interrupt first; when a block
+// holds a value that is not a node, the first such in row order (first
+// endpoint before second) is the failure. The two columns are then handed
+// over in place through `first` and `second` of `list`.
 template <typename T>
 std::optional<Failure> check_rows(const MatrixValues<T>& matrix, const T* EdgeColumns::*first,
                                   const T* EdgeColumns::*second, EdgeColumns& list,
@@ -148,12 +176,18 @@ std::optional<Failure> check_rows(const MatrixValues<T>& matrix, const T* EdgeCo
   for (R_xlen_t begin = 0; begin < n; begin += block) {
     if (reading.stop.ask()) return Failure{kInterruptedMessage};
     const R_xlen_t end = std::min(n, begin + block);
-    for (R_xlen_t i = begin; i < end; ++i) {
-      const auto a = node_of(matrix.values[i]);
-      if (!a) return not_a_node(matrix.values[i]);
-      const auto b = node_of(matrix.values[rows + i]);
-      if (!b) return not_a_node(matrix.values[rows + i]);
+    const auto a = block_largest(matrix.values + begin, end - begin);
+    const auto b = block_largest(matrix.values + rows + begin, end - begin);
+    if (a && b) {
       reading.largest = std::max({reading.largest, *a, *b});
+      continue;
+    }
+    for (R_xlen_t i = begin; i < end; ++i) {
+      const auto first_node = node_of(matrix.values[i]);
+      if (!first_node) return not_a_node(matrix.values[i]);
+      const auto second_node = node_of(matrix.values[rows + i]);
+      if (!second_node) return not_a_node(matrix.values[rows + i]);
+      reading.largest = std::max({reading.largest, *first_node, *second_node});
     }
   }
   list.*first = matrix.values;
@@ -240,6 +274,11 @@ std::variant<std::vector<Item>, Failure> read_list(SEXP list, const char* not_a_
 
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                          const Interrupt& interrupt) {
+  return build_graph(graph, ruletable, interrupt, Graph{});
+}
+
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
+                                         const Interrupt& interrupt, Graph storage) {
   // The lists' values stay in R's memory: the graph value is held for the
   // whole call.
   RowReading reading{0, InterruptCounter(interrupt)};
@@ -248,8 +287,8 @@ std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                         return read_edge_list(std::move(name), value, reading);
                                       });
   if (auto* failure = std::get_if<Failure>(&lists)) return std::move(*failure);
-  auto built =
-      build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable, interrupt);
+  auto built = build_graph(std::get<std::vector<EdgeColumns>>(lists), reading.largest, ruletable,
+                           interrupt, std::move(storage));
   if (auto* error = std::get_if<ParseGraphError>(&built)) return Failure{error->debug()};
   return std::move(std::get<Graph>(built));
 }

@@ -23,6 +23,10 @@
 // building ask `interrupt` as rows are done.
 std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
                                          const Interrupt& interrupt);
+// The same, the graph's vectors reusing the memory of `storage` (see the
+// core's build_graph).
+std::variant<Graph, Failure> build_graph(SEXP graph, const Ruletable& ruletable,
+                                         const Interrupt& interrupt, Graph storage);
 
 // Reads `sets` (NULL or a list) and builds the Sets against the ruletable's SETS
 // declaration. A ParseSetsError fails with "Error: could not read sets: " and

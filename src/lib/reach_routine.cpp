@@ -149,6 +149,21 @@ BodyResult search_body(const Graph& graph, const Sets& sets, const Ruletable& ru
   return result;
 }
 
+// The memory of the last graph built from raw lists, kept for the next one
+// like the search's tables: a graph of 10^6 nodes is 20 MB, which as fresh
+// pages the kernel zeroes on every call. Taken while a call builds its graph
+// (a call made meanwhile finds it empty), handed back after the search.
+Graph& kept_graph() {
+  static Graph kept;
+  return kept;
+}
+
+uint64_t capacity_bytes(const Graph& graph) {
+  return graph.offsets.capacity() * sizeof(uint64_t) +
+         graph.narrow_offsets.capacity() * sizeof(uint32_t) +
+         graph.packed.capacity() * sizeof(uint32_t) + graph.wide.capacity() * sizeof(uint64_t);
+}
+
 }  // namespace
 
 BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool table_as_string,
@@ -158,12 +173,18 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   const Ruletable& rules = *std::get<RuletableInUse>(table).table;
   const HandleDeclarations* table_declarations = handle_declarations(ruletable);
 
-  auto graph = borrow_or_build(graph_value, kGraphHandle, rules, table_declarations,
-                               [&] { return build_graph(graph_value, rules, interrupt.hook()); });
+  auto graph = borrow_or_build(graph_value, kGraphHandle, rules, table_declarations, [&] {
+    return build_graph(graph_value, rules, interrupt.hook(), std::exchange(kept_graph(), Graph{}));
+  });
   if (auto* failure = std::get_if<Failure>(&graph)) return std::move(*failure);
   auto sets = borrow_or_build(sets_value, kSetsHandle, rules, table_declarations,
                               [&] { return build_sets(sets_value, rules, interrupt.hook()); });
   if (auto* failure = std::get_if<Failure>(&sets)) return std::move(*failure);
-  return search_body(*std::get<InUse<Graph>>(graph).object, *std::get<InUse<Sets>>(sets).object,
-                     rules, verbose, interrupt);
+  InUse<Graph>& graph_in_use = std::get<InUse<Graph>>(graph);
+  BodyResult result = search_body(*graph_in_use.object, *std::get<InUse<Sets>>(sets).object, rules,
+                                  verbose, interrupt);
+  if (graph_in_use.owned && worth_keeping(capacity_bytes(*graph_in_use.owned))) {
+    kept_graph() = std::move(*graph_in_use.owned);
+  }
+  return result;
 }
