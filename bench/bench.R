@@ -335,7 +335,8 @@ add(1e5, NA, "10^3 dseparated() by name, 2 PSOCK workers", psock_seconds,
 # Graphs with undirected edges (bench/mpdag-bench.R, in a child): possible
 # descendants and ancestors in an MPDAG, whose background knowledge needs more
 # searches, against the CPDAG it refines; graphClass() and isAdjustmentSet()
-# on CPDAGs of 10^4 and 10^5 nodes.
+# on CPDAGs of 10^4 and 10^5 nodes; isAdjustmentSet() on a PAG against the DAG
+# of the same skeleton.
 said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/mpdag-bench.R", "30000", "100", "1e4,1e5"),
                 stdout = TRUE)
 said <- strsplit(grep("^row\t", said, value = TRUE), "\t")
@@ -346,6 +347,11 @@ for (r in said) {
   if (grepl("MPDAG", r[[2]])) {
     base <- cpdag_seconds[[sub("MPDAG", "CPDAG", sub(" \\(two searches\\)", " (one search)", r[[2]]))]]
     if (!is.null(base)) check <- sprintf("%.2fx the CPDAG query", seconds / base)
+  } else if (r[[2]] == "isAdjustmentSet(), PAG") {
+    base <- cpdag_seconds[[paste(r[[3]], "isAdjustmentSet(), DAG (the PAG's skeleton)")]]
+    if (!is.null(base)) check <- sprintf("%.1fx the DAG query", seconds / base)
+  } else if (grepl("PAG's skeleton", r[[2]])) {
+    cpdag_seconds[[paste(r[[3]], r[[2]])]] <- seconds
   } else {
     cpdag_seconds[[r[[2]]]] <- seconds
   }

@@ -21,6 +21,12 @@
 # The adjustment question is the effect of a node x whose edges are all
 # directed on a child of x, given the parents of x (a valid set).
 #
+# 3. isAdjustmentSet() on a PAG against the same question on the DAG with
+# the same skeleton: the random sparse DAG of part 2, whose edges out of the
+# first 5 % of the nodes are read as o-> (a circle at the parent), so the
+# graph is a PAG and the answer needs its amenability (visible first edges),
+# its possible forbidden nodes and one MAG of the class.
+#
 # Usage: Rscript bench/mpdag-bench.R [blocks] [queries] [cpdag sizes]
 # e.g. Rscript bench/mpdag-bench.R 30000 100 1e4,1e5
 # Each figure is also printed on a line "row<TAB>label<TAB>nodes<TAB>edges<TAB>seconds"
@@ -112,7 +118,7 @@ randomCpdag <- function(n) {
   names <- sprintf("v%d", seq_len(n))
   g <- edgeList(data.frame(from = names[c(directed[, 1], und[, 1])], to = names[c(directed[, 2], und[, 2])],
                            type = rep(c("->", "--"), c(nrow(directed), nrow(und)))), nodes = names)
-  list(graph = g, directed = directed, undirected = und, names = names)
+  list(graph = g, directed = directed, undirected = und, names = names, dag = d)
 }
 
 for (n in sizes) {
@@ -134,4 +140,26 @@ for (n in sizes) {
               n, edges, nrow(r$undirected), median(times[, "class"]), median(times[, "adjust"])))
   row("graphClass(), CPDAG", n, edges, median(times[, "class"]))
   row("isAdjustmentSet(), CPDAG", n, edges, median(times[, "adjust"]))
+
+  d <- r$dag
+  circle <- d[, 1] <= n / 20
+  dag <- edgeList(data.frame(from = r$names[d[, 1]], to = r$names[d[, 2]]), nodes = r$names)
+  pag <- edgeList(data.frame(from = r$names[d[, 1]], to = r$names[d[, 2]], type = ifelse(circle, "o->", "->")),
+                  nodes = r$names)
+  stopifnot(graphClass(pag) == "PAG")
+  late <- d[d[, 1] > n / 2, , drop = FALSE]
+  xs <- late[[nrow(late) %/% 2, 1]]
+  ys <- late[late[, 1] == xs, 2][[1]]
+  zs <- d[d[, 2] == xs, 1]
+  q <- list(z = r$names[zs], x = r$names[xs], y = r$names[ys])
+  stopifnot(identical(isAdjustmentSet(dag, q$z, q$x, q$y), isAdjustmentSet(pag, q$z, q$x, q$y)))
+  times <- t(vapply(seq_len(rounds), function(k) {
+    c(dag = cpu(function() isAdjustmentSet(dag, q$z, q$x, q$y)),
+      pag = cpu(function() isAdjustmentSet(pag, q$z, q$x, q$y)))
+  }, numeric(2)))
+  cat(sprintf("PAG of %g nodes, %d edges (%d o->): isAdjustmentSet() %.4f s, on the DAG %.4f s, ratio %.1f\n",
+              n, nrow(d), sum(circle), median(times[, "pag"]), median(times[, "dag"]),
+              median(times[, "pag"] / times[, "dag"])))
+  row("isAdjustmentSet(), DAG (the PAG's skeleton)", n, nrow(d), median(times[, "dag"]))
+  row("isAdjustmentSet(), PAG", n, nrow(d), median(times[, "pag"]))
 }
