@@ -47,7 +47,8 @@
 #' }
 #' For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
 #' search per undirected edge out of an exposure and per child of an exposure
-#' when the graph has triangles, and the DAG of the class O(n^3). For a PAG
+#' when the graph has triangles, and the DAG of the class near-linear time
+#' (see [graphClass()]). For a PAG
 #' they cost three searches and a visibility test (O(n + m)) per first edge
 #' of a proper possibly causal path, and the MAG of the class O(k^2) for the
 #' k nodes with `o-o` edges; the listings then cost as in a MAG.
@@ -212,8 +213,8 @@ possibleCanonical <- function(g, cls, p) {
 #' undirected edge out of an exposure (amenability) and per child of an
 #' exposure (the causal nodes), and for the possible descendants one per
 #' exposure or causal node whose possible descendants hold one of its
-#' parents. Telling a CPDAG or an MPDAG from other graphs costs O(n^3) (see
-#' [graphClass()]). ADMGs, MAGs and PAGs have no O-set here and are refused.
+#' parents. Telling a CPDAG or an MPDAG from other graphs takes near-linear
+#' time for bounded degree (see [graphClass()]). ADMGs, MAGs and PAGs have no O-set here and are refused.
 #'
 #' Outcomes that are no (possible) descendant of an exposure are left out,
 #' with a message, as pcalg's `optAdjSet()` does (so the set may hold such an

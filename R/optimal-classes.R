@@ -68,7 +68,7 @@ pdagOptimalSet <- function(g, cls, handle, ids, latent) {
   # An exposure below a causal node ends a proper non-causal path whose every
   # other node is forbidden: no set blocks it. Otherwise the O-set is valid,
   # as pcalg's optAdjSet() also takes for granted, and no search checks it
-  # (that would need a DAG of the class, O(n^3)).
+  # (that would need a DAG of the class).
   if (any(ids$x %in% forbidden)) return(NULL)
   d <- edgesOf(g, "-->")
   o <- setdiff(d[d[, 2] %in% cn, 1], c(forbidden, ids$x))

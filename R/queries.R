@@ -177,8 +177,8 @@ relatives <- function(graph, v, proper, table) {
 #' library tables `"ancestors-avoiding"`, `"forbidden"` and
 #' `"backdoor-dconnected"` (`"backdoor-mconnected"` with bidirected edges); a
 #' MAG adds one visibility test per first edge of a proper causal path. A
-#' CPDAG or MPDAG is classified and extended to a DAG as dense matrices
-#' (O(n^3)), and takes one search per exposure and per undirected edge out of
+#' CPDAG or MPDAG is classified and extended to a DAG (near-linear time for
+#' bounded degree, see [graphClass()]), and takes one search per exposure and per undirected edge out of
 #' the exposures in an MPDAG with a triangle `p --> a --- b --- p`.
 #' A PAG takes three searches (`"possible-ancestors-avoiding"`,
 #' `"possible-forbidden"`, `"backdoor-mconnected"`) and one visibility test

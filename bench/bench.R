@@ -305,32 +305,15 @@ add(1e5, NA, "10^3 CPU-only items, 2 workers", median(rounds[, "spin_two"]),
     sprintf("throughput %.2fx of 1 worker (the machine's ceiling)",
             median(rounds[, "spin_one"] / rounds[, "spin_two"])))
 
-# The same through the R layer: 10^3 dseparated() questions by node name on
-# the graph converted once by edgeList(), on forked workers (which inherit
-# its parse) and on two PSOCK workers (each parses it once; the transfer of
-# the graph is counted), against one process.
-vnames <- sprintf("v%d", seq_len(1e5))
-converted <- edgeList(data.frame(from = vnames[g$parent], to = vnames[g$child]), nodes = vnames)
-named <- lapply(sample.int(1e5, 1000), function(x) list(x = vnames[[x]], y = vnames[[1]], z = vnames[g$z]))
-named <- Filter(function(q) !q$x %in% c(q$y, q$z), named)
-ask <- function(q) dseparated(converted, q$x, q$y, q$z)
-invisible(run(2, ask, named))
-rounds <- t(replicate(5, c(one = run(1, ask, named), two = run(2, ask, named))))
-add(1e5, NA, "10^3 dseparated() by name, 1 worker", median(rounds[, "one"]), "")
-add(1e5, NA, "10^3 dseparated() by name, 2 forked workers", median(rounds[, "two"]),
-    sprintf("throughput %.2fx of 1 worker (target 1.7x)", median(rounds[, "one"] / rounds[, "two"])))
-cl <- makePSOCKcluster(2, rscript_envs = c(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
-invisible(clusterEvalQ(cl, suppressPackageStartupMessages(library(plenkor))))
-halves <- split(named, rep(1:2, length.out = length(named)))
-psock <- function() {
-  clusterApply(cl, halves, function(qs, g) vapply(qs, function(q) dseparated(g, q$x, q$y, q$z), NA),
-               g = converted)
+# The same through the R layer: 10^3 dseparated() questions by node name, on
+# one and on two workers (bench/workers.R, in a child process: forked workers
+# copy every page of their parent that R's garbage collector writes to, and
+# this process holds what the rows above left behind, which a user's session
+# asking questions of a 10^5-node graph would not).
+said <- system2(file.path(R.home("bin"), "Rscript"), "bench/workers.R", stdout = TRUE)
+for (r in strsplit(grep("^row\t", said, value = TRUE), "\t")) {
+  add(as.numeric(r[[3]]), NA, r[[2]], as.numeric(r[[4]]), if (length(r) >= 5) r[[5]] else "")
 }
-psock_seconds <- median(replicate(3, system.time(psock())[["elapsed"]]))
-stopCluster(cl)
-add(1e5, NA, "10^3 dseparated() by name, 2 PSOCK workers", psock_seconds,
-    sprintf("throughput %.2fx of 1 worker; graph sent and parsed once per worker each round",
-            median(rounds[, "one"]) / psock_seconds))
 
 # Graphs with undirected edges (bench/mpdag-bench.R, in a child): possible
 # descendants and ancestors in an MPDAG, whose background knowledge needs more

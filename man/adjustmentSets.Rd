@@ -75,7 +75,8 @@ valid set (FindSep, two searches), O(n(n + m)) delay.}
 }
 For a CPDAG or an MPDAG, amenability and the forbidden nodes cost a
 search per undirected edge out of an exposure and per child of an exposure
-when the graph has triangles, and the DAG of the class O(n^3). For a PAG
+when the graph has triangles, and the DAG of the class near-linear time
+(see \code{\link[=graphClass]{graphClass()}}). For a PAG
 they cost three searches and a visibility test (O(n + m)) per first edge
 of a proper possibly causal path, and the MAG of the class O(k^2) for the
 k nodes with \code{o-o} edges; the listings then cost as in a MAG.

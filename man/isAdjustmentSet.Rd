@@ -52,8 +52,8 @@ Cost: a DAG or an ADMG takes at most three \code{\link[=reach]{reach()}} calls, 
 library tables \code{"ancestors-avoiding"}, \code{"forbidden"} and
 \code{"backdoor-dconnected"} (\code{"backdoor-mconnected"} with bidirected edges); a
 MAG adds one visibility test per first edge of a proper causal path. A
-CPDAG or MPDAG is classified and extended to a DAG as dense matrices
-(O(n^3)), and takes one search per exposure and per undirected edge out of
+CPDAG or MPDAG is classified and extended to a DAG (near-linear time for
+bounded degree, see \code{\link[=graphClass]{graphClass()}}), and takes one search per exposure and per undirected edge out of
 the exposures in an MPDAG with a triangle \verb{p --> a --- b --- p}.
 A PAG takes three searches (\code{"possible-ancestors-avoiding"},
 \code{"possible-forbidden"}, \code{"backdoor-mconnected"}) and one visibility test

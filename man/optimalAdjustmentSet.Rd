@@ -54,8 +54,8 @@ triangles \verb{p --> a --- b --- p} (only an MPDAG can), add one search per
 undirected edge out of an exposure (amenability) and per child of an
 exposure (the causal nodes), and for the possible descendants one per
 exposure or causal node whose possible descendants hold one of its
-parents. Telling a CPDAG or an MPDAG from other graphs costs O(n^3) (see
-\code{\link[=graphClass]{graphClass()}}). ADMGs, MAGs and PAGs have no O-set here and are refused.
+parents. Telling a CPDAG or an MPDAG from other graphs takes near-linear
+time for bounded degree (see \code{\link[=graphClass]{graphClass()}}). ADMGs, MAGs and PAGs have no O-set here and are refused.
 
 Outcomes that are no (possible) descendant of an exposure are left out,
 with a message, as pcalg's \code{optAdjSet()} does (so the set may hold such an
