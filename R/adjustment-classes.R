@@ -88,14 +88,17 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
   NULL
 }
 
-# Whether the edge x --> d of a MAG is visible (Zhang 2008): some node c not
-# adjacent to d has an edge into x, or a collider path into x whose inner
-# nodes are all parents of d.
+# Whether the edge x --> d of a MAG or a PAG is visible (Zhang 2008): some
+# node c not adjacent to d has an edge into x (c --> x, c <-> x or, in a PAG,
+# c o-> x), or a collider path c *-> v1 <-> ... <-> vk <-> x whose inner nodes
+# are all parents of d.
 visibleEdge <- function(g, x, d) {
   dir <- edgesOf(g, "-->")
   bi <- edgesOf(g, "<->")
   bi <- rbind(bi, bi[, c(2, 1)])
-  adjD <- c(d, dir[dir[, 1] == d, 2], dir[dir[, 2] == d, 1], bi[bi[, 1] == d, 2])
+  co <- edgesOf(g, "o->")
+  all <- rbind(dir, bi, co, edgesOf(g, "o-o"))
+  adjD <- c(d, all[all[, 1] == d, 2], all[all[, 2] == d, 1])
   paD <- dir[dir[, 2] == d, 1]
   # Nodes joined to x by bidirected edges through parents of d.
   chain <- x
@@ -105,7 +108,7 @@ visibleEdge <- function(g, x, d) {
     frontier <- setdiff(nxt, chain)
     chain <- c(chain, frontier)
   }
-  into <- c(dir[dir[, 2] %in% chain, 1], bi[bi[, 2] %in% chain, 1])
+  into <- c(dir[dir[, 2] %in% chain, 1], bi[bi[, 2] %in% chain, 1], co[co[, 2] %in% chain, 1])
   any(!into %in% c(adjD, chain))
 }
 

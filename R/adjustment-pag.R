@@ -39,36 +39,12 @@ pagAmenable <- function(g, ids, on) {
   }
   d <- first(edgesOf(g, "-->"))
   for (i in seq_len(nrow(d))) {
-    if (!pagVisibleEdge(g, d[i, 1], d[i, 2])) {
+    if (!visibleEdge(g, d[i, 1], d[i, 2])) {
       return(sprintf(paste("the graph is not amenable: the edge %s --> %s, the first edge of a proper possibly",
                            "causal path to the outcomes, is not visible"), nodes[[d[i, 1]]], nodes[[d[i, 2]]]))
     }
   }
   NULL
-}
-
-# Whether the edge x --> d of a PAG is visible (Zhang 2008): some node c not
-# adjacent to d has an edge into x (c --> x, c <-> x or c o-> x), or a
-# collider path c *-> v1 <-> ... <-> vk <-> x whose inner nodes are all
-# parents of d.
-pagVisibleEdge <- function(g, x, d) {
-  dir <- edgesOf(g, "-->")
-  bi <- edgesOf(g, "<->")
-  bi <- rbind(bi, bi[, c(2, 1)])
-  co <- edgesOf(g, "o->")
-  oo <- edgesOf(g, "o-o")
-  all <- rbind(dir, bi, co, oo)
-  adjD <- c(d, all[all[, 1] == d, 2], all[all[, 2] == d, 1])
-  paD <- dir[dir[, 2] == d, 1]
-  chain <- x
-  frontier <- x
-  while (length(frontier) > 0) {
-    nxt <- bi[bi[, 1] %in% frontier & bi[, 2] %in% paD, 2]
-    frontier <- setdiff(nxt, chain)
-    chain <- c(chain, frontier)
-  }
-  into <- c(dir[dir[, 2] %in% chain, 1], bi[bi[, 2] %in% chain, 1], co[co[, 2] %in% chain, 1])
-  any(!into %in% c(adjD, chain))
 }
 
 # The forbidden nodes of a PAG: the possible descendants of the nodes outside
