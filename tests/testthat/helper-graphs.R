@@ -44,3 +44,13 @@ pagAmat <- function(g) {
 
 # A list of sets as sorted keys, to compare lists as sets of sets.
 setKeys <- function(sets) vapply(sets, function(z) paste(sort(as.character(unlist(z))), collapse = ","), character(1), USE.NAMES = FALSE)
+
+# pcalg's optAdjSet() on the amat.cpdag-coded matrix `amat` with row names:
+# the names of its set, "nil" when it finds no outcome below an exposure, and
+# "none" when it finds no valid set.
+pcalgOptimal <- function(amat, x, y) {
+  tryCatch({
+    utils::capture.output(o <- pcalg::optAdjSet(amat, x, y))
+    rownames(amat)[o]
+  }, error = function(e) if (grepl("No node in Y", conditionMessage(e))) "nil" else "none")
+}

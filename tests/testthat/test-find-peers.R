@@ -126,10 +126,7 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet()", {
     x <- pick[seq_len(sizes[[1]])]
     y <- pick[-seq_len(sizes[[1]])]
     info <- paste(deparse1(amat), deparse1(list(x = x, y = y)))
-    theirs <- tryCatch({
-      utils::capture.output(o <- pcalg::optAdjSet(amat, x, y))
-      nodes[o]
-    }, error = function(e) if (grepl("No node in Y", conditionMessage(e))) "nil" else "none")
+    theirs <- pcalgOptimal(amat, x, y)
     ours <- tryCatch(suppressMessages(optimalAdjustmentSet(g, nodes[x], nodes[y])),
                      plenkor_error = function(e) "nil")
     if (identical(theirs, "none")) {

@@ -73,10 +73,7 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs
       x <- pick[seq_len(sizes[[1]])]
       y <- pick[-seq_len(sizes[[1]])]
       info <- paste(deparse1(amat), deparse1(list(x = x, y = y)))
-      theirs <- tryCatch({
-        utils::capture.output(o <- pcalg::optAdjSet(amat, x, y))
-        nodes[o]
-      }, error = function(e) if (grepl("No node in Y", conditionMessage(e))) "nil" else "none")
+      theirs <- pcalgOptimal(amat, x, y)
       ours <- tryCatch(optimalWithMessages(g, nodes[x], nodes[y]), plenkor_error = function(e) list(set = "nil"))
       if (identical(theirs, "none") && !is.null(ours$set)) {
         # pcalg's amenability follows every possibly directed path, also those
