@@ -77,12 +77,21 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
   if (cls == "MAG") {
     d <- edgesOf(g, "-->")
     on <- toOutcome(g, cls, handle, ids)
-    first <- d[d[, 1] %in% ids$x & d[, 2] %in% on, , drop = FALSE]
-    for (i in seq_len(nrow(first))) {
-      if (!visibleEdge(g, first[i, 1], first[i, 2])) {
-        return(sprintf(paste("the graph is not amenable: the edge %s --> %s, the first edge of a proper causal",
-                             "path to the outcomes, is not visible"), nodes[[first[i, 1]]], nodes[[first[i, 2]]]))
-      }
+    return(invisibleFirstEdge(g, d[d[, 1] %in% ids$x & d[, 2] %in% on, , drop = FALSE], ""))
+  }
+  NULL
+}
+
+# The reason why the graph is not amenable when an edge of `first` (rows
+# x, c: first edges x --> c of proper (possibly) causal paths) is not
+# visible, or NULL when all are. `possibly` is "possibly " in a PAG.
+invisibleFirstEdge <- function(g, first, possibly) {
+  nodes <- attr(g, "nodes", exact = TRUE)
+  for (i in seq_len(nrow(first))) {
+    if (!visibleEdge(g, first[i, 1], first[i, 2])) {
+      return(sprintf(paste("the graph is not amenable: the edge %s --> %s, the first edge of a proper %scausal",
+                           "path to the outcomes, is not visible"), nodes[[first[i, 1]]], nodes[[first[i, 2]]],
+                     possibly))
     }
   }
   NULL

@@ -37,14 +37,7 @@ pagAmenable <- function(g, ids, on) {
                    nodes[[circle[1, 1]]], nodes[[circle[1, 2]]], nodes[[circle[1, 1]]], kind,
                    nodes[[circle[1, 2]]], nodes[[circle[1, 1]]]))
   }
-  d <- first(edgesOf(g, "-->"))
-  for (i in seq_len(nrow(d))) {
-    if (!visibleEdge(g, d[i, 1], d[i, 2])) {
-      return(sprintf(paste("the graph is not amenable: the edge %s --> %s, the first edge of a proper possibly",
-                           "causal path to the outcomes, is not visible"), nodes[[d[i, 1]]], nodes[[d[i, 2]]]))
-    }
-  }
-  NULL
+  invisibleFirstEdge(g, first(edgesOf(g, "-->")), "possibly ")
 }
 
 # The forbidden nodes of a PAG: the possible descendants of the nodes outside
