@@ -11,7 +11,8 @@
 // program's search (bench/floor.cpp, here without R) and one build of the
 // graph from the two columns as integers and as doubles (what `reach` on raw
 // lists does first); their CPU times are printed as ratios to the search's.
-// The process's allocator keeps freed memory (as a long-running R session's
+// LOCAL=1 numbers the nodes so that the search's reads lie near each other
+// (renumber_locally). The process's allocator keeps freed memory (as a long-running R session's
 // tends to); COLD=1 leaves its defaults, under which every large block goes
 // back to the kernel when freed.
 #include <malloc.h>
@@ -112,6 +113,36 @@ uint64_t read_graph(const Graph& graph, const std::vector<uint32_t>& order) {
   return sum;
 }
 
+// LOCAL=1: the same graph, Z and X with the nodes numbered in the order a
+// breadth-first walk over the skeleton from the first X reaches them (the
+// rest after, in their old order). The search then does the same work in the
+// same order, but the nodes it takes in turn lie near each other in memory:
+// its time over the time without LOCAL is what the scattered reads cost.
+void renumber_locally(std::vector<int>& first, std::vector<int>& second, std::vector<uint64_t>& z,
+                      std::vector<uint32_t>& starts, uint64_t n) {
+  const FloorCsr csr = floor_csr(first, second, static_cast<uint32_t>(n));
+  constexpr uint32_t kUnseen = UINT32_MAX;
+  std::vector<uint32_t> number(n, kUnseen), walk{starts[0]};
+  number[starts[0]] = 0;
+  for (size_t head = 0; head < walk.size(); ++head) {
+    const uint32_t v = walk[head];
+    for (uint64_t i = csr.offsets[v]; i < csr.offsets[v + 1]; ++i) {
+      const uint32_t w = csr.entries[i] >> 1;
+      if (number[w] != kUnseen) continue;
+      number[w] = static_cast<uint32_t>(walk.size());
+      walk.push_back(w);
+    }
+  }
+  uint32_t next = static_cast<uint32_t>(walk.size());
+  for (uint32_t& k : number) {
+    if (k == kUnseen) k = next++;
+  }
+  for (int& v : first) v = static_cast<int>(number[v - 1]) + 1;
+  for (int& v : second) v = static_cast<int>(number[v - 1]) + 1;
+  for (uint64_t& v : z) v = number[v];
+  for (uint32_t& v : starts) v = number[v];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,15 +176,6 @@ int main(int argc, char** argv) {
   auto parsed = parse_ruletable(
       "EDGES --> <--\nSETS X, Z\nSTART <-- AT X\nOUTPUT ...\n"
       "--> | <-- | current in Z\n... | ... | current not in Z\n");
-  const Ruletable& ruletable = std::get<Ruletable>(parsed);
-  EdgeColumns columns;
-  columns.name = "-->";
-  columns.first_ints = first.data();
-  columns.second_ints = second.data();
-  columns.rows = first.size();
-  auto built = build_graph(std::vector<EdgeColumns>{columns}, n - 1, ruletable);
-  const Graph& graph = std::get<Graph>(built);
-
   std::vector<uint64_t> z;
   std::vector<uint8_t> in_z(n);
   while (z.size() < n / 20) {
@@ -163,13 +185,24 @@ int main(int argc, char** argv) {
       z.push_back(v);
     }
   }
-  std::vector<Sets> sets;
   std::vector<uint32_t> starts;
   for (int q = 0; q < queries; ++q) {
     uint64_t x;
     do x = random() % n;
     while (in_z[x]);
     starts.push_back(static_cast<uint32_t>(x));
+  }
+  if (std::getenv("LOCAL") != nullptr) renumber_locally(first, second, z, starts, n);
+  const Ruletable& ruletable = std::get<Ruletable>(parsed);
+  EdgeColumns columns;
+  columns.name = "-->";
+  columns.first_ints = first.data();
+  columns.second_ints = second.data();
+  columns.rows = first.size();
+  auto built = build_graph(std::vector<EdgeColumns>{columns}, n - 1, ruletable);
+  const Graph& graph = std::get<Graph>(built);
+  std::vector<Sets> sets;
+  for (uint32_t x : starts) {
     sets.push_back(std::get<Sets>(build_sets({NodeList{"X", {x}}, NodeList{"Z", z}}, ruletable)));
   }
   const FloorCsr csr = floor_csr(first, second, static_cast<uint32_t>(n));

@@ -49,8 +49,14 @@ std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<R
         case RuleTest::Member:
         case RuleTest::NotMember:
           if (!test.of_next) {
-            plan.by_current.push_back(
-                {bit, test.members, test.member_count, test.kind == RuleTest::Member});
+            auto& by_current = plan.by_current;
+            auto entry = std::find_if(by_current.begin(), by_current.end(), [&](const auto& seen) {
+              return seen.members == test.members && seen.member_count == test.member_count;
+            });
+            if (entry == by_current.end()) {
+              entry = by_current.insert(by_current.end(), {test.members, test.member_count});
+            }
+            (test.kind == RuleTest::Member ? entry->if_member : entry->if_not) |= bit;
             break;
           }
           [[fallthrough]];

@@ -86,11 +86,14 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
 }
 
 struct StepPlan {
+  // The rules decided by the current node's membership of one set: the next
+  // edges they open when it is a member, and when it is not. Tests of one set
+  // share an entry, so a state reads each set's byte once.
   struct CurrentTest {
-    uint32_t bit;  // the next edge it decides
     const uint8_t* members;
     uint64_t member_count;
-    bool member;  // the step is taken when membership equals this
+    uint32_t if_member = 0;
+    uint32_t if_not = 0;
   };
   uint32_t always = 0;    // next edges whose rule always admits the step
   uint32_t per_next = 0;  // next edges decided for each candidate
@@ -122,7 +125,7 @@ inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
   uint32_t open = plan.always;
   for (const StepPlan::CurrentTest& test : plan.by_current) {
     const bool member = v < test.member_count && test.members[v] != 0;
-    if (member == test.member) open |= test.bit;
+    open |= member ? test.if_member : test.if_not;
   }
   return open;
 }
