@@ -175,6 +175,14 @@ __attribute__((always_inline)) inline void prefetch_ahead(
 
 constexpr uint32_t kEdgeMask = (1u << kPackedEdgeBits) - 1;
 
+// Steps without branches pay a store to the visited word for every candidate,
+// taken or not: a gain while the words stay in the core's own cache, a loss
+// once they do not (measured 1.3x faster at 10^4 and 10^5 nodes and slower
+// from 3 * 10^6 on; bench/NOTES.md). Up to 256 KiB of visited words.
+inline bool steps_without_branches(uint64_t visited_bits) {
+  return visited_bits <= uint64_t{256} * 1024 * 8;
+}
+
 // One search: its tables, its two phases and the two ways of expanding a
 // state. Every table is created by start(); the result is taken at the end.
 class Search {
@@ -309,6 +317,7 @@ class Search {
     uint64_t* visited;
     uint64_t* in_result;
     uint64_t edge_count;
+    bool branchless;  // steps_without_branches(): the visited words are few
   };
 
   template <typename Offset>
@@ -384,8 +393,10 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
   });
   if (pushed) return pushed;
   const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
-  const PackedView<Offset> view{offsets, graph_.packed.data(), visited_.words(), in_result_.words(),
-                                dims_.edges};
+  const PackedView<Offset> view{
+      offsets,          graph_.packed.data(),
+      visited_.words(), in_result_.words(),
+      dims_.edges,      !tracer_.on() && steps_without_branches(visited_.size())};
   while (!queue.empty()) {
     if (interrupt_.ask()) return interrupted();
     queue.compact();
@@ -418,9 +429,30 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   const uint32_t candidates = open | step.per_next;
   if (candidates == 0) return std::nullopt;
   uint64_t* visited = view.visited;
-  std::optional<ReachError> error;
+  const uint64_t begin = view.offsets[v];
   const uint64_t end = view.offsets[v + 1];
-  for (uint64_t i = view.offsets[v]; i < end; ++i) {
+  if (view.branchless && step.per_next == 0) {
+    // Whether a neighbour's state is taken follows no pattern a branch
+    // predictor can learn; here it is computed, its visited bit set by it and
+    // the queue's tail moved by it.
+    queue_.make_room(end - begin);
+    uint32_t* queued = queue_.data();
+    size_t tail = queue_.tail();
+    for (uint64_t i = begin; i < end; ++i) {
+      const uint32_t entry = view.adjacency[i];
+      const uint32_t next_edge = entry & kEdgeMask;
+      const uint64_t k = (entry >> kPackedEdgeBits) * view.edge_count + next_edge;
+      uint64_t& word = visited[k >> 6];
+      const uint64_t taken = (open >> next_edge & 1) & ~(word >> (k & 63)) & 1;
+      word |= taken << (k & 63);
+      queued[tail] = entry;
+      tail += taken;
+    }
+    queue_.set_tail(tail);
+    return std::nullopt;
+  }
+  std::optional<ReachError> error;
+  for (uint64_t i = begin; i < end; ++i) {
     const uint32_t entry = view.adjacency[i];
     const uint32_t next_edge = entry & kEdgeMask;
     const uint32_t bit = 1u << next_edge;

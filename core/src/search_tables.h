@@ -11,6 +11,7 @@
 // size() where an input can break them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -92,36 +93,56 @@ class StateQueue {
   size_t size_ = 0;
 };
 
-// The packed search's FIFO: one vector and the position of its head. Once per
-// batch the states already taken are dropped when they are most of the
-// vector, so memory stays within twice the largest frontier, and each state is
-// moved at most once on average. It beat StateQueue on d-separation queries at
-// every size measured (bench/NOTES.md). The search looks a few states ahead
-// (peek) to start their memory loads early.
+// The packed search's FIFO: one buffer, the position of its head and of its
+// tail. Once per batch the states already taken are dropped when they are
+// most of the buffer, so memory stays within twice the largest frontier, and
+// each state is moved at most once on average. It beat StateQueue on
+// d-separation queries at every size measured (bench/NOTES.md). The search
+// looks a few states ahead (peek) to start their memory loads early.
+//
+// The buffer is all of the vector (its size is the room), so that a step
+// without branches can write a neighbour's state at the tail whether or not
+// it is taken, and move the tail by the outcome (make_room, data, set_tail).
 class PackedQueue {
  public:
   explicit PackedQueue(std::vector<uint32_t> storage) : items_(std::move(storage)) {
-    items_.clear();
+    items_.resize(items_.capacity());
   }
-  bool empty() const { return head_ == items_.size(); }
-  size_t size() const { return items_.size() - head_; }
+  bool empty() const { return head_ == tail_; }
+  size_t size() const { return tail_ - head_; }
   // The state that the `ahead`-th pop from now returns; ahead < size().
   uint32_t peek(size_t ahead) const { return items_[head_ + ahead]; }
   uint32_t pop() { return items_[head_++]; }
-  void push(uint32_t state) { items_.push_back(state); }
+  void push(uint32_t state) {
+    if (tail_ == items_.size()) make_room(1);
+    items_[tail_++] = state;
+  }
   void compact() {
-    if (head_ >= kBatch && head_ * 2 >= items_.size()) {
-      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+    if (head_ >= kBatch && head_ * 2 >= tail_) {
+      std::copy(items_.begin() + static_cast<std::ptrdiff_t>(head_),
+                items_.begin() + static_cast<std::ptrdiff_t>(tail_), items_.begin());
+      tail_ -= head_;
       head_ = 0;
     }
   }
   uint64_t capacity_bytes() const { return items_.capacity() * sizeof(uint32_t); }
   std::vector<uint32_t> release() { return std::move(items_); }
 
+  // Room for `more` states past the tail, written through data() from
+  // position tail(); set_tail() then says how many were pushed.
+  void make_room(size_t more) {
+    if (items_.size() - tail_ >= more) return;
+    items_.resize(std::max({items_.size() * 2, tail_ + more, size_t{1024}}));
+  }
+  uint32_t* data() { return items_.data(); }
+  size_t tail() const { return tail_; }
+  void set_tail(size_t tail) { tail_ = tail; }
+
  private:
   static constexpr size_t kBatch = 4096;
   std::vector<uint32_t> items_;
   size_t head_ = 0;
+  size_t tail_ = 0;
 };
 
 // Memory one thread keeps from search to search: the visited and in-result

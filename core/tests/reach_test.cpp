@@ -786,7 +786,9 @@ TEST(Reach, AgreesWithAReferenceSearchOnRandomInstances) {
 // Searches without colors on a packed graph run the packed search, with the
 // rule decision made per state; the same graph unpacked, or not vouched for by
 // build_graph, runs the checked search. Both must give the same result in the
-// same order and the same trace, byte for byte.
+// same order and the same trace, byte for byte. Untraced, the packed search
+// takes a neighbour's step without branches where its rule needs only the
+// current node; its nodes must still come in the same order.
 TEST(Reach, PackedAndCheckedSearchesAgreeExactly) {
   std::mt19937 rng(20261216);
   int packed_runs = 0;
@@ -819,6 +821,8 @@ TEST(Reach, PackedAndCheckedSearchesAgreeExactly) {
     const std::string expected = traced(unchecked);
     EXPECT_EQ(traced(graph), expected);
     EXPECT_EQ(traced(wide), expected);
+    EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)),
+              describe(reach(unchecked, sets, ruletable, nullptr)));
     if (ruletable.color_count() == 0 && !graph.packed.empty()) ++packed_runs;
   }
   EXPECT_GT(packed_runs, 50);  // the packed search did run
