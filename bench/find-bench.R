@@ -7,8 +7,8 @@
 #    searches: their time per call as a multiple of one dconnectedNodes() call
 #    on the same graph with node names (n = 10^5 and 10^6 of the sizes run).
 # 2. Listings have polynomial delay: the time per listed answer on DAGs of 50,
-#    100 and 1000 nodes, and dagitty's in a child process limited to
-#    peer_limit seconds, with the ratio where dagitty finishes.
+#    100 and 1000 nodes, ours and dagitty's each in a child process limited
+#    to peer_limit seconds, with the ratio where dagitty finishes.
 standalone <- !exists("add")
 if (standalone) {
   suppressPackageStartupMessages(library(plenkor))
@@ -65,25 +65,40 @@ for (n in sizes[sizes >= 1e5 & sizes <= 1e6]) {
   invisible(gc())
 }
 
-# The listings on small DAGs: ours timed here, dagitty's in a child process.
-dagittyListing <- function(f, x, y, what, cap) {
-  if (!requireNamespace("dagitty", quietly = TRUE)) return(list(check = "dagitty skipped: not installed"))
+# The listings on small DAGs, ours and dagitty's each in a child process of
+# its own: timed in this process after the large rows above, the same listing
+# of ours took 3 to 5 times as long as in a fresh one (R's heap, not the
+# listing, was what differed). Each child converts the graph first, ours asks
+# one question of it (its cache is then warm, as a user's would be), and only
+# the listing is timed.
+childListing <- function(package, f, x, y, what, cap) {
+  if (!requireNamespace(package, quietly = TRUE)) return(list(check = paste(package, "skipped: not installed")))
+  graph <- if (package == "dagitty") {
+    c("g <- dagitty::dagitty(paste0('dag {', paste0('v', f$parent, ' -> v', f$child, collapse = '\\n'), '}'))",
+      "ns <- asNamespace('dagitty')")
+  } else {
+    c("suppressPackageStartupMessages(library(plenkor))",
+      "nodes <- paste0('v', seq_len(f$n))",
+      "g <- edgeList(data.frame(from = nodes[f$parent], to = nodes[f$child]), nodes = nodes)",
+      "invisible(descendants(g, a[[4]]))",
+      "ns <- asNamespace('plenkor')")
+  }
   script <- tempfile(fileext = ".R")
   out <- tempfile(fileext = ".rds")
   writeLines(c(
     "a <- commandArgs(TRUE); f <- readRDS(a[[1]])",
-    "d <- dagitty::dagitty(paste0('dag {', paste0('v', f$parent, ' -> v', f$child, collapse = '\\n'), '}'))",
+    graph,
     "cap <- as.numeric(a[[6]])",
     "t <- system.time(r <- switch(a[[3]],",
-    "  minimal = dagitty::adjustmentSets(d, a[[4]], a[[5]], max.results = cap),",
-    "  all = dagitty::adjustmentSets(d, a[[4]], a[[5]], type = 'all', max.results = cap),",
-    "  implied = dagitty::impliedConditionalIndependencies(d, max.results = cap)))[['elapsed']]",
+    "  minimal = ns$adjustmentSets(g, a[[4]], a[[5]], max.results = cap),",
+    "  all = ns$adjustmentSets(g, a[[4]], a[[5]], type = 'all', max.results = cap),",
+    "  implied = ns$impliedConditionalIndependencies(g, max.results = cap)))[['elapsed']]",
     "saveRDS(list(seconds = t, count = length(r)), a[[2]])"), script)
   instance <- tempfile(fileext = ".rds")
   saveRDS(f, instance)
   suppressWarnings(system2("timeout", c(peer_limit, file.path(R.home("bin"), "Rscript"), script, instance, out,
                                         what, x, y, cap), stdout = TRUE, stderr = TRUE))
-  if (!file.exists(out)) return(list(check = sprintf("dagitty over %d s", peer_limit)))
+  if (!file.exists(out)) return(list(check = sprintf("%s over %d s", package, peer_limit)))
   readRDS(out)
 }
 
@@ -94,17 +109,17 @@ for (n in c(50L, 100L, 1000L)) {
   x <- paste0("v", f$x)
   y <- findOutcome(g, f)
   cap <- if (n >= 1000) 20 else 100
-  listings <- list(
-    minimal = function() adjustmentSets(g, x, y, max.results = cap),
-    all = function() adjustmentSets(g, x, y, type = "all", max.results = cap),
-    implied = function() impliedConditionalIndependencies(g, max.results = cap))
   labels <- c(minimal = "adjustmentSets() minimal", all = "adjustmentSets() all",
               implied = "impliedConditionalIndependencies() missing.edge")
-  for (what in names(listings)) {
-    seconds <- system.time(found <- listings[[what]]())[["elapsed"]]
-    each <- seconds / max(1, length(found))
-    peer <- dagittyListing(f, x, y, what, cap)
-    check <- sprintf("%d answers (at most %d)", length(found), cap)
+  for (what in names(labels)) {
+    ours <- childListing("plenkor", f, x, y, what, cap)
+    if (is.null(ours$seconds)) {
+      add(n, NA, paste("find: per answer,", labels[[what]]), NA, ours$check)
+      next
+    }
+    each <- ours$seconds / max(1, ours$count)
+    peer <- childListing("dagitty", f, x, y, what, cap)
+    check <- sprintf("%d answers (at most %d)", ours$count, cap)
     if (!is.null(peer$seconds)) {
       peerEach <- peer$seconds / max(1, peer$count)
       check <- sprintf("%s; dagitty %.3g s per answer (%d answers), %.1fx ours", check, peerEach, peer$count,
