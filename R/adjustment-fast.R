@@ -15,14 +15,17 @@ dagAdjustmentReason <- function(g, handle, ids) {
   x <- ids$exposure
   y <- ids$outcome
   z <- ids$z
+  # Each step returns only the nodes asked of it: none of step 1's, the
+  # forbidden nodes in z, the outcomes d-connected to the exposures.
   found <- .Call(wrap__search, handle, dagAdjustmentTables(),
-                 list(list(V = y, W = x), list(X = x, C = list(1L)), list(X = x, Z = z, C = list(1L))))
-  bad <- z[match(z, found[[2]], 0L) > 0L]
+                 list(list(V = y, W = x), list(X = x, C = list(1L)), list(X = x, Z = z, C = list(1L))),
+                 list(integer(), as.integer(z), as.integer(y)))
+  bad <- found[[2]]
   if (length(bad) > 0) {
     return(sprintf("'%s' is a descendant of a node on a proper causal path from the exposures to the outcomes",
                    attr(g, "nodes", exact = TRUE)[[bad[[1]]]]))
   }
-  hit <- y[match(y, found[[3]], 0L) > 0L]
+  hit <- found[[3]]
   if (length(hit) > 0) {
     return(sprintf("the set does not block every proper non-causal path from the exposures to '%s'",
                    attr(g, "nodes", exact = TRUE)[[hit[[1]]]]))

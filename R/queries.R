@@ -40,8 +40,10 @@ dconnected <- function(graph, x, y, z = NULL) {
   }
   ids <- nodeIdSets(g, list(x = x, y = y, z = z), "z")
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z))
-  any(match(ids$y, reached, 0L) > 0L)
+  # Only whether y is among the reached nodes: the search returns those of y it
+  # reached, not every node it reached.
+  hit <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z), as.integer(ids$y))
+  length(hit) > 0
 }
 
 #' @rdname dconnected
@@ -62,7 +64,7 @@ dconnectedNodes <- function(graph, x, z = NULL) {
   ix <- ids$x
   iz <- ids$z
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz))
+  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz), NULL)
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
 }
 

@@ -1,7 +1,8 @@
 # 10^3 dseparated() questions by node name on a 10^5-node graph converted once
 # by edgeList(): on one process, on two forked workers (which inherit its
-# parse), and on two PSOCK workers (each parses it once; the transfer of the
-# graph is counted). The graph is bench/family.R's, z its random 5 %.
+# parse) taking half each, on a fork cluster of two handing out batches to
+# whichever worker is free, and on two PSOCK workers (each parses it once; the
+# transfer of the graph is counted). The graph is bench/family.R's, z its random 5 %.
 #
 # Usage: Rscript bench/workers.R (R_LIBS pointing at the installed package).
 # Prints "row<TAB>label<TAB>nodes<TAB>seconds<TAB>check" lines for bench/bench.R.
@@ -22,14 +23,44 @@ set.seed(11)
 named <- lapply(sample.int(1e5, 1000), function(x) list(x = vnames[[x]], y = vnames[[1]], z = vnames[g$z]))
 named <- Filter(function(q) !q$x %in% c(q$y, q$z), named)
 ask <- function(q) dseparated(converted, q$x, q$y, q$z)
+
+# What each worker spends: its CPU seconds (user and system) on its share of
+# the queries, so that a round shows whether the two did the same work at the
+# same speed. The elapsed time of a round is that of the slower worker.
+cpuSeconds <- function() sum(proc.time()[c("user.self", "sys.self")])
+share <- function(qs) {
+  start <- cpuSeconds()
+  for (q in qs) ask(q)
+  cpuSeconds() - start
+}
+halves <- split(named, rep(1:2, length.out = length(named)))
+# The same queries handed out 25 at a time to whichever of two workers is free
+# (a fork cluster: the workers inherit the parse and the queries, and receive
+# only the numbers of their next batch).
+batches <- split(seq_along(named), ceiling(seq_along(named) / 25))
 invisible(run(2, ask, named))
-rounds <- t(replicate(5, c(one = run(1, ask, named), two = run(2, ask, named))))
-row("10^3 dseparated() by name, 1 worker", median(rounds[, "one"]), "")
+cl <- makeForkCluster(2)
+invisible(clusterEvalQ(cl, NULL))
+round <- function() {
+  one <- system.time(cpu_one <- share(named))[["elapsed"]]
+  two <- system.time(cpu_two <- unlist(mclapply(halves, share, mc.cores = 2)))[["elapsed"]]
+  balanced <- system.time(clusterApplyLB(cl, batches, function(b) share(named[b])))[["elapsed"]]
+  c(one = one, two = two, balanced = balanced, cpu_one = cpu_one,
+    cpu_fast = min(cpu_two), cpu_slow = max(cpu_two))
+}
+rounds <- t(replicate(7, round()))
+stopCluster(cl)
+row("10^3 dseparated() by name, 1 worker", median(rounds[, "one"]),
+    sprintf("CPU %.2f s", median(rounds[, "cpu_one"])))
 row("10^3 dseparated() by name, 2 forked workers", median(rounds[, "two"]),
-    sprintf("throughput %.2fx of 1 worker (target 1.7x)", median(rounds[, "one"] / rounds[, "two"])))
+    sprintf(paste("throughput %.2fx of 1 worker (target 1.7x); each worker's CPU for its half %.2f and %.2f s,",
+                  "slower / faster %.2fx (medians of %d rounds)"),
+            median(rounds[, "one"] / rounds[, "two"]), median(rounds[, "cpu_fast"]),
+            median(rounds[, "cpu_slow"]), median(rounds[, "cpu_slow"] / rounds[, "cpu_fast"]), nrow(rounds)))
+row("10^3 dseparated() by name, 2 fork-cluster workers, batches of 25 to the free one", median(rounds[, "balanced"]),
+    sprintf("throughput %.2fx of 1 worker", median(rounds[, "one"] / rounds[, "balanced"])))
 cl <- makePSOCKcluster(2, rscript_envs = c(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
 invisible(clusterEvalQ(cl, suppressPackageStartupMessages(library(plenkor))))
-halves <- split(named, rep(1:2, length.out = length(named)))
 psock <- function() {
   clusterApply(cl, halves, function(qs, g) vapply(qs, function(q) dseparated(g, q$x, q$y, q$z), NA),
                g = converted)

@@ -76,10 +76,11 @@ SEXP wrap__node_ids(SEXP nodes, SEXP args, SEXP empty) {
                      [&](const Flags&) { return node_ids_body(nodes, args, empty); });
 }
 
-SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets) {
+SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
   return run_routine("search", FailureStyle::Plain, {}, [&](const Flags&) {
-    return interruptible(
-        [&](UserInterrupt& interrupt) { return search_body(graph, ruletables, sets, interrupt); });
+    return interruptible([&](UserInterrupt& interrupt) {
+      return search_body(graph, ruletables, sets, only, interrupt);
+    });
   });
 }
 
@@ -105,7 +106,7 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
     {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
     {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
-    {"wrap__search",                (DL_FUNC)&wrap__search,                3},
+    {"wrap__search",                (DL_FUNC)&wrap__search,                4},
     {"wrap__plain_dagitty",         (DL_FUNC)&wrap__plain_dagitty,         2},
     {"wrap__pdag_orient",           (DL_FUNC)&wrap__pdag_orient,           4},
     {nullptr, nullptr, 0}};

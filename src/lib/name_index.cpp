@@ -54,6 +54,18 @@ class NameIndex {
 
   size_t size() const { return hashes_.size(); }
 
+  // Brings the first slot of a name with this hash into the cache.
+  void prefetch_slot(uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // Brings the node in the first slot of this hash, and its name, into the
+  // cache (the slot has been read ahead).
+  void prefetch_entry(uint32_t hash, const SEXP* names) const {
+    const uint32_t slot = slots_[hash & mask_];
+    if (slot == 0) return;
+    __builtin_prefetch(&hashes_[slot - 1]);
+    __builtin_prefetch(&names[slot - 1]);
+  }
+
   // The node named `name`, or -1. `names[i]` is the name of node i.
   int64_t find(SEXP name, uint32_t hash, const SEXP* names) const {
     for (size_t pos = hash & mask_;; pos = (pos + 1) & mask_) {
@@ -142,19 +154,40 @@ bool latin1(SEXP name) { return name != NA_STRING && Rf_getCharCE(name) == CE_LA
 
 cpp11::sexp new_integers(R_xlen_t n) { return cpp11::safe[Rf_allocVector](INTSXP, n); }
 
+// Each name costs a few reads at random places (its CHARSXP, its slot, the
+// node's hash and name), each waiting on the one before. Names are taken a
+// block at a time, one read of each name after the other, so that the reads
+// of different names overlap instead of waiting in turn. An ALTREP vector's
+// element may be made on reading and is kept by nothing but this frame, so
+// those go one at a time: reading the next could collect it.
 BodyResult lookup(const NameIndex& index, SEXP x, UserInterrupt& interrupt) {
+  constexpr R_xlen_t kBlock = 16;
   const R_xlen_t n = Rf_xlength(x);
   const bool altrep = ALTREP(x);
   cpp11::sexp out = new_integers(n);
   int* ids = INTEGER(out);
   const SEXP* names = STRING_PTR_RO(index.nodes());
   InterruptCounter counter(interrupt.hook());
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if (counter.stop()) return Failure{kInterruptedMessage, true};
-    const SEXP name = element(x, altrep, i);
-    if (latin1(name)) return cpp11::sexp(R_NilValue);
-    const int64_t node = index.find(name, hash_name(name), names);
-    ids[i] = node < 0 ? NA_INTEGER : static_cast<int>(node + 1);
+  SEXP block[kBlock];
+  uint32_t hashes[kBlock];
+  const R_xlen_t step = altrep ? 1 : kBlock;
+  for (R_xlen_t start = 0; start < n; start += step) {
+    const R_xlen_t count = std::min(step, n - start);
+    for (R_xlen_t k = 0; k < count; ++k) {
+      block[k] = element(x, altrep, start + k);
+      __builtin_prefetch(block[k]);
+    }
+    for (R_xlen_t k = 0; k < count; ++k) {
+      if (latin1(block[k])) return cpp11::sexp(R_NilValue);
+      hashes[k] = hash_name(block[k]);
+      index.prefetch_slot(hashes[k]);
+    }
+    for (R_xlen_t k = 0; k < count; ++k) index.prefetch_entry(hashes[k], names);
+    for (R_xlen_t k = 0; k < count; ++k) {
+      if (counter.stop()) return Failure{kInterruptedMessage, true};
+      const int64_t node = index.find(block[k], hashes[k], names);
+      ids[start + k] = node < 0 ? NA_INTEGER : static_cast<int>(node + 1);
+    }
   }
   return out;
 }

@@ -13,6 +13,7 @@
 
 #include "lib/handles.h"
 #include "reach.h"
+#include "search_tables.h"
 
 namespace {
 
@@ -39,11 +40,36 @@ std::optional<uint64_t> node_number(double x) {
   return static_cast<uint64_t>(x);
 }
 
+// The zero-based nodes of a vector of node numbers (NULL for none); `what`
+// names the argument in the messages.
+std::variant<std::vector<uint64_t>, Failure> node_numbers(SEXP value, const std::string& what) {
+  std::vector<uint64_t> nodes;
+  const R_xlen_t length = value == R_NilValue ? 0 : XLENGTH(value);
+  nodes.reserve(static_cast<size_t>(length));
+  if (TYPEOF(value) == INTSXP && !ALTREP(value)) {
+    const int* values = INTEGER(value);
+    for (R_xlen_t i = 0; i < length; ++i) {
+      const auto node = node_number(values[i] == NA_INTEGER ? 0.0 : values[i]);
+      if (!node) return Failure{"search: " + what + " holds a value that is not a node"};
+      nodes.push_back(*node - 1);
+    }
+  } else if (TYPEOF(value) == REALSXP && !ALTREP(value)) {
+    const double* values = REAL(value);
+    for (R_xlen_t i = 0; i < length; ++i) {
+      const auto node = node_number(values[i]);
+      if (!node) return Failure{"search: " + what + " holds a value that is not a node"};
+      nodes.push_back(*node - 1);
+    }
+  } else if (value != R_NilValue) {
+    return Failure{"search: " + what + " must be node numbers"};
+  }
+  return nodes;
+}
+
 // The zero-based nodes of one set element of step `step`: its node numbers, or
 // the nodes step k reached when it is list(k).
 std::variant<std::vector<uint64_t>, Failure> set_members(
     SEXP value, R_xlen_t step, const std::vector<std::vector<uint64_t>>& reached) {
-  std::vector<uint64_t> nodes;
   if (TYPEOF(value) == VECSXP) {
     if (XLENGTH(value) != 1 || Rf_length(VECTOR_ELT(value, 0)) != 1 ||
         !Rf_isNumeric(VECTOR_ELT(value, 0))) {
@@ -55,26 +81,7 @@ std::variant<std::vector<uint64_t>, Failure> set_members(
     }
     return reached[static_cast<size_t>(k) - 1];
   }
-  const R_xlen_t length = value == R_NilValue ? 0 : XLENGTH(value);
-  nodes.reserve(static_cast<size_t>(length));
-  if (TYPEOF(value) == INTSXP && !ALTREP(value)) {
-    const int* values = INTEGER(value);
-    for (R_xlen_t i = 0; i < length; ++i) {
-      const auto node = node_number(values[i] == NA_INTEGER ? 0.0 : values[i]);
-      if (!node) return Failure{"search: a set holds a value that is not a node"};
-      nodes.push_back(*node - 1);
-    }
-  } else if (TYPEOF(value) == REALSXP && !ALTREP(value)) {
-    const double* values = REAL(value);
-    for (R_xlen_t i = 0; i < length; ++i) {
-      const auto node = node_number(values[i]);
-      if (!node) return Failure{"search: a set holds a value that is not a node"};
-      nodes.push_back(*node - 1);
-    }
-  } else if (value != R_NilValue) {
-    return Failure{"search: a set must be node numbers"};
-  }
-  return nodes;
+  return node_numbers(value, "a set");
 }
 
 // The Sets of one step against its table: one membership vector per declared
@@ -112,6 +119,22 @@ cpp11::sexp integer_nodes(const std::vector<uint64_t>& nodes) {
   int* out = INTEGER(result);
   for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<int>(nodes[i] + 1);
   return result;
+}
+
+// Those of `wanted` that are among `reached`, in the order of `wanted`.
+std::vector<uint64_t> reached_among(const std::vector<uint64_t>& wanted,
+                                    const std::vector<uint64_t>& reached) {
+  std::vector<uint64_t> found;
+  if (wanted.empty() || reached.empty()) return found;
+  const uint64_t largest = *std::max_element(wanted.begin(), wanted.end());
+  std::vector<uint64_t> bits(static_cast<size_t>(largest / 64 + 1), 0);
+  for (uint64_t node : reached) {
+    if (node <= largest) bits[node / 64] |= uint64_t{1} << (node % 64);
+  }
+  for (uint64_t node : wanted) {
+    if (bits[node / 64] >> (node % 64) & 1) found.push_back(node);
+  }
+  return found;
 }
 
 }  // namespace
@@ -158,7 +181,8 @@ BodyResult node_ids_body(SEXP nodes, SEXP args, SEXP empty) {
   return result;
 }
 
-BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, UserInterrupt& interrupt) {
+BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, SEXP only,
+                       UserInterrupt& interrupt) {
   const Graph* graph = handle_graph(graph_value);
   if (graph == nullptr) return Failure{"search: 'graph' is not a live Graph handle"};
   const std::string& edges = handle_declarations(graph_value)->edges;
@@ -167,7 +191,28 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, UserInterru
   if (steps_given && (TYPEOF(sets) != VECSXP || XLENGTH(sets) != steps)) {
     return Failure{"search: one list of sets per table expected"};
   }
-  std::vector<std::vector<uint64_t>> reached(static_cast<size_t>(steps));
+  if (steps_given && only != R_NilValue && (TYPEOF(only) != VECSXP || XLENGTH(only) != steps)) {
+    return Failure{"search: 'only' must be NULL or a list of one element per table"};
+  }
+  // The wanted nodes of each step, checked before any search runs.
+  std::vector<std::optional<std::vector<uint64_t>>> wanted(static_cast<size_t>(steps));
+  for (R_xlen_t step = 0; step < steps; ++step) {
+    const SEXP value = !steps_given         ? only
+                       : only == R_NilValue ? R_NilValue
+                                            : VECTOR_ELT(only, step);
+    if (value == R_NilValue) continue;
+    auto nodes = node_numbers(value, "'only'");
+    if (auto* failure = std::get_if<Failure>(&nodes)) return std::move(*failure);
+    wanted[static_cast<size_t>(step)] = std::move(std::get<std::vector<uint64_t>>(nodes));
+  }
+
+  // The node lists' memory is kept from call to call, like the search's own
+  // tables (a query of 10^5 nodes otherwise takes fresh pages for each list).
+  // A call made meanwhile, from an event handler run while polling for
+  // interrupts, finds the slot empty and uses lists of its own.
+  static std::vector<std::vector<uint64_t>> kept_lists;
+  std::vector<std::vector<uint64_t>> reached = std::move(kept_lists);
+  reached.resize(static_cast<size_t>(steps));
   for (R_xlen_t step = 0; step < steps; ++step) {
     const SEXP table_value = steps_given ? VECTOR_ELT(ruletables, step) : ruletables;
     const Ruletable* rules = handle_ruletable(table_value);
@@ -182,10 +227,24 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, UserInterru
       return Failure{std::move(error->message)};
     }
   }
-  if (!steps_given) return integer_nodes(reached[0]);
-  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, steps);
-  for (R_xlen_t step = 0; step < steps; ++step) {
-    SET_VECTOR_ELT(result, step, integer_nodes(reached[static_cast<size_t>(step)]));
+
+  auto step_result = [&](R_xlen_t step) {
+    const auto& nodes = reached[static_cast<size_t>(step)];
+    const auto& filter = wanted[static_cast<size_t>(step)];
+    return filter ? integer_nodes(reached_among(*filter, nodes)) : integer_nodes(nodes);
+  };
+  cpp11::sexp result;
+  if (steps_given) {
+    result = cpp11::safe[Rf_allocVector](VECSXP, steps);
+    for (R_xlen_t step = 0; step < steps; ++step) SET_VECTOR_ELT(result, step, step_result(step));
+  } else {
+    result = step_result(0);
   }
+  uint64_t bytes = 0;
+  for (auto& nodes : reached) {
+    bytes += nodes.capacity() * sizeof(uint64_t);
+    nodes.clear();
+  }
+  if (worth_keeping(bytes)) kept_lists = std::move(reached);
   return result;
 }

@@ -26,13 +26,16 @@
 // match() takes the first.
 BodyResult node_ids_body(SEXP nodes, SEXP args, SEXP empty);
 
-// search(graph, ruletables, sets): `graph` a Graph handle; `ruletables` a
-// Ruletable handle or a list of them, one per step; `sets` a named list of
+// search(graph, ruletables, sets, only): `graph` a Graph handle; `ruletables`
+// a Ruletable handle or a list of them, one per step; `sets` a named list of
 // node-number vectors (one-based) for one table, or a list of such lists, one
 // per step. An element of a step's sets that is a list of one whole number k
 // stands for the nodes step k reached (k before the step). A set may repeat a
 // node. Returns the reached nodes (one-based integers, in order of discovery)
-// for one table, or a list of them, one per step. Every handle must be live
-// and the graph built for each table's EDGES declaration; each set name must
-// be declared by its table.
-BodyResult search_body(SEXP graph, SEXP ruletables, SEXP sets, UserInterrupt& interrupt);
+// for one table, or a list of them, one per step. `only` NULL, or node
+// numbers for one table or a list of NULL or node numbers per step: a step
+// given numbers returns just those of them it reached, in their order (a
+// query that asks whether y is reached then allocates nothing the size of the
+// graph). Every handle must be live and the graph built for each table's EDGES
+// declaration; each set name must be declared by its table.
+BodyResult search_body(SEXP graph, SEXP ruletables, SEXP sets, SEXP only, UserInterrupt& interrupt);

@@ -104,6 +104,21 @@ test_that("numbering names keeps the order of first appearance, NA apart from \"
   }
 })
 
+test_that("the index finds many names at once as match() does", {
+  nodes <- sprintf("n%d", 1:3000)
+  index <- plenkor:::numberNames(nodes)$index
+  set.seed(3)
+  # Misses, NA and repeats anywhere in vectors of every length around the
+  # lookup's blocks of names, and a vector R makes element by element.
+  pool <- c(nodes, "zz", NA, "n0", "")
+  for (len in c(0, 1, 15, 16, 17, 33, 2000)) {
+    v <- sample(pool, len, replace = TRUE)
+    expect_identical(plenkor:::lookupNames(index, v), match(v, nodes), info = len)
+  }
+  numbers <- plenkor:::numberNames(as.character(1:3000))$index
+  expect_identical(plenkor:::lookupNames(numbers, as.character(3005:1)), c(rep(NA, 5), 3000:1))
+})
+
 test_that("numeric node ids in a data frame keep their digits", {
   cases <- list(
     list(from = c(100000, 3), to = c(3, 2), nodes = c("100000", "3", "2")),

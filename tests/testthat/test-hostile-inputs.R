@@ -93,7 +93,7 @@ test_that("the R layer's own routines refuse values that are not theirs", {
   t <- plenkor:::libraryTable("dconnected")
   other <- parseGraph(list("-->" = rbind(c(1, 2))), "EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n... | ... | true",
                       tableAsString = TRUE)
-  search <- function(...) .Call(plenkor:::wrap__search, ...)
+  search <- function(graph, tables, sets, only = NULL) .Call(plenkor:::wrap__search, graph, tables, sets, only)
   cases <- list(
     list(quote(search(1, t, list(X = 1))), "search: 'graph' is not a live Graph handle"),
     list(quote(search(h, h, list(X = 1))), "search: a table is not a live Ruletable handle"),
@@ -107,12 +107,23 @@ test_that("the R layer's own routines refuse values that are not theirs", {
     list(quote(search(h, list(t, t), list(list(X = 1)))), "search: one list of sets per table expected"),
     list(quote(search(h, list(t, t), list(list(X = 1), list(X = list(2))))), "search: a set may only name an earlier step"),
     list(quote(search(h, list(t, t), list(list(X = 1), list(X = list("1"))))),
-         "search: a set given as a list must hold one step number"))
+         "search: a set given as a list must hold one step number"),
+    list(quote(search(h, t, list(X = 1), "b")), "search: 'only' must be node numbers"),
+    list(quote(search(h, t, list(X = 1), c(2, 0))), "search: 'only' holds a value that is not a node"),
+    list(quote(search(h, list(t, t), list(list(X = 1), list(X = 2)), list(2))),
+         "search: 'only' must be NULL or a list of one element per table"))
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse1(case[[1]]))
   # A later step reads an earlier one's nodes as a set.
   first <- as.integer(reach(h, list(X = 2, Z = 1), t))
   expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1)))),
                    list(first, as.integer(reach(h, list(X = first), t))))
+  # 'only' keeps those of its nodes a step reached, in its own order and
+  # repeats included; NULL keeps them all, integer() none.
+  expect_identical(search(h, t, list(X = 1), c(2, 7, 1, 2)), c(2L, 1L, 2L))
+  expect_identical(search(h, list(t, t, t), list(list(X = 1), list(X = 2), list(X = 2, Z = 1)),
+                          list(integer(), NULL, c(1L, 2L))),
+                   list(integer(), as.integer(reach(h, list(X = 2), t)),
+                        intersect(c(1L, 2L), as.integer(reach(h, list(X = 2, Z = 1), t)))))
   expect_null(.Call(plenkor:::wrap__node_ids, attr(g, "nodes"), list(x = 1), NULL))
   expect_null(.Call(plenkor:::wrap__plain_dagitty, 1, NA))
 })
