@@ -66,32 +66,30 @@ std::variant<std::vector<uint64_t>, Failure> node_numbers(SEXP value, const std:
   return nodes;
 }
 
-// The zero-based nodes of one set element of step `step`: its node numbers, or
-// the nodes step k reached when it is list(k).
-std::variant<std::vector<uint64_t>, Failure> set_members(
-    SEXP value, R_xlen_t step, const std::vector<std::vector<uint64_t>>& reached) {
-  if (TYPEOF(value) == VECSXP) {
-    if (XLENGTH(value) != 1 || Rf_length(VECTOR_ELT(value, 0)) != 1 ||
-        !Rf_isNumeric(VECTOR_ELT(value, 0))) {
-      return Failure{"search: a set given as a list must hold one step number"};
-    }
-    const double k = Rf_asReal(VECTOR_ELT(value, 0));
-    if (!(k >= 1) || k > static_cast<double>(step) || k != static_cast<R_xlen_t>(k)) {
-      return Failure{"search: a set may only name an earlier step"};
-    }
-    return reached[static_cast<size_t>(k) - 1];
+// The step whose reached nodes a set element of step `step` stands for when
+// it is list(k): k - 1, zero-based.
+std::variant<size_t, Failure> earlier_step(SEXP value, R_xlen_t step) {
+  if (XLENGTH(value) != 1 || Rf_length(VECTOR_ELT(value, 0)) != 1 ||
+      !Rf_isNumeric(VECTOR_ELT(value, 0))) {
+    return Failure{"search: a set given as a list must hold one step number"};
   }
-  return node_numbers(value, "a set");
+  const double k = Rf_asReal(VECTOR_ELT(value, 0));
+  if (!(k >= 1) || k > static_cast<double>(step) || k != static_cast<R_xlen_t>(k)) {
+    return Failure{"search: a set may only name an earlier step"};
+  }
+  return static_cast<size_t>(k) - 1;
 }
 
-// The Sets of one step against its table: one membership vector per declared
-// set, empty for a set not given.
-std::variant<Sets, Failure> step_sets(SEXP value, const Ruletable& rules, R_xlen_t step,
-                                      const std::vector<std::vector<uint64_t>>& reached) {
+// Fills `sets` with the sets of one step against its table: one membership
+// vector per declared set, empty for a set not given. A set element is node
+// numbers, or list(k) for the nodes step k reached. `sets` may hold the
+// vectors of an earlier search, whose memory is reused.
+std::optional<Failure> step_sets(SEXP value, const Ruletable& rules, R_xlen_t step,
+                                 const std::vector<std::vector<uint64_t>>& reached, Sets& sets) {
   if (TYPEOF(value) != VECSXP) return Failure{"search: the sets must be a named list"};
   const SEXP names = Rf_getAttrib(value, R_NamesSymbol);
   if (!plain_strings(names)) return Failure{"search: the sets must be a named list"};
-  Sets sets;
+  for (auto& member : sets.membership) member.clear();
   sets.membership.resize(static_cast<size_t>(rules.set_count()));
   for (R_xlen_t i = 0; i < XLENGTH(value); ++i) {
     const auto found = rules.sets.find(CHAR(STRING_ELT(names, i)));
@@ -99,16 +97,25 @@ std::variant<Sets, Failure> step_sets(SEXP value, const Ruletable& rules, R_xlen
       return Failure{std::string("search: the table declares no set ") +
                      CHAR(STRING_ELT(names, i))};
     }
-    auto members = set_members(VECTOR_ELT(value, i), step, reached);
-    if (auto* failure = std::get_if<Failure>(&members)) return std::move(*failure);
-    const auto& nodes = std::get<std::vector<uint64_t>>(members);
+    const SEXP element = VECTOR_ELT(value, i);
+    std::variant<std::vector<uint64_t>, Failure> given;
+    const std::vector<uint64_t>* nodes = nullptr;
+    if (TYPEOF(element) == VECSXP) {
+      auto earlier = earlier_step(element, step);
+      if (auto* failure = std::get_if<Failure>(&earlier)) return std::move(*failure);
+      nodes = &reached[std::get<size_t>(earlier)];
+    } else {
+      given = node_numbers(element, "a set");
+      if (auto* failure = std::get_if<Failure>(&given)) return std::move(*failure);
+      nodes = &std::get<std::vector<uint64_t>>(given);
+    }
     uint64_t largest = 0;
-    for (uint64_t node : nodes) largest = std::max(largest, node);
+    for (uint64_t node : *nodes) largest = std::max(largest, node);
     std::vector<uint8_t>& member = sets.membership[found->second];
     member.assign(static_cast<size_t>(largest) + 1, 0);
-    for (uint64_t node : nodes) member[node] = 1;
+    for (uint64_t node : *nodes) member[node] = 1;
   }
-  return sets;
+  return std::nullopt;
 }
 
 // The nodes one-based in a new R integer vector. Allocation may raise an R
@@ -181,14 +188,14 @@ BodyResult node_ids_body(SEXP nodes, SEXP args, SEXP empty) {
   return result;
 }
 
-BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, SEXP only,
+BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP only,
                        UserInterrupt& interrupt) {
   const Graph* graph = handle_graph(graph_value);
   if (graph == nullptr) return Failure{"search: 'graph' is not a live Graph handle"};
   const std::string& edges = handle_declarations(graph_value)->edges;
   const bool steps_given = TYPEOF(ruletables) == VECSXP;
   const R_xlen_t steps = steps_given ? XLENGTH(ruletables) : 1;
-  if (steps_given && (TYPEOF(sets) != VECSXP || XLENGTH(sets) != steps)) {
+  if (steps_given && (TYPEOF(sets_value) != VECSXP || XLENGTH(sets_value) != steps)) {
     return Failure{"search: one list of sets per table expected"};
   }
   if (steps_given && only != R_NilValue && (TYPEOF(only) != VECSXP || XLENGTH(only) != steps)) {
@@ -206,13 +213,16 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, SEXP only,
     wanted[static_cast<size_t>(step)] = std::move(std::get<std::vector<uint64_t>>(nodes));
   }
 
-  // The node lists' memory is kept from call to call, like the search's own
-  // tables (a query of 10^5 nodes otherwise takes fresh pages for each list).
+  // The node lists' and the sets' memory is kept from call to call, like the
+  // search's own tables: a query of 10^5 nodes otherwise takes fresh pages
+  // for each (the allocator hands such blocks back to the system when freed).
   // A call made meanwhile, from an event handler run while polling for
   // interrupts, finds the slot empty and uses lists of its own.
   static std::vector<std::vector<uint64_t>> kept_lists;
+  static Sets kept_sets;
   std::vector<std::vector<uint64_t>> reached = std::move(kept_lists);
   reached.resize(static_cast<size_t>(steps));
+  Sets sets = std::move(kept_sets);
   for (R_xlen_t step = 0; step < steps; ++step) {
     const SEXP table_value = steps_given ? VECTOR_ELT(ruletables, step) : ruletables;
     const Ruletable* rules = handle_ruletable(table_value);
@@ -220,9 +230,10 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, SEXP only,
     if (handle_declarations(table_value)->edges != edges) {
       return Failure{"search: the graph was built for other edges than a table declares"};
     }
-    auto built = step_sets(steps_given ? VECTOR_ELT(sets, step) : sets, *rules, step, reached);
-    if (auto* failure = std::get_if<Failure>(&built)) return std::move(*failure);
-    if (auto error = reach_into(*graph, std::get<Sets>(built), *rules, nullptr, interrupt.hook(),
+    const SEXP step_value = steps_given ? VECTOR_ELT(sets_value, step) : sets_value;
+    if (auto failure = step_sets(step_value, *rules, step, reached, sets))
+      return std::move(*failure);
+    if (auto error = reach_into(*graph, sets, *rules, nullptr, interrupt.hook(),
                                 reached[static_cast<size_t>(step)])) {
       return Failure{std::move(error->message)};
     }
@@ -246,5 +257,8 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets, SEXP only,
     nodes.clear();
   }
   if (worth_keeping(bytes)) kept_lists = std::move(reached);
+  bytes = 0;
+  for (const auto& member : sets.membership) bytes += member.capacity();
+  if (worth_keeping(bytes)) kept_sets = std::move(sets);
   return result;
 }
