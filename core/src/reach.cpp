@@ -188,7 +188,8 @@ inline bool steps_without_branches(uint64_t visited_bits) {
 class Search {
  public:
   Search(const Graph& graph, const Sets& sets, const Ruletable& ruletable, const Dimensions& dims,
-         std::FILE* trace, const Interrupt& interrupt, std::vector<uint64_t>& result)
+         std::FILE* trace, const Interrupt& interrupt, std::vector<uint64_t>& result,
+         const ListedNodes& listed)
       : graph_(graph),
         sets_(sets),
         ruletable_(ruletable),
@@ -196,7 +197,8 @@ class Search {
         tracer_(trace, ruletable),
         interrupt_(interrupt),
         queue_(std::move(workspace().queue)),
-        result_(result) {}
+        result_(result),
+        listed_(listed) {}
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
   // The tables and the queue go back to the workspace however the search ends.
@@ -339,7 +341,7 @@ class Search {
     const uint8_t* is_output = output_.at(pos);
     if (is_output == nullptr) return out_of_range("output table", pos, output_.size());
     if (*is_output) {
-      result_.push_back(node);
+      if (listed_.lists(node)) result_.push_back(node);
       in_result_.set(node);
     }
     return std::nullopt;
@@ -376,6 +378,7 @@ class Search {
   BitTable in_result_;
   PackedQueue queue_;  // the packed search's
   std::vector<uint64_t>& result_;
+  const ListedNodes listed_;
 };
 
 // --- The packed search ------------------------------------------------------
@@ -418,7 +421,7 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   uint64_t* in_result = view.in_result;
   if ((plan.output_edges >> edge & 1) && !(in_result[v >> 6] >> (v & 63) & 1)) {
     in_result[v >> 6] |= uint64_t{1} << (v & 63);
-    result_.push_back(v);
+    if (listed_.lists(v)) result_.push_back(v);
   }
   if (tracer_.on()) {
     if (auto failed = tracer_.processing(State{v, edge, 0})) return failed;
@@ -557,12 +560,14 @@ std::optional<ReachError> Search::expand_checked(const State& state, StateQueue<
 
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
-                                     const Interrupt& interrupt, std::vector<uint64_t>& result) {
+                                     const Interrupt& interrupt, std::vector<uint64_t>& result,
+                                     const ListedNodes& listed) {
   result.clear();
   if (auto error = stale_entry(ruletable)) return error;
   auto sized = size_search(graph, sets, ruletable);
   if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
-  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result);
+  Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result,
+                listed);
   const bool packed = search.packed_search_applies();
   if (auto error = search.check_memory(packed)) return error;
   if (auto error = search.start()) return error;

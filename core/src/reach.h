@@ -29,9 +29,23 @@ std::variant<std::vector<uint64_t>, ReachError> reach(const Graph& graph, const 
                                                       const Ruletable& ruletable, std::FILE* trace,
                                                       const Interrupt& interrupt = Interrupt{});
 
+// Which reached nodes a search writes into its result: every one, or those
+// whose bit is set in `words` (a node past the words is not written). The
+// search itself is the same either way; a caller that asks whether a few
+// nodes are reached then does not write a list the size of the graph.
+struct ListedNodes {
+  const uint64_t* words = nullptr;  // nullptr: every node
+  uint64_t word_count = 0;
+
+  bool lists(uint64_t node) const {
+    return words == nullptr || (node / 64 < word_count && (words[node / 64] >> (node % 64) & 1));
+  }
+};
+
 // The same search, writing the nodes into `result` (cleared first; on an
-// error it holds what was found so far). A caller that keeps `result` from
-// call to call reuses its memory.
+// error it holds what was found so far), those of `listed` only. A caller
+// that keeps `result` from call to call reuses its memory.
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
-                                     const Interrupt& interrupt, std::vector<uint64_t>& result);
+                                     const Interrupt& interrupt, std::vector<uint64_t>& result,
+                                     const ListedNodes& listed = ListedNodes{});

@@ -823,6 +823,25 @@ TEST(Reach, PackedAndCheckedSearchesAgreeExactly) {
     EXPECT_EQ(traced(wide), expected);
     EXPECT_EQ(describe(reach(graph, sets, ruletable, nullptr)),
               describe(reach(unchecked, sets, ruletable, nullptr)));
+    // Listing only some nodes writes just those of the full result, in its
+    // order, in both searches; bits past the graph and words too few for it
+    // included.
+    auto full = reach(graph, sets, ruletable, nullptr);
+    if (const auto* all = std::get_if<std::vector<uint64_t>>(&full)) {
+      std::vector<uint64_t> words(rng() % 3, 0);
+      for (auto& word : words)
+        word = (uint64_t{rng()} << 32 | rng()) & (uint64_t{rng()} << 32 | rng());
+      const ListedNodes listed{words.data(), words.size()};
+      std::vector<uint64_t> expected_listed;
+      for (uint64_t node : *all) {
+        if (listed.lists(node)) expected_listed.push_back(node);
+      }
+      for (const Graph* g : {&graph, static_cast<const Graph*>(&unchecked)}) {
+        std::vector<uint64_t> got = {7};
+        EXPECT_FALSE(reach_into(*g, sets, ruletable, nullptr, Interrupt{}, got, listed));
+        EXPECT_EQ(got, expected_listed);
+      }
+    }
     if (ruletable.color_count() == 0 && !graph.packed.empty()) ++packed_runs;
   }
   EXPECT_GT(packed_runs, 50);  // the packed search did run

@@ -223,6 +223,21 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP 
   std::vector<std::vector<uint64_t>> reached = std::move(kept_lists);
   reached.resize(static_cast<size_t>(steps));
   Sets sets = std::move(kept_sets);
+  // A step asked for some nodes lists only those, unless a later step reads
+  // its nodes as a set; its list is then kept whole and filtered at the end.
+  std::vector<bool> read_later(static_cast<size_t>(steps), false);
+  for (R_xlen_t step = 1; steps_given && step < steps; ++step) {
+    const SEXP step_value = VECTOR_ELT(sets_value, step);
+    if (TYPEOF(step_value) != VECSXP) continue;
+    for (R_xlen_t i = 0; i < XLENGTH(step_value); ++i) {
+      const SEXP element = VECTOR_ELT(step_value, i);
+      if (TYPEOF(element) != VECSXP) continue;
+      if (auto earlier = earlier_step(element, step); std::holds_alternative<size_t>(earlier)) {
+        read_later[std::get<size_t>(earlier)] = true;
+      }
+    }
+  }
+  std::vector<uint64_t> listed_words;
   for (R_xlen_t step = 0; step < steps; ++step) {
     const SEXP table_value = steps_given ? VECTOR_ELT(ruletables, step) : ruletables;
     const Ruletable* rules = handle_ruletable(table_value);
@@ -233,8 +248,17 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP 
     const SEXP step_value = steps_given ? VECTOR_ELT(sets_value, step) : sets_value;
     if (auto failure = step_sets(step_value, *rules, step, reached, sets))
       return std::move(*failure);
+    ListedNodes listed;
+    const auto& filter = wanted[static_cast<size_t>(step)];
+    if (filter && !read_later[static_cast<size_t>(step)]) {
+      const uint64_t largest =
+          filter->empty() ? 0 : *std::max_element(filter->begin(), filter->end());
+      listed_words.assign(static_cast<size_t>(largest / 64 + 1), 0);
+      for (uint64_t node : *filter) listed_words[node / 64] |= uint64_t{1} << (node % 64);
+      listed = ListedNodes{listed_words.data(), listed_words.size()};
+    }
     if (auto error = reach_into(*graph, sets, *rules, nullptr, interrupt.hook(),
-                                reached[static_cast<size_t>(step)])) {
+                                reached[static_cast<size_t>(step)], listed)) {
       return Failure{std::move(error->message)};
     }
   }

@@ -117,6 +117,9 @@ test_that("the R layer's own routines refuse values that are not theirs", {
   first <- as.integer(reach(h, list(X = 2, Z = 1), t))
   expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1)))),
                    list(first, as.integer(reach(h, list(X = first), t))))
+  # A step asked for none of its nodes still gives a later step all of them.
+  expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1))), list(integer(), NULL)),
+                   list(integer(), as.integer(reach(h, list(X = first), t))))
   # 'only' keeps those of its nodes a step reached, in its own order and
   # repeats included; NULL keeps them all, integer() none.
   expect_identical(search(h, t, list(X = 1), c(2, 7, 1, 2)), c(2L, 1L, 2L))
