@@ -72,39 +72,7 @@ in_turn <- function(fs, rounds = 7, min_time = 0.1) {
 }
 
 source("bench/family.R")
-
-# Plain vectorised R: frontiers of "up" (entered from a child) and "down"
-# (entered from a parent) states, expanded a whole level at a time.
-bayes_ball <- function(csr, x, z) {
-  n <- csr$n
-  in_z <- logical(n)
-  in_z[z] <- TRUE
-  up <- down <- logical(n)
-  up[x] <- TRUE
-  f_up <- x
-  f_down <- integer(0)
-  around <- function(off, adj, v) {
-    if (!length(v)) return(integer(0))
-    adj[sequence(off[v + 1] - off[v], from = off[v] + 1)]
-  }
-  while (length(f_up) || length(f_down)) {
-    u <- f_up[!in_z[f_up]]
-    new_up <- c(around(csr$pa_off, csr$pa, u), around(csr$pa_off, csr$pa, f_down[in_z[f_down]]))
-    new_down <- c(around(csr$ch_off, csr$ch, u), around(csr$ch_off, csr$ch, f_down[!in_z[f_down]]))
-    f_up <- unique(new_up[!up[new_up]])
-    up[f_up] <- TRUE
-    f_down <- unique(new_down[!down[new_down]])
-    down[f_down] <- TRUE
-  }
-  which(up | down)
-}
-
-r_csr <- function(g) {
-  by_parent <- order(g$parent)
-  by_child <- order(g$child)
-  list(n = g$n, ch = g$child[by_parent], ch_off = c(0L, cumsum(tabulate(g$parent, g$n))),
-       pa = g$parent[by_child], pa_off = c(0L, cumsum(tabulate(g$child, g$n))))
-}
+source("bench/bayes-ball.R")
 
 rows <- list()
 add <- function(n, edges, what, seconds, check, target = NA) {
@@ -313,6 +281,14 @@ add(1e5, NA, "10^3 CPU-only items, 2 workers", median(rounds[, "spin_two"]),
 said <- system2(file.path(R.home("bin"), "Rscript"), "bench/workers.R", stdout = TRUE)
 for (r in strsplit(grep("^row\t", said, value = TRUE), "\t")) {
   add(as.numeric(r[[3]]), NA, r[[2]], as.numeric(r[[4]]), if (length(r) >= 5) r[[5]] else "")
+}
+
+# The R Bayes-ball against reach() at 10^6 in five fresh processes
+# (bench/bayes-ball-runs.R): in the process of the rows above, the ratio has
+# moved between 2.3x and 5.3x from run to run.
+said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/bayes-ball-runs.R", "5", "1e6"), stdout = TRUE)
+for (r in strsplit(grep("^row\t", said, value = TRUE), "\t")) {
+  add(as.numeric(r[[3]]), NA, r[[2]], as.numeric(r[[4]]), r[[5]])
 }
 
 # Graphs with undirected edges (bench/mpdag-bench.R, in a child): possible
