@@ -128,16 +128,23 @@ cpp11::sexp integer_nodes(const std::vector<uint64_t>& nodes) {
   return result;
 }
 
+// A bit per node from 0 to the largest of `up_to`, set for those of `nodes`.
+std::vector<uint64_t> node_bits(const std::vector<uint64_t>& nodes,
+                                const std::vector<uint64_t>& up_to) {
+  const uint64_t largest = up_to.empty() ? 0 : *std::max_element(up_to.begin(), up_to.end());
+  std::vector<uint64_t> bits(static_cast<size_t>(largest / 64 + 1), 0);
+  for (uint64_t node : nodes) {
+    if (node <= largest) bits[node / 64] |= uint64_t{1} << (node % 64);
+  }
+  return bits;
+}
+
 // Those of `wanted` that are among `reached`, in the order of `wanted`.
 std::vector<uint64_t> reached_among(const std::vector<uint64_t>& wanted,
                                     const std::vector<uint64_t>& reached) {
   std::vector<uint64_t> found;
   if (wanted.empty() || reached.empty()) return found;
-  const uint64_t largest = *std::max_element(wanted.begin(), wanted.end());
-  std::vector<uint64_t> bits(static_cast<size_t>(largest / 64 + 1), 0);
-  for (uint64_t node : reached) {
-    if (node <= largest) bits[node / 64] |= uint64_t{1} << (node % 64);
-  }
+  const std::vector<uint64_t> bits = node_bits(reached, wanted);
   for (uint64_t node : wanted) {
     if (bits[node / 64] >> (node % 64) & 1) found.push_back(node);
   }
@@ -251,10 +258,7 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP 
     ListedNodes listed;
     const auto& filter = wanted[static_cast<size_t>(step)];
     if (filter && !read_later[static_cast<size_t>(step)]) {
-      const uint64_t largest =
-          filter->empty() ? 0 : *std::max_element(filter->begin(), filter->end());
-      listed_words.assign(static_cast<size_t>(largest / 64 + 1), 0);
-      for (uint64_t node : *filter) listed_words[node / 64] |= uint64_t{1} << (node % 64);
+      listed_words = node_bits(*filter, *filter);
       listed = ListedNodes{listed_words.data(), listed_words.size()};
     }
     if (auto error = reach_into(*graph, sets, *rules, nullptr, interrupt.hook(),
