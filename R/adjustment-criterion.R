@@ -162,7 +162,7 @@ dagAdjustmentReason <- function(g, handle, ids) {
   z <- ids$z
   # Each step returns only the nodes asked of it: none of step 1's, the
   # forbidden nodes in z, the outcomes d-connected to the exposures.
-  found <- .Call(wrap__search, handle, dagAdjustmentTables(),
+  found <- .Call(door_search, handle, dagAdjustmentTables(),
                  list(list(V = y, W = x), list(X = x, C = list(1L)), list(X = x, Z = z, C = list(1L))),
                  list(integer(), as.integer(z), as.integer(y)))
   nodes <- attr(g, "nodes", exact = TRUE)
@@ -185,9 +185,9 @@ dagAdjustmentTables <- function() {
 # passing X.
 toOutcome <- function(g, cls, handle, ids) {
   if (cls %in% c("CPDAG", "MPDAG", "PAG")) {
-    reach(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
+    reachIds(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
   } else {
-    reach(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
+    reachIds(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
   }
 }
 
@@ -209,14 +209,14 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
     pa <- function(v) d[d[, 2] == v, 1]
     apexes <- triangleApexes(g, seq_along(nodes))
     if (length(apexes) == 0) {
-      hit <- reach(handle, list(V = unique(sib[, 2]), W = ids$x), libraryTable("possible-descendants-avoiding"))
+      hit <- reachIds(handle, list(V = unique(sib[, 2]), W = ids$x), libraryTable("possible-descendants-avoiding"))
       if (!any(ids$y %in% hit)) return(NULL)
     }
     for (i in seq_len(nrow(sib))) {
       x <- sib[i, 1]
       s <- sib[i, 2]
       w <- setdiff(c(ids$x, pa(x), pa(s)), s)
-      if (s %in% ids$y || any(ids$y %in% reach(handle, list(V = s, W = w), libraryTable("possible-descendants-avoiding")))) {
+      if (s %in% ids$y || any(ids$y %in% reachIds(handle, list(V = s, W = w), libraryTable("possible-descendants-avoiding")))) {
         return(sprintf(paste("the graph is not amenable: the possibly causal path from '%s' to the outcomes",
                              "through '%s' starts with the undirected edge %s --- %s"),
                        nodes[[x]], nodes[[s]], nodes[[x]], nodes[[s]]))
@@ -239,7 +239,7 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
   if (is.null(on)) on <- toOutcome(g, cls, handle, ids)
   if (cls == "PAG") return(pagForbidden(handle, ids, on))
   if (!cls %in% c("CPDAG", "MPDAG")) {
-    return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
+    return(reachIds(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
   # The possible descendants of the causal nodes, which an MPDAG's lemma
   # (pdag.R) finds with one search or a few.
@@ -258,9 +258,9 @@ pdagCausalNodes <- function(g, handle, ids, on = toOutcome(g, "MPDAG", handle, i
   if (length(kids) == 0) return(integer())
   table <- libraryTable("possible-descendants-avoiding")
   if (!hasTriangles(g)) {
-    from <- reach(handle, list(V = kids, W = ids$x), table)
+    from <- reachIds(handle, list(V = kids, W = ids$x), table)
   } else {
-    from <- unlist(lapply(kids, function(c) reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])), table)))
+    from <- unlist(lapply(kids, function(c) reachIds(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])), table)))
   }
   setdiff(intersect(from, on), ids$x)
 }
@@ -290,5 +290,5 @@ backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
   b <- backdoorBase(g, cls, handle)
   if (is.null(on)) on <- toOutcome(b$g, b$cls, b$handle, ids)
   table <- if (any(attr(b$g, "names", exact = TRUE) == "<->")) "backdoor-mconnected" else "backdoor-dconnected"
-  reach(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
+  reachIds(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
 }

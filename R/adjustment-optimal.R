@@ -86,9 +86,9 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
     o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent)
     return(if (is.null(o)) NULL else nodesInOrder(g, o))
   }
-  toOutcome <- reach(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
-  causal <- reach(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
-  forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
+  toOutcome <- reachIds(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
+  causal <- reachIds(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
+  forbidden <- reachIds(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
   n <- length(attr(g, "nodes", exact = TRUE))
   isCausal <- logical(n)
   isCausal[causal] <- TRUE
@@ -99,7 +99,7 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
   o[c(forbidden, e$exposure)] <- FALSE
   o <- which(o)
   if (!optimalObserved(g, o, e$latent)) return(NULL)
-  connected <- reach(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
+  connected <- reachIds(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
   if (any(outcome %in% connected)) return(NULL)
   nodesInOrder(g, o)
 }
@@ -124,7 +124,7 @@ optimalClass <- function(g) {
 # optAdjSet() does; none left is an error (the effect is nil).
 optimalOutcomes <- function(g, cls, handle, e) {
   if (cls == "DAG") {
-    below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
+    below <- e$outcome %in% reachIds(handle, list(V = e$exposure), libraryTable("descendants"))
   } else {
     below <- e$outcome %in% pdagDescendants(g, handle, e$exposure)
   }

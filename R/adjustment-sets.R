@@ -148,11 +148,11 @@ adjustmentProblem <- function(g, cls, e) {
 possibleCanonical <- function(g, cls, p) {
   handle <- graphHandle(g)
   v <- c(p$x, p$y)
-  an <- reach(handle, list(V = v), libraryTable("possible-ancestors"))
+  an <- reachIds(handle, list(V = v), libraryTable("possible-ancestors"))
   if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
   z <- sort.int(an[p$allowed[an]])
   # The check runs in the problem's back-door graph (of the DAG or MAG of the
   # class), which "backdoor-mconnected" walks whether it has "<->" or not.
-  connected <- reach(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
+  connected <- reachIds(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
   if (any(p$y %in% connected)) NULL else z
 }

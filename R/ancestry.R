@@ -72,7 +72,7 @@ relatives <- function(graph, v, proper, table) {
     plenkorError("argument 'proper' must be TRUE or FALSE, found %s", describe(proper))
   }
   handle <- graphHandle(g)
-  reached <- reach(handle, list(V = iv), libraryTable(table))
+  reached <- reachIds(handle, list(V = iv), libraryTable(table))
   # In an MPDAG a possibly causal path must not turn back to an earlier node,
   # which the table cannot see; see pdag.R.
   if (isPartiallyDirected(g)) {

@@ -99,7 +99,7 @@ ancestralAdmg <- function(g) {
   handle <- graphHandle(g)
   both <- rbind(b, b[, c(2, 1)])
   for (a in unique(both[, 1])) {
-    de <- reach(handle, list(V = a), libraryTable("descendants"))
+    de <- reachIds(handle, list(V = a), libraryTable("descendants"))
     if (any(both[both[, 1] == a, 2] %in% de)) return(FALSE)
   }
   TRUE
@@ -134,8 +134,8 @@ inducingPairs <- function(g, first = FALSE) {
     pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% pairKey(found[, 1], found[, 2], n), , drop = FALSE]
     for (i in seq_len(nrow(pairs))) {
       ab <- pairs[i, ]
-      z <- setdiff(reach(handle, list(V = ab), libraryTable("ancestors")), ab)
-      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
+      z <- setdiff(reachIds(handle, list(V = ab), libraryTable("ancestors")), ab)
+      if (ab[[2]] %in% reachIds(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
         found <- rbind(found, ab)
         if (first) return(found)
       }

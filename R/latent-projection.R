@@ -47,7 +47,7 @@ toMAG <- function(graph, latent) {
   pairs <- unique(cbind(pmin(pairs[, 1], pairs[, 2]), pmax(pairs[, 1], pairs[, 2])))
   handle <- graphHandle(g)
   obs <- p$ids
-  anc <- lapply(seq_len(n), function(i) reach(handle, list(V = obs[[i]]), libraryTable("ancestors")))
+  anc <- lapply(seq_len(n), function(i) reachIds(handle, list(V = obs[[i]]), libraryTable("ancestors")))
   iBeforeJ <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 1]]] %in% anc[[pairs[k, 2]]], logical(1))
   jBeforeI <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 2]]] %in% anc[[pairs[k, 1]]], logical(1))
   d <- rbind(pairs[iBeforeJ, , drop = FALSE], pairs[jBeforeI, c(2, 1), drop = FALSE])
@@ -65,7 +65,7 @@ projection <- function(g, latent) {
   pos <- match(seq_along(nodes), ids)
   handle <- graphHandle(g)
   table <- libraryTable("descendants-through")
-  through <- function(v) reach(handle, list(V = v, L = il), table)
+  through <- function(v) reachIds(handle, list(V = v, L = il), table)
   d <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(ids, function(a) {
     hit <- setdiff(through(a), c(il, a))
     if (length(hit)) cbind(pos[a], pos[hit]) else NULL

@@ -69,9 +69,9 @@ pdagPossibleDescendants <- function(g, handle, iv, plain) {
   if (nrow(pa) == 0) return(plain)
   alone <- unique(pa[, 2])
   rest <- setdiff(iv, alone)
-  out <- if (length(rest)) reach(handle, list(V = rest), libraryTable("possible-descendants")) else numeric()
+  out <- if (length(rest)) reachIds(handle, list(V = rest), libraryTable("possible-descendants")) else numeric()
   for (x in alone) {
-    out <- c(out, reach(handle, list(V = x, W = pa[pa[, 2] == x, 1]),
+    out <- c(out, reachIds(handle, list(V = x, W = pa[pa[, 2] == x, 1]),
                         libraryTable("possible-descendants-avoiding")))
   }
   unique(out)
@@ -103,14 +103,14 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
   inner <- inside[["-->"]]
   lost <- integer()
   for (s in suspects) {
-    found <- reach(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
+    found <- reachIds(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
                    libraryTable("possible-descendants-avoiding"))
     if (!any(pos[iv] %in% found)) lost <- c(lost, s)
   }
   plain[!plain %in% lost]
 }
 
-# The routine behind the three steps below (src/lib/pdag_routine.h), on node
+# The routine behind the three steps below (src/door/pdag_routine.h), on node
 # numbers: "extension" gives the edges of a consistent extension of the graph
 # of `directed` and `undirected` edges (NULL when there is none), "closure"
 # its directed edges after Meek's rules R1 to R4, "colliders" the directed
@@ -119,7 +119,7 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
 pdagOrient <- function(what, n, directed, undirected) {
   storage.mode(directed) <- "integer"
   storage.mode(undirected) <- "integer"
-  .Call(wrap__pdag_orient, what, as.integer(n), directed, undirected)
+  .Call(door_pdag_orient, what, as.integer(n), directed, undirected)
 }
 
 # A DAG that extends the graph of directed and undirected edges `g` without
@@ -143,6 +143,6 @@ hasTriangles <- function(g) length(triangleApexes(g, seq_along(attr(g, "nodes", 
 # reached (pdagPossibleDescendants()).
 pdagDescendants <- function(g, handle, iv) {
   if (length(iv) == 0) return(integer())
-  plain <- reach(handle, list(V = iv), libraryTable("possible-descendants"))
+  plain <- reachIds(handle, list(V = iv), libraryTable("possible-descendants"))
   if (hasTriangles(g)) pdagPossibleDescendants(g, handle, iv, plain) else plain
 }

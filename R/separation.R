@@ -43,7 +43,7 @@ dconnected <- function(graph, x, y, z = NULL) {
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
   # Only whether y is among the reached nodes: the search returns those of y it
   # reached, not every node it reached.
-  hit <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z), as.integer(ids$y))
+  hit <- .Call(door_search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z), as.integer(ids$y))
   length(hit) > 0
 }
 
@@ -65,6 +65,6 @@ dconnectedNodes <- function(graph, x, z = NULL) {
   ix <- ids$x
   iz <- ids$z
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz), NULL)
+  reached <- .Call(door_search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz), NULL)
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
 }
