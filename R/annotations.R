@@ -107,6 +107,7 @@ adjustedNodes <- function(x) readMarked(x, "adjusted")
 `adjustedNodes<-` <- function(x, value) writeMarked(x, "adjusted", value)
 
 readMarked <- function(x, mark) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(getExportedValue("dagitty", markFunctions[[mark]])(x))
   }
@@ -116,6 +117,7 @@ readMarked <- function(x, mark) {
 }
 
 writeMarked <- function(x, mark, value) {
+  needArguments(c(x = "a graph"))
   name <- markFunctions[[mark]]
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(getExportedValue("dagitty", paste0(name, "<-"))(x, value))

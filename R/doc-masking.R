@@ -26,8 +26,9 @@
 #'     answers as dagitty's. Where they differ: dagitty's `dseparated(x, X)`
 #'     without `Y` lists the nodes d-separated from `X`, plenkor's needs `y`
 #'     (use [dconnectedNodes()]); plenkor's refuse graphs outside their
-#'     kind (undirected edges for d-separation, anything but a DAG for
-#'     `isAdjustmentSet()`) where dagitty's may answer for a PDAG or MAG.
+#'     classes, naming the class (undirected edges for d-separation; for
+#'     `isAdjustmentSet()` anything but a DAG, CPDAG, MPDAG, ADMG, MAG or
+#'     PAG, such as a PDAG that is no MPDAG) where dagitty's may answer.
 #'   \item dagitty attached last: dagitty's functions run, and take a graph
 #'     converted by `edgeList()`: it is converted with `as.dagitty()`
 #'     (plenkor registers a method for dagitty's generic, see

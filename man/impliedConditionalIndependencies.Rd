@@ -38,7 +38,8 @@ into one string each; \code{NULL} for list columns of character vectors.}
 A list of statements, each a list of the character vectors \code{x},
 \code{y} and \code{z} (node numbers for a graph without names; \code{y} has several
 nodes in the basis set), of class \code{plenkor_cis}. It prints one statement
-a line, as \verb{a _||_ b | c, d}; \code{as.data.frame()} gives the columns \code{x},
+a line, as \verb{a _||_ b | c, d} (an empty list as
+\verb{<no implied conditional independencies>}); \code{as.data.frame()} gives the columns \code{x},
 \code{y} and \code{z} as strings of comma-separated nodes, or as list columns
 with \code{collapse = NULL}.
 }

@@ -29,8 +29,9 @@ object as they take any graph (\code{\link[=edgeList]{edgeList()}} reads it), wi
 answers as dagitty's. Where they differ: dagitty's \code{dseparated(x, X)}
 without \code{Y} lists the nodes d-separated from \code{X}, plenkor's needs \code{y}
 (use \code{\link[=dconnectedNodes]{dconnectedNodes()}}); plenkor's refuse graphs outside their
-kind (undirected edges for d-separation, anything but a DAG for
-\code{isAdjustmentSet()}) where dagitty's may answer for a PDAG or MAG.
+classes, naming the class (undirected edges for d-separation; for
+\code{isAdjustmentSet()} anything but a DAG, CPDAG, MPDAG, ADMG, MAG or
+PAG, such as a PDAG that is no MPDAG) where dagitty's may answer.
 \item dagitty attached last: dagitty's functions run, and take a graph
 converted by \code{edgeList()}: it is converted with \code{as.dagitty()}
 (plenkor registers a method for dagitty's generic, see
