@@ -14,8 +14,9 @@
 # them.
 
 #' @describeIn edgeList A dagitty graph, read from its text (dagitty need not
-#'   be installed), with its `[exposure]`, `[outcome]`, `[latent]` and
-#'   `[adjusted]` marks (see [exposures()]). Circle marks of `pag` graphs
+#'   be installed), with its `[exposure]`, `[outcome]`, `[latent]`,
+#'   `[adjusted]` and `[selected]` marks (see [exposures()]) and its node
+#'   positions `pos="x,y"` (see [coordinates()]). Circle marks of `pag` graphs
 #'   (`@->`, `<-@`, `@-@`) become edges `"o->"` and `"o-o"`.
 #' @export
 edgeList.dagitty <- function(x, ...) {
@@ -27,7 +28,8 @@ edgeList.dagitty <- function(x, ...) {
 #'   `c("a -> b", "b <-> c", "c -- d")`, one or more per element (chains
 #'   `a -> b -> c` and groups `a -> {b c}` allowed). `"-->"`, `"<--"` and
 #'   `"---"` may be written for `"->"`, `"<-"` and `"--"`. Marks such as
-#'   `x [exposure]` are kept as for a dagitty graph.
+#'   `x [exposure]` and positions `x [pos="1,2"]` are kept as for a dagitty
+#'   graph.
 #' @export
 edgeList.character <- function(x, nodes = NULL, ...) {
   if (anyNA(x)) plenkorError("argument 'x' must have no NA elements, found NA at position %d", which(is.na(x))[1])

@@ -3,7 +3,7 @@
 # (Unicode's L and N categories) and those that messages show as escapes (the
 # C and Z categories), as R's regular expressions classify them.
 #
-#   Rscript tools/unicode-classes.R
+#   Rscript tools/unicode-classes.R && make format
 codes <- setdiff(0x80:0x10FFFF, 0xD800:0xDFFF)
 chars <- intToUtf8(codes, multiple = TRUE)
 ranges <- function(pattern) {

@@ -40,11 +40,11 @@ struct EdgeSpelling {
   bool reversed;  // `b <- a` is a --> b
 };
 constexpr EdgeSpelling kSpellings[] = {
-    {"->", DagittyKind::Directed, false},        {"-->", DagittyKind::Directed, false},
-    {"<-", DagittyKind::Directed, true},         {"<--", DagittyKind::Directed, true},
-    {"<->", DagittyKind::Bidirected, false},     {"--", DagittyKind::Undirected, false},
-    {"---", DagittyKind::Undirected, false},     {"@->", DagittyKind::CircleArrow, false},
-    {"<-@", DagittyKind::CircleArrow, true},     {"@-@", DagittyKind::CircleCircle, false},
+    {"->", DagittyKind::Directed, false},    {"-->", DagittyKind::Directed, false},
+    {"<-", DagittyKind::Directed, true},     {"<--", DagittyKind::Directed, true},
+    {"<->", DagittyKind::Bidirected, false}, {"--", DagittyKind::Undirected, false},
+    {"---", DagittyKind::Undirected, false}, {"@->", DagittyKind::CircleArrow, false},
+    {"<-@", DagittyKind::CircleArrow, true}, {"@-@", DagittyKind::CircleCircle, false},
 };
 constexpr uint8_t kUnsupportedEdge = 255;
 
@@ -167,9 +167,9 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
     if (c == '"') {
       const auto end = quoted_end(text, at);
       if (!end) {
-        return DagittyError{
-            "expected '\"' to close the quoted name that begins \"" +
-            visible_text(shortened(text.substr(at + 1), 20)) + ", found the end of the text"};
+        return DagittyError{"expected '\"' to close the quoted name that begins \"" +
+                            visible_text(shortened(text.substr(at + 1), 20)) +
+                            ", found the end of the text"};
       }
       token.length = *end - at;
       token.kind = TokenKind::Quoted;
@@ -203,9 +203,8 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
   }
   if (control) {
     const Token& t = tokens[*control];
-    return DagittyError{
-        "expected a quoted name without line breaks or control characters, found " +
-        visible_text(text.substr(t.begin, t.length))};
+    return DagittyError{"expected a quoted name without line breaks or control characters, found " +
+                        visible_text(text.substr(t.begin, t.length))};
   }
   return tokens;
 }
@@ -266,10 +265,12 @@ class Reader {
     bool wrapped = false;
     if (!header(form, wrapped) || !statements()) return DagittyError{std::move(error_)};
     if (wrapped) {
-      if (at_end()) return DagittyError{"expected '}' to close the graph, found the end of the text"};
+      if (at_end())
+        return DagittyError{"expected '}' to close the graph, found the end of the text"};
       ++i_;
       while (at(TokenKind::Separator)) ++i_;
-      if (!at_end()) return DagittyError{"expected the end of the text after the graph, found " + found()};
+      if (!at_end())
+        return DagittyError{"expected the end of the text after the graph, found " + found()};
     } else if (!at_end()) {
       return DagittyError{"expected a node name or '{' to begin a statement, found " + found()};
     }
@@ -353,8 +354,8 @@ class Reader {
   // word's line (any line for a dagitty object's text).
   bool mistyped_type(DagittyForm form) const {
     const size_t lines_from = tokens_[0].begin;
-    const bool same_line =
-        text_.substr(lines_from, tokens_[1].begin - lines_from).find('\n') == std::string_view::npos;
+    const bool same_line = text_.substr(lines_from, tokens_[1].begin - lines_from).find('\n') ==
+                           std::string_view::npos;
     if (form != DagittyForm::Wrapped && !same_line) return false;
     size_t depth = 0;
     for (size_t j = 1; j < tokens_.size(); ++j) {
@@ -377,7 +378,8 @@ class Reader {
       } else if (at_name(i_) && i_ + 1 < tokens_.size() &&
                  tokens_[i_ + 1].kind == TokenKind::Equals) {
         // A graph attribute such as bb="0,0,1,1", or a negative number.
-        if (i_ + 2 >= tokens_.size()) return fail("expected a value after '=', found the end of the text");
+        if (i_ + 2 >= tokens_.size())
+          return fail("expected a value after '=', found the end of the text");
         const bool minus = raw(tokens_[i_ + 2]) == "-" && i_ + 3 < tokens_.size();
         i_ += minus ? 4 : 3;
       } else if (!statement()) {
@@ -467,7 +469,8 @@ class Reader {
       ++i_;
       const size_t start = declared_.size();
       if (!statements()) return false;
-      if (!at(TokenKind::Close)) return fail("expected '}' to close a group, found the end of the text");
+      if (!at(TokenKind::Close))
+        return fail("expected '}' to close a group, found the end of the text");
       ++i_;
       --depth_;
       // Every node named inside, once each, in the order first named.
@@ -511,7 +514,8 @@ class Reader {
       ++close;
     }
     i_ = close;
-    if (!at(TokenKind::CloseAttributes)) return fail("expected ']' to close attributes, found " + found());
+    if (!at(TokenKind::CloseAttributes))
+      return fail("expected ']' to close attributes, found " + found());
     ++i_;
     if (node == nullptr) return true;
     for (size_t j = open + 1; j < close; ++j) {
@@ -529,8 +533,9 @@ class Reader {
 
   // Reads `pos="x,y"`, the value token given (nothing for `pos=]`).
   bool position(uint32_t node, const Token* value) {
-    const std::string_view text =
-        value == nullptr ? std::string_view() : at_name_token(*value) ? name_of(*value) : raw(*value);
+    const std::string_view text = value == nullptr        ? std::string_view()
+                                  : at_name_token(*value) ? name_of(*value)
+                                                          : raw(*value);
     const size_t comma = text.find(',');
     double x = 0, y = 0;
     if (comma == std::string_view::npos || !number(text.substr(0, comma), x) ||

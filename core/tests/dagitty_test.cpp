@@ -139,7 +139,8 @@ TEST(Dagitty, RefusesMalformedTextsNamingTheFault) {
        R"(error: expected a node name or '{' to begin a statement, found '\u00a0')"},
       {"a -> b % c", "error: expected a node name or '{' to begin a statement, found '%'"},
       {"dag { a @-- b }",
-       "error: edge '@--' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or '@-@'"},
+       "error: edge '@--' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or "
+       "'@-@'"},
       {"a @ b",
        "error: edge '@' is not supported, expected '->', '<-', '<->', '--', '@->', '<-@' or '@-@'"},
       {"a -> -> b", "error: expected a node name or '{' after '->', found '->'"},
