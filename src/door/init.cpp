@@ -21,6 +21,7 @@
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
 #include "door/query_routines.h"
+#include "door/table_routines.h"
 #include "lib/frame.h"
 #include "lib/routines.h"
 
@@ -44,6 +45,25 @@ SEXP door_parse_graph(SEXP graph, SEXP ruletable, SEXP tableAsString) {
                          return parse_graph_body(graph, ruletable, flags[0], interrupt);
                        });
                      });
+}
+
+// A user's ruletable in reachNodes() (R/reach-nodes.R): its declarations, and
+// reach() with its failure's reason as a value.
+SEXP door_declarations(SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_declarations", FailureStyle::Plain, {tableAsString},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return declarations_body(ruletable, flags[0], interrupt);
+                       });
+                     });
+}
+
+SEXP door_reach(SEXP graph, SEXP sets, SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_reach", FailureStyle::Plain, {tableAsString}, [&](const Flags& flags) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return value_or_reason(reach_body(graph, sets, ruletable, flags[0], false, interrupt));
+    });
+  });
 }
 
 // The name index of converted graphs (R/cache.R).
@@ -84,6 +104,8 @@ SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
 static const R_CallMethodDef call_routines[] = {
     {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
     {"door_parse_graph",            (DL_FUNC)&door_parse_graph,            3},
+    {"door_declarations",           (DL_FUNC)&door_declarations,           2},
+    {"door_reach",                  (DL_FUNC)&door_reach,                  4},
     {"door_name_index",             (DL_FUNC)&door_name_index,             3},
     {"door_node_ids",               (DL_FUNC)&door_node_ids,               3},
     {"door_search",                 (DL_FUNC)&door_search,                 4},
