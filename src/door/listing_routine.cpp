@@ -1,9 +1,8 @@
 #include "door/listing_routine.h"
 
+#include <cmath>
 #include <cpp11/protect.hpp>
 #include <cpp11/sexp.hpp>
-
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,16 +148,18 @@ bool names_usable(SEXP nodes, uint64_t node_count) {
 
 }  // namespace
 
-BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y,
-                                  SEXP include, SEXP allowed, SEXP bx, SEXP bc) {
+BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
+                                  SEXP allowed, SEXP bx, SEXP bc) {
   auto borrowed = borrow(graph, tables, false);
   if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
   auto listing_kind = kind_of(kind);
   if (auto* failure = std::get_if<Failure>(&listing_kind)) return std::move(*failure);
   SeparatorProblem problem;
-  const std::pair<SEXP, std::vector<uint64_t>*> lists[] = {
-      {x, &problem.x}, {y, &problem.y}, {include, &problem.include}, {bx, &problem.bx},
-      {bc, &problem.bc}};
+  const std::pair<SEXP, std::vector<uint64_t>*> lists[] = {{x, &problem.x},
+                                                           {y, &problem.y},
+                                                           {include, &problem.include},
+                                                           {bx, &problem.bx},
+                                                           {bc, &problem.bc}};
   for (const auto& [value, into] : lists) {
     auto nodes = node_numbers(value, "a node set");
     if (auto* failure = std::get_if<Failure>(&nodes)) return std::move(*failure);
@@ -168,16 +169,16 @@ BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SE
   if (auto* failure = std::get_if<Failure>(&flags)) return std::move(*failure);
   problem.allowed = std::move(std::get<std::vector<uint8_t>>(flags));
   const Borrowed& b = std::get<Borrowed>(borrowed);
-  auto made =
-      SeparatorListing::create(*b.graph, b.tables, std::move(problem), std::get<SeparatorKind>(listing_kind));
+  auto made = SeparatorListing::create(*b.graph, b.tables, std::move(problem),
+                                       std::get<SeparatorKind>(listing_kind));
   if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
   auto box = std::make_unique<ListingBox>();
   box->separators = std::move(std::get<std::unique_ptr<SeparatorListing>>(made));
   return make_listing(std::move(box), graph, tables, R_NilValue);
 }
 
-BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from,
-                             SEXP to, SEXP max, SEXP nodes) {
+BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
+                             SEXP max, SEXP nodes) {
   auto borrowed = borrow(graph, tables, false);
   if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
   auto listing_kind = kind_of(kind);

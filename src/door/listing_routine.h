@@ -15,15 +15,15 @@
 
 // separator_listing(graph, tables, kind, x, y, include, allowed, bx, bc):
 // `kind` "all" or "minimal", `allowed` a logical vector over the nodes.
-BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y,
-                                  SEXP include, SEXP allowed, SEXP bx, SEXP bc);
+BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
+                                  SEXP allowed, SEXP bx, SEXP bc);
 
 // pair_listing(graph, tables, kind, observed, from, to, max, nodes): the
 // statements of pairs whose first node lies in from .. to (one-based, both
 // included), at most `max` (a number, Inf for no limit), answered with the
 // elements of `nodes` (the graph's node names).
-BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from,
-                             SEXP to, SEXP max, SEXP nodes);
+BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
+                             SEXP max, SEXP nodes);
 
 // listing_next(listing, count): list(answers, done). Answers of a separator
 // listing are integer vectors of sorted one-based nodes, in the listing's own
