@@ -130,14 +130,16 @@ ListingError interrupted_listing() { return ListingError{kInterruptedMessage}; }
 // The two steps of the separator listings and the state of one listing.
 class SeparatorSteps {
  public:
+  // Nodes are 0 .. node_count - 1: the graph's, and isolated ones past them.
   static std::variant<std::unique_ptr<SeparatorSteps>, ListingError> create(
-      const Graph& graph, const ListingTables& tables) {
+      const Graph& graph, const ListingTables& tables, uint64_t node_count) {
     auto ancestors = Step::create(graph, tables.ancestors, {"V", "X", "C"});
     if (auto* error = std::get_if<ListingError>(&ancestors)) return *error;
     auto moral = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"});
     if (auto* error = std::get_if<ListingError>(&moral)) return *error;
-    std::unique_ptr<SeparatorSteps> steps(new SeparatorSteps(
-        graph, std::move(std::get<Step>(ancestors)), std::move(std::get<Step>(moral))));
+    std::unique_ptr<SeparatorSteps> steps(new SeparatorSteps(std::max(graph.node_count, node_count),
+                                                             std::move(std::get<Step>(ancestors)),
+                                                             std::move(std::get<Step>(moral))));
     return steps;
   }
 
@@ -208,11 +210,11 @@ class SeparatorSteps {
   }
 
  private:
-  SeparatorSteps(const Graph& graph, Step ancestors, Step moral)
-      : n_(graph.node_count),
+  SeparatorSteps(uint64_t node_count, Step ancestors, Step moral)
+      : n_(node_count),
         ancestors_(std::move(ancestors)),
         moral_(std::move(moral)),
-        y_words_((graph.node_count + 63) / 64, 0) {
+        y_words_((node_count + 63) / 64, 0) {
     for (NodeSet* set : {&an_, &in_set_, &s_, &f_, &mark_}) set->reset(n_);
   }
 
@@ -438,7 +440,7 @@ class SeparatorSteps {
 
 std::variant<std::unique_ptr<SeparatorListing>, ListingError> SeparatorListing::create(
     const Graph& graph, const ListingTables& tables, SeparatorProblem problem, SeparatorKind kind) {
-  auto steps = SeparatorSteps::create(graph, tables);
+  auto steps = SeparatorSteps::create(graph, tables, problem.allowed.size());
   if (auto* error = std::get_if<ListingError>(&steps)) return *error;
   std::unique_ptr<SeparatorListing> listing(new SeparatorListing());
   listing->steps_ = std::move(std::get<std::unique_ptr<SeparatorSteps>>(steps));
@@ -469,14 +471,16 @@ void order_sets(std::vector<std::vector<uint64_t>>& sets) {
 
 std::variant<std::unique_ptr<PairListing>, ListingError> PairListing::create(
     const Graph& graph, const ListingTables& tables, PairsProblem problem) {
-  auto steps = SeparatorSteps::create(graph, tables);
+  const uint64_t n = std::max<uint64_t>(graph.node_count, problem.observed.size());
+  auto steps = SeparatorSteps::create(graph, tables, n);
   if (auto* error = std::get_if<ListingError>(&steps)) return *error;
   std::unique_ptr<PairListing> listing(new PairListing());
   listing->graph_ = &graph;
+  listing->n_ = n;
   listing->steps_ = std::move(std::get<std::unique_ptr<SeparatorSteps>>(steps));
-  problem.observed.resize(graph.node_count, 0);
+  problem.observed.resize(n, 0);
   listing->problem_ = std::move(problem);
-  listing->adjacent_.assign(graph.node_count, 0);
+  listing->adjacent_.assign(n, 0);
   return listing;
 }
 
@@ -485,7 +489,7 @@ PairListing::~PairListing() = default;
 // Moves to the next pair u < v of observed nodes that no edge joins, with u
 // in [from, to); false when there is none.
 bool PairListing::next_pair() {
-  const uint64_t n = graph_->node_count;
+  const uint64_t n = n_;
   const std::vector<uint8_t>& observed = problem_.observed;
   const auto mark_neighbours = [&](uint64_t u, uint8_t value) {
     if (u + 1 >= graph_->offset_count()) return;
@@ -550,7 +554,7 @@ std::variant<std::vector<Instrument>, ListingError> list_instruments(const Graph
                                                                      const ListingTables& tables,
                                                                      InstrumentProblem problem,
                                                                      const Interrupt& interrupt) {
-  const uint64_t n = graph.node_count;
+  const uint64_t n = std::max<uint64_t>(graph.node_count, problem.allowed.size());
   for (uint64_t v : problem.candidates) {
     if (v >= n) return ListingError{"node " + std::to_string(v + 1) + " is not in the graph"};
   }

@@ -44,8 +44,8 @@ struct ListingTables {
 
 // Separators Z of x and y with include ⊆ Z ⊆ allowed in the proper back-door
 // graph (edges b --> c with b in bx and c in bc removed; both empty for the
-// graph itself). `allowed` has one byte per node of the graph; x and y are
-// never allowed, whatever it says.
+// graph itself). `allowed` has one byte per node; nodes past the graph's are
+// isolated ones. x and y are never allowed, whatever it says.
 struct SeparatorProblem {
   std::vector<uint64_t> x, y, include, bx, bc;
   std::vector<uint8_t> allowed;
@@ -90,7 +90,7 @@ struct Statement {
 };
 
 struct PairsProblem {
-  std::vector<uint8_t> observed;  // one byte per node
+  std::vector<uint8_t> observed;  // one byte per node, as allowed above
   SeparatorKind kind = SeparatorKind::Minimal;
   // Only pairs whose first node u has from <= u < to.
   uint64_t from = 0;
@@ -116,6 +116,7 @@ class PairListing {
   bool next_pair();
 
   const Graph* graph_ = nullptr;
+  uint64_t n_ = 0;
   PairsProblem problem_;
   std::unique_ptr<SeparatorSteps> steps_;
   std::vector<uint8_t> adjacent_;  // neighbours of u_
