@@ -186,7 +186,7 @@ topologicalRank <- function(d, n) {
   rank
 }
 
-idSearch <- function(s, table, sets) as.integer(reach(s$handle, sets, libraryTable(table)))
+idSearch <- function(s, table, sets) reachIds(s$handle, sets, libraryTable(table))
 
 # An(v) in the subgraph induced by `within`, without the edges into `cut`.
 idAncestors <- function(s, v, within, cut = integer()) {
