@@ -28,7 +28,7 @@ frontDoorProblem <- function(g, x, y, latent) {
   n <- length(attr(g, "nodes", exact = TRUE))
   allowed <- rep(TRUE, n)
   allowed[c(latent, x, y)] <- FALSE
-  allowed[reach(handle, list(X = x), libraryTable("frontdoor-treks"))] <- FALSE
+  allowed[reachIds(handle, list(X = x), libraryTable("frontdoor-treks"))] <- FALSE
   list(g = g, handle = handle, n = n, x = x, y = y, allowed = allowed)
 }
 
@@ -37,7 +37,7 @@ frontDoorProblem <- function(g, x, y, latent) {
 frontDoorLargest <- function(p, allowed = p$allowed) {
   keep <- allowed & p$allowed
   repeat {
-    entered <- reach(p$handle, list(Y = p$y, X = p$x, S = which(keep)), libraryTable("frontdoor-backdoor"))
+    entered <- reachIds(p$handle, list(Y = p$y, X = p$x, S = which(keep)), libraryTable("frontdoor-backdoor"))
     drop <- entered[keep[entered]]
     if (length(drop) == 0) return(keep)
     keep[drop] <- FALSE
@@ -47,7 +47,7 @@ frontDoorLargest <- function(p, allowed = p$allowed) {
 # Whether the nodes `z` (a logical vector) meet every directed path from x to
 # y. One search.
 frontDoorIntercepts <- function(p, z) {
-  !(p$y %in% reach(p$handle, list(V = p$x, W = which(!z)), libraryTable("descendants-within")))
+  !(p$y %in% reachIds(p$handle, list(V = p$x, W = which(!z)), libraryTable("descendants-within")))
 }
 
 # FindFrontDoor: the largest front-door set within `allowed` holding
@@ -70,14 +70,14 @@ findMinFrontDoor <- function(p, allowed = p$allowed) {
   if (is.null(keep)) return(NULL)
   edges <- edgesOf(p$g, "-->")
   toY <- logical(p$n)
-  toY[reach(p$handle, list(V = p$y, W = which(keep)), libraryTable("ancestors-avoiding"))] <- TRUE
+  toY[reachIds(p$handle, list(V = p$y, W = which(keep)), libraryTable("ancestors-avoiding"))] <- TRUE
   last <- logical(p$n)
   last[edges[keep[edges[, 1]] & toY[edges[, 2]], 1]] <- TRUE
   fromX <- logical(p$n)
-  fromX[reach(p$handle, list(V = p$x, W = which(!last)), libraryTable("descendants-within"))] <- TRUE
+  fromX[reachIds(p$handle, list(V = p$x, W = which(!last)), libraryTable("descendants-within"))] <- TRUE
   cut <- unique(edges[last[edges[, 2]] & fromX[edges[, 1]], 2])
   if (length(cut) == 0) return(integer())
-  met <- reach(p$handle, list(K = cut, X = p$x, L = which(last)), libraryTable("frontdoor-blockers"))
+  met <- reachIds(p$handle, list(K = cut, X = p$x, L = which(last)), libraryTable("frontdoor-blockers"))
   sort.int(unique(c(cut, as.integer(met[last[met]]))))
 }
 
@@ -263,8 +263,8 @@ isFrontDoorSet <- function(graph, z, exposure = NULL, outcome = NULL) {
   p <- list(handle = handle, n = n, x = ids$exposure, y = ids$outcome)
   if (!frontDoorIntercepts(p, inZ)) return(FALSE)
   if (length(zs) == 0) return(TRUE)
-  if (any(inZ[reach(handle, list(X = p$x), libraryTable("frontdoor-treks"))])) return(FALSE)
-  entered <- reach(handle, list(Y = p$y, X = p$x, S = zs), libraryTable("frontdoor-backdoor"))
+  if (any(inZ[reachIds(handle, list(X = p$x), libraryTable("frontdoor-treks"))])) return(FALSE)
+  entered <- reachIds(handle, list(Y = p$y, X = p$x, S = zs), libraryTable("frontdoor-backdoor"))
   !any(inZ[entered])
 }
 
