@@ -17,7 +17,7 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
-#include "door/dagitty_plain.h"
+#include "door/dagitty_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
 #include "door/query_routines.h"
@@ -88,10 +88,10 @@ SEXP door_search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
   });
 }
 
-// The dagitty text of plain graphs (R/graph-dagitty.R).
-SEXP door_plain_dagitty(SEXP text, SEXP whole) {
-  return run_routine("plain_dagitty", FailureStyle::Plain, {},
-                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
+// dagitty text, read by the core's reader (R/graph-dagitty.R).
+SEXP door_read_dagitty(SEXP text, SEXP whole) {
+  return run_routine("read_dagitty", FailureStyle::Plain, {},
+                     [&](const Flags&) { return read_dagitty_body(text, whole); });
 }
 
 // Orientations of graphs of directed and undirected edges (R/classes.R).
@@ -109,7 +109,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_name_index",             (DL_FUNC)&door_name_index,             3},
     {"door_node_ids",               (DL_FUNC)&door_node_ids,               3},
     {"door_search",                 (DL_FUNC)&door_search,                 4},
-    {"door_plain_dagitty",          (DL_FUNC)&door_plain_dagitty,          2},
+    {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {nullptr, nullptr, 0}};
 // clang-format on
