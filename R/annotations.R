@@ -9,10 +9,6 @@
 markFunctions <- c(exposure = "exposures", outcome = "outcomes", latent = "latents",
                    adjusted = "adjustedNodes")
 
-# The node names (numbers for a graph without names) marked `mark` ("exposure",
-# "outcome", "latent" or "adjusted"), or NULL when none are.
-markedNodes <- function(g, mark) attr(g, mark, exact = TRUE)
-
 # `g` with the nodes named by `value` marked `mark`, in graph order, replacing
 # the nodes marked so before; NULL or an empty vector clears the mark.
 setMarked <- function(g, mark, value, call = NULL) {

@@ -128,11 +128,11 @@ needClass <- function(g, accepted, what) {
   cls <- classOf(g)
   if (!cls %in% accepted) {
     if (cls == "mixed graph" && hasCycle(g)) needAcyclic(g)
-    plenkorError("argument 'graph' is %s %s, expected %s", article(cls), cls, what)
+    plenkorError("argument 'graph' is %s %s, expected %s", classArticle(cls), cls, what)
   }
   cls
 }
-article <- function(cls) if (cls %in% c("ADMG", "MPDAG")) "an" else "a"
+classArticle <- function(cls) if (cls %in% c("ADMG", "MPDAG")) "an" else "a"
 
 #' @rdname graphClass
 #' @export

@@ -46,7 +46,7 @@
 #' edgeList(c("a -> b", "b <-> c", "c -- d"))
 #' @export
 edgeList <- function(x, ...) {
-  if (missing(x)) needArguments(c(x = "a graph"))
+  if (missing(x)) plenkorError("argument 'x' is missing, expected a graph")
   UseMethod("edgeList")
 }
 

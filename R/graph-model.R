@@ -65,3 +65,7 @@ edgesOf <- function(g, kind) {
 pairKey <- function(a, b, n) {
   if (n < 2^26) (as.numeric(a) - 1) * n + b else paste(a, b)
 }
+
+# The node names (numbers for a graph without names) marked `mark` ("exposure",
+# "outcome", "latent" or "adjusted"), or NULL when none are.
+markedNodes <- function(g, mark) attr(g, mark, exact = TRUE)

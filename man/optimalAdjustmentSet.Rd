@@ -20,7 +20,8 @@ nodes the graph marks as latent.}
 The O-set's nodes in graph order (\code{character(0)} when the empty
 set is optimal), or \code{NULL} when no valid adjustment set exists (with a
 message when the graph is not amenable), or, with a message, when the
-O-set would hold a latent node.
+O-set would hold a latent node, or an outcome without which it is not
+valid.
 }
 \description{
 \code{optimalAdjustmentSet()} gives the O-set of Henckel, Perković and Maathuis
@@ -61,8 +62,9 @@ time for bounded degree (see \code{\link[=graphClass]{graphClass()}}). ADMGs, MA
 Outcomes that are no (possible) descendant of an exposure are left out,
 with a message, as pcalg's \code{optAdjSet()} does; but the set never holds an
 exposure or an outcome, as no adjustment set does, and when such an
-outcome is a parent of a causal node the set without it is checked
-against every outcome (\code{NULL} when it is not valid). When no outcome is a (possible) descendant of an exposure, the
+outcome is a parent of a causal node the set without it is checked for
+the other outcomes (\code{NULL}, with a message, when it is not valid). When no
+outcome is a (possible) descendant of an exposure, the
 effect is nil and it is an error. pcalg's \code{optAdjSet()} tells
 amenability by every possibly directed path of an MPDAG, also those that
 an edge from a later node back into an earlier one rules out: for

@@ -111,3 +111,19 @@ test_that("a copy of a DAG declared a MAG is answered as a MAG after the DAG was
   attr(g, "graphType") <- "mag"
   expect_false(isAdjustmentSet(g, NULL, "x", "y"))
 })
+
+test_that("each function answers for the classes it can and refuses a declared MAG or a PAG by name", {
+  mag <- "mag { c -> x -> y }"
+  cases <- list(
+    list(quote(findSeparator("pag { a @-@ c }", "a", "c")), "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG"),
+    list(quote(impliedConditionalIndependencies(mag)), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(instrumentalVariables(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(optimalAdjustmentSet(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    list(quote(identifyEffect(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG with latent nodes or an ADMG"),
+    list(quote(isFrontDoorSet(mag, NULL, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
+    list(quote(latentProject(mag)), "argument 'graph' is a MAG, expected a DAG"))
+  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], info = deparse1(case[[1]]))
+  # The same edges undeclared are a DAG, and answered.
+  expect_identical(optimalAdjustmentSet("c -> x -> y", "x", "y"), character())
+  expect_identical(findSeparator(mag, "c", "y"), "x")
+})
