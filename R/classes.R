@@ -187,6 +187,8 @@ graphClass <- function(graph) {
   if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
   # Directed edges alone are ancestral and maximal: a MAG if declared one.
   if (!"<->" %in% kinds) return(if (declaredMag(g)) "MAG" else "DAG")
+  # dagitty's dag { a <-> b } is a latent confounder: an ADMG, whatever its shape.
+  if (identical(attr(g, "graphType", exact = TRUE), "dag")) return("ADMG")
   if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
 }
 
@@ -254,7 +256,7 @@ inducingPairs <- function(g, first = FALSE) {
   d <- edgesOf(g, "-->")
   found <- matrix(integer(), 0, 2)
   if (nrow(b) == 0) return(found)
-  district <- districts(b, n)
+  district <- districtLabels(b, n)
   into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
   into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
@@ -281,7 +283,7 @@ inducingPairs <- function(g, first = FALSE) {
 # edges, numbered by their smallest node; NA for a node without bidirected
 # edges. Labels are spread to neighbours and shortcut (label of the label)
 # until nothing changes.
-districts <- function(b, n) {
+districtLabels <- function(b, n) {
   label <- rep(NA_integer_, n)
   if (is.null(b) || nrow(b) == 0) return(label)
   nodes <- unique(as.vector(b))
@@ -360,7 +362,8 @@ pdagClass <- function(g) {
 #'
 #' @inheritParams dconnected
 #' @param latent The latent nodes (names, or numbers for a graph without
-#'   names); `NULL` for none.
+#'   names); `NULL` for none (`toMAG()`: the nodes the graph marks latent,
+#'   as dagitty's `toMAG(x)` takes them).
 #' @return A graph of class `plenkor_graph` over the observed nodes (a
 #'   graph without names keeps its node numbers, as names).
 #' @references Richardson T, Spirtes P (2002). Ancestral graph Markov models.
@@ -377,8 +380,9 @@ latentProject <- function(graph, latent) {
 
 #' @rdname latentProject
 #' @export
-toMAG <- function(graph, latent) {
+toMAG <- function(graph, latent = NULL) {
   g <- asGraph(graph)
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
   p <- projection(g, latent)
   adm <- p$graph
   n <- length(p$observed)

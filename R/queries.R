@@ -19,19 +19,27 @@
 #'
 #' @param graph A graph that [edgeList()] accepts; convert it once with
 #'   `edgeList()` when asking it many questions.
+#' In dagitty's form without `y` (`dseparated(g, x, list(), z)`),
+#' `dseparated()` gives the nodes outside `x` and `z` that are d-separated
+#' from `x` given `z`, and `dconnected()` all other nodes (those of `x` and
+#' `z` among them), as dagitty's functions do.
+#'
 #' @param x,y Node names (numbers for a graph without names), at least one
-#'   each; `x`, `y` and `z` must not share nodes.
+#'   in `x`; `x`, `y` and `z` must not share nodes. An empty or missing `y`
+#'   asks for the nodes separated from (or connected to) `x`.
 #' @param z The conditioning nodes; `NULL` for none.
-#' @return `dconnected()`, `dseparated()`: `TRUE` or `FALSE`.
-#'   `dconnectedNodes()`: the node names in graph order.
+#' @return `dconnected()`, `dseparated()`: `TRUE` or `FALSE`; without `y`,
+#'   node names in graph order. `dconnectedNodes()`: the node names in graph
+#'   order.
 #' @examples
 #' g <- edgeList("dag { a -> m -> y ; a -> c <- y ; c -> d }")
 #' dseparated(g, "a", "y", "m")
 #' dseparated(g, "a", "y", c("m", "d"))
 #' dconnectedNodes(g, "a", "m")
 #' @export
-dconnected <- function(graph, x, y, z = NULL) {
-  if (missing(graph) || missing(x) || missing(y)) needArguments("graph", "x", "y")
+dconnected <- function(graph, x, y = NULL, z = NULL) {
+  if (missing(graph) || missing(x)) needArguments("graph", "x")
+  if (length(y) == 0) return(separatedNodes(graph, x, z, FALSE))
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
   kinds <- attr(g, "names", exact = TRUE)
   if (!all(kinds == "-->")) {
@@ -48,7 +56,22 @@ dconnected <- function(graph, x, y, z = NULL) {
 
 #' @rdname dconnected
 #' @export
-dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
+dseparated <- function(graph, x, y = NULL, z = NULL) {
+  if (missing(graph) || missing(x)) needArguments("graph", "x")
+  if (length(y) == 0) return(separatedNodes(graph, x, z, TRUE))
+  !dconnected(graph, x, y, z)
+}
+
+# dagitty's form without y: the nodes d-separated from x given z (outside x
+# and z), or all the others.
+separatedNodes <- function(graph, x, z, separated) {
+  g <- asGraph(graph)
+  connected <- dconnectedNodes(g, x, z)
+  ids <- nodeIdSets(g, list(x = x, z = z), "z")
+  nodes <- attr(g, "nodes", exact = TRUE)
+  out <- nodes[!nodes %in% connected & !seq_along(nodes) %in% c(ids$x, ids$z)]
+  if (separated) out else nodes[!nodes %in% out]
+}
 
 #' @rdname dconnected
 #' @export
@@ -194,6 +217,8 @@ relatives <- function(graph, v, proper, table) {
 #' @param z The adjustment nodes; `NULL` for the empty set.
 #' @param exposure,outcome Node names (numbers for a graph without names), at
 #'   least one each; `z`, `exposure` and `outcome` must not share nodes.
+#'   `NULL` takes the nodes the graph marks as exposures and outcomes (see
+#'   [exposures()]).
 #' @param explain `TRUE` to return the reason as text instead of `TRUE` or
 #'   `FALSE`.
 #' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
@@ -216,11 +241,11 @@ relatives <- function(graph, v, proper, table) {
 #' isAdjustmentSet("pag { c @-> x ; x -> y }", NULL, "x", "y")
 #' isAdjustmentSet("pag { x @-> y }", NULL, "x", "y", explain = TRUE)
 #' @export
-isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
-  if (missing(graph) || missing(z) || missing(exposure) || missing(outcome)) {
-    needArguments("graph", "z", "exposure", "outcome")
-  }
+isAdjustmentSet <- function(graph, z, exposure = NULL, outcome = NULL, explain = FALSE) {
+  if (missing(graph) || missing(z)) needArguments("graph", "z")
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
+  if (is.null(exposure)) exposure <- markedOrMissing(g, "exposure")
+  if (is.null(outcome)) outcome <- markedOrMissing(g, "outcome")
   if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
   }
@@ -242,6 +267,14 @@ isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
     return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
   }
   is.null(reason)
+}
+
+# The nodes marked `mark`, for a query argument left NULL; none marked is the
+# argument missing.
+markedOrMissing <- function(g, mark) {
+  marked <- markedNodes(g, mark)
+  if (is.null(marked)) plenkorError("argument '%s' is missing, expected node names", mark)
+  marked
 }
 
 # Refuses a graph with circle marks, naming it a PAG.
