@@ -19,7 +19,8 @@
 #' `exogenousVariables()`, `topologicalOrdering()`, `ancestorGraph()`,
 #' `backDoorGraph()`, `moralize()`, and the marks `exposures()`,
 #' `outcomes()`, `latents()`, `adjustedNodes()` with their replacement forms
-#' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`. Their
+#' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
+#' node positions `coordinates()` and `coordinates<-`. Their
 #' arguments come in dagitty's order, they take their exposures, outcomes
 #' and latent nodes from the graph's marks when these are not given
 #' (`isAdjustmentSet(d, Z)`, `toMAG(d)`), and each package reads the other's

@@ -103,7 +103,7 @@ basisSet <- function(g, observed, max) {
   for (v in seq_len(n)) {
     parents <- edges[edges[, 2] == v, 1]
     rest <- rep(TRUE, n)
-    rest[reach(handle, list(V = v), libraryTable("descendants"))] <- FALSE
+    rest[reachIds(handle, list(V = v), libraryTable("descendants"))] <- FALSE
     rest[parents] <- FALSE
     if (!any(rest)) next
     unfiltered <- TRUE
@@ -133,14 +133,6 @@ statement <- function(x, y, z) structure(list(X = x, Y = y, Z = z), class = c("p
 }
 
 #' @export
-format.plenkor_cis <- function(x, ...) {
-  vapply(x, function(s) {
-    line <- paste(paste(s$X, collapse = ", "), "_||_", paste(s$Y, collapse = ", "))
-    if (length(s$Z)) paste(line, "|", paste(s$Z, collapse = ", ")) else line
-  }, character(1))
-}
-
-#' @export
 format.plenkor_ci <- function(x, ...) format.plenkor_cis(list(x))
 
 #' @export
@@ -148,15 +140,6 @@ print.plenkor_ci <- function(x, ...) {
   cat(format(x), sep = "\n")
   invisible(x)
 }
-
-#' @export
-print.plenkor_cis <- function(x, ...) {
-  if (length(x)) cat(format(x), sep = "\n")
-  invisible(x)
-}
-
-#' @export
-`[.plenkor_cis` <- function(x, i) structure(unclass(x)[i], class = class(x))
 
 #' @rdname impliedConditionalIndependencies
 #' @param x A list of statements from `impliedConditionalIndependencies()`.

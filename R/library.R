@@ -40,11 +40,11 @@ ruletableFile <- function(name) {
 #' @export
 ruletables <- function() {
   rows <- lapply(tableNames(), function(name) {
-    lines <- ruletableLines(ruletableFileText(ruletableFile(name)))
-    header <- trimSpace(substring(lines[startsWith(lines, "#")], 2))
+    lines <- trimws(readLines(ruletableFile(name), encoding = "UTF-8", warn = FALSE))
+    header <- trimws(substring(lines[startsWith(lines, "#")], 2))
     field <- function(key) {
       hit <- header[startsWith(header, paste0(key, ":"))]
-      if (length(hit) == 0) NA_character_ else trimSpace(sub("^[^:]*:", "", hit[[1]]))
+      if (length(hit) == 0) NA_character_ else trimws(sub("^[^:]*:", "", hit[[1]]))
     }
     data.frame(name = name, description = header[[1]],
                sets = paste(libraryDeclarations(name)$sets, collapse = ", "),
@@ -73,13 +73,14 @@ libraryName <- function(path) {
   if (is.na(file)) NA_character_ else sub("\\.txt$", "", basename(file))
 }
 
-# The parsed Ruletable handle of a library table, parsed on first use.
+# The parsed Ruletable handle of a library table, parsed on first use: a
+# handle of the door (R/door.R), for reachIds().
 # Kept by table name in an environment of their own: the queries look one up
 # on every call.
 libraryTable <- function(name) {
   handle <- tableHandles[[name]]
   if (is.null(handle)) {
-    handle <- parseRuletable(ruletableFile(name))
+    handle <- doorRuletable(ruletableFile(name))
     tableHandles[[name]] <- handle
   }
   handle
@@ -91,16 +92,19 @@ libraryDeclarations <- function(name) {
   key <- paste0("declared:", name)
   declared <- libraryHandles[[key]]
   if (is.null(declared)) {
-    declared <- readDeclarations(ruletableFileText(ruletableFile(name)))
+    declared <- tableDeclarations(ruletableFile(name), FALSE)
     libraryHandles[[key]] <- declared
   }
   declared
 }
 
 # A graph without edges, built for the EDGES line that every library table
-# declares: reach() runs it with a Ruletable handle only when the handle
-# declares the same line.
+# declares: reach() runs it with a user's Ruletable handle only when the handle
+# declares the same line. Parsed by the package's library, as the user's
+# handle was.
 libraryGraph <- function() {
-  if (is.null(libraryHandles$graph)) libraryHandles$graph <- parseGraph(list(), libraryTable("dconnected"))
+  if (is.null(libraryHandles$graph)) {
+    libraryHandles$graph <- parseGraph(list(), parseRuletable(ruletableFile("dconnected")))
+  }
   libraryHandles$graph
 }

@@ -65,15 +65,16 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   } else {
     checkedTable(g, ids, ruletable, tableAsString)
   }
-  # A table that fails to parse: the error carries the reason (table-errors.R).
-  reached <- callWithReason("reach", list(graph = run$graph, sets = run$sets, ruletable = run$table,
-                                          tableAsString = run$asString))
+  reached <- switch(run$how,
+    library = reachIds(run$graph, run$sets, run$table),
+    table = reachWithReason(run$graph, run$sets, run$table, run$asString),
+    handle = reach(run$graph, run$sets, run$table))
   attr(g, "nodes", exact = TRUE)[reached]
 }
 
 # The arguments of reach() for a table given as a file or as text, once its
 # declarations are checked. A library table, under any path, runs as its
-# parsed handle on the graph's cached handle.
+# parsed handle on the graph's cached handle, through the door (R/door.R).
 checkedTable <- function(g, ids, ruletable, tableAsString) {
   if (!is.character(ruletable) || length(ruletable) != 1 || is.na(ruletable)) {
     plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
@@ -82,17 +83,42 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
   name <- if (tableAsString) NA_character_ else libraryName(ruletable)
   if (!is.na(name)) {
     checkDeclarations(g, ids, libraryDeclarations(name))
-    return(list(graph = graphHandle(g), sets = ids, table = libraryTable(name), asString = FALSE))
+    return(list(how = "library", graph = graphHandle(g), sets = ids, table = libraryTable(name)))
   }
-  text <- if (tableAsString) tableText(charToRaw(ruletable), "the table text") else ruletableFileText(ruletable)
-  checkDeclarations(g, ids, readDeclarations(text))
-  list(graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
+  checkDeclarations(g, ids, tableDeclarations(ruletable, tableAsString))
+  list(how = "table", graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
+}
+
+# reach() through the door, for a table given as a file or as text: a table
+# that fails (to parse, say) raises a plenkor_error that carries the reason,
+# in every console alike, where the user routine writes the reason to
+# standard error and raises only "User function panicked: reach".
+reachWithReason <- function(graph, sets, ruletable, tableAsString) {
+  out <- .Call(door_reach, graph, sets, ruletable, tableAsString)
+  if (!is.null(out$reason)) plenkorError("%s", reasonMessage(out$reason, ruletable))
+  out$value
+}
+
+# The R error for a failure whose reason is `reason`. A table that could not be
+# read or parsed is named as the argument 'ruletable', without the table text
+# that the reason quotes in front of the parser's message.
+reasonMessage <- function(reason, ruletable) {
+  # Spaces that end a line of the reason are dropped, but only after the
+  # table text, which may hold some, has been matched.
+  tidy <- function(text) gsub("[ \t]+(\n|$)", "\\1", text)
+  prefix <- paste0("Error: could not read ruletable ", ruletable, ": ")
+  if (startsWith(reason, prefix)) {
+    rest <- tidy(substring(reason, nchar(prefix) + 1))
+    return(sprintf("argument 'ruletable' could not be %s: %s",
+                   if (startsWith(rest, "Parse Error")) "parsed" else "read", rest))
+  }
+  sprintf("reach() failed: %s", tidy(sub("^Error: ", "", reason)))
 }
 
 # The arguments of reach() for a Ruletable handle, once the checks of the text
 # path are made on it, whose text is gone: the handle is live, it declares the
-# sets given, and its EDGES line is the library's, so that the graph's cached
-# handle suits it and "-->" keeps its direction. Each is asked of the
+# sets given, and its EDGES line is the library's, so that the graph's edges
+# suit it and "-->" keeps its direction. Each is asked of the
 # routines, which compare declarations themselves; a refusal also writes their
 # diagnostic to standard error.
 checkedHandle <- function(g, ids, handle) {
@@ -122,5 +148,7 @@ checkedHandle <- function(g, ids, handle) {
                        "'%s', the only one reachNodes() can check on a handle; give this table as a file",
                        "or as text"), edgesLine(edges))
   }
-  list(graph = graphHandle(g), sets = sets, table = handle, asString = FALSE)
+  # The user's handle belongs to the package's library, which parses the
+  # graph's edges itself: the cached handle is the door's.
+  list(how = "handle", graph = edgeData(g), sets = sets, table = handle)
 }

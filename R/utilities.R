@@ -172,7 +172,7 @@ backDoorGraph <- function(graph, exposure = NULL, outcome = NULL) {
   if (length(exposure) == 0 || length(outcome) == 0) return(g)
   ids <- nodeIdSets(g, list(exposure = exposure, outcome = outcome))
   handle <- graphHandle(g)
-  toOutcome <- reach(handle, list(V = ids$outcome, W = ids$exposure), libraryTable("ancestors-avoiding"))
+  toOutcome <- reachIds(handle, list(V = ids$outcome, W = ids$exposure), libraryTable("ancestors-avoiding"))
   d <- edgesOf(g, "-->")
   first <- d[, 1] %in% ids$exposure & d[, 2] %in% toOutcome & !d[, 2] %in% ids$exposure
   if (any(first) && declaredMag(g) || (any(first) && "<->" %in% names(g) && identical(graphClass(g), "MAG"))) {
@@ -228,6 +228,11 @@ copyMarks <- function(from, to) {
     marked <- markedNodes(from, mark)
     marked <- marked[marked %in% nodes]
     if (length(marked)) attr(to, mark) <- marked
+  }
+  pos <- attr(from, "coordinates", exact = TRUE)
+  if (!is.null(pos)) {
+    keep <- as.character(nodes)
+    to <- setPositions(to, keep, unname(pos$x[keep]), unname(pos$y[keep]))
   }
   to
 }

@@ -22,7 +22,8 @@ Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{
 \code{exogenousVariables()}, \code{topologicalOrdering()}, \code{ancestorGraph()},
 \code{backDoorGraph()}, \code{moralize()}, and the marks \code{exposures()},
 \code{outcomes()}, \code{latents()}, \code{adjustedNodes()} with their replacement forms
-\verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}. Their
+\verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
+node positions \code{coordinates()} and \verb{coordinates<-}. Their
 arguments come in dagitty's order, they take their exposures, outcomes
 and latent nodes from the graph's marks when these are not given
 (\code{isAdjustmentSet(d, Z)}, \code{toMAG(d)}), and each package reads the other's

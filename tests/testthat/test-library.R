@@ -6,7 +6,8 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "ancestors-avoiding", "forbidden", "backdoor-dconnected",
                                  "backdoor-ancestors", "moral-connected", "descendants-within",
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
-                                 "backdoor-mconnected", "descendants-through", "possible-forbidden"))
+                                 "backdoor-mconnected", "descendants-through", "possible-forbidden",
+                                 "ancestors-within", "district-within", "mconnected-cut"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
@@ -79,6 +80,30 @@ test_that("ancestor and descendant tables follow directed edges, the possible on
     list("ancestors-avoiding", list(V = "d", W = "b"), c("c", "d")),
     list("ancestors-avoiding", list(V = "b", W = "a"), "b"),
     list("ancestors-avoiding", list(V = "b", W = "c"), c("a", "b", "e"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(g, case[[1]]), case[[2]])), sort(case[[3]]),
+                     info = paste(case[[1]], deparse1(case[[2]])))
+  }
+})
+
+test_that("the identification tables stay inside W and walk only the edges left", {
+  g <- "a -> b -> c ; d -> b ; a <-> c ; c <-> e ; e -> f"
+  all <- c("a", "b", "c", "d", "e", "f")
+  cases <- list(
+    list("ancestors-within", list(V = "c", W = all), c("a", "b", "c", "d")),
+    list("ancestors-within", list(V = "c", W = c("b", "c", "d")), c("b", "c", "d")),
+    # The edges into b are gone: b is reached, its parents are not.
+    list("ancestors-within", list(V = "c", W = all, X = "b"), c("b", "c")),
+    list("district-within", list(V = "a", W = all), c("a", "c", "e")),
+    list("district-within", list(V = "a", W = c("a", "e")), "a"),
+    # m-connection in the graph without edges into I and out of O.
+    list("mconnected-cut", list(X = "a", Z = "b"), c("a", "b", "c", "d")),
+    list("mconnected-cut", list(X = "a", Z = "b", I = "b"), c("a", "c")),
+    list("mconnected-cut", list(X = "a", Z = "b", O = "a", I = "c"), "a"),
+    list("mconnected-cut", list(X = "e"), c("c", "e", "f")),
+    list("mconnected-cut", list(X = "e", I = "c"), c("e", "f")),
+    list("mconnected-cut", list(X = "e", O = "e"), c("c", "e"))
   )
   for (case in cases) {
     expect_identical(do.call(run, c(list(g, case[[1]]), case[[2]])), sort(case[[3]]),
