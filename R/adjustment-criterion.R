@@ -69,9 +69,9 @@
 #' @inheritParams dconnected
 #' @param z The adjustment nodes; `NULL` for the empty set.
 #' @param exposure,outcome Node names (numbers for a graph without names), at
-#'   least one each; `NULL` takes the nodes the graph marks as exposure or
-#'   outcome (see [exposures()]). `z`, `exposure` and `outcome` must not
-#'   share nodes.
+#'   least one each; `NULL` takes the nodes the graph marks as exposures and
+#'   outcomes (see [exposures()]), as dagitty's `isAdjustmentSet(x, Z)` does.
+#'   `z`, `exposure` and `outcome` must not share nodes.
 #' @param explain `TRUE` to return the reason as text instead of `TRUE` or
 #'   `FALSE`.
 #' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
@@ -99,8 +99,8 @@ isAdjustmentSet <- function(graph, z, exposure = NULL, outcome = NULL, explain =
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
   needFlag(explain, "explain")
   cls <- adjustmentClass(g)
-  if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
-  if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
+  if (is.null(exposure)) exposure <- markedOrMissing(g, "exposure")
+  if (is.null(outcome)) outcome <- markedOrMissing(g, "outcome")
   ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
   reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
   if (explain) {

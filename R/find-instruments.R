@@ -41,7 +41,13 @@
 instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
   needArguments("graph")
   g <- asGraph(graph)
-  needClass(g, "DAG", "a DAG")
+  if (needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG") == "ADMG") {
+    # A bidirected edge is a latent common parent, as dagitty reads it.
+    if (is.null(latent)) latent <- markedNodes(g, "latent")
+    expanded <- expandBidirected(g)
+    g <- expanded$graph
+    latent <- c(latent, expanded$latent)
+  }
   e <- effectIds(g, exposure, outcome, latent)
   for (arg in c("exposure", "outcome")) {
     if (length(e[[arg]]) > 1) {

@@ -182,7 +182,7 @@ inducingPairs <- function(g, first = FALSE) {
   d <- edgesOf(g, "-->")
   found <- matrix(integer(), 0, 2)
   if (nrow(b) == 0) return(found)
-  district <- districts(b, n)
+  district <- districtLabels(b, n)
   into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
   into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
@@ -209,7 +209,7 @@ inducingPairs <- function(g, first = FALSE) {
 # edges, numbered by their smallest node; NA for a node without bidirected
 # edges. Labels are spread to neighbours and shortcut (label of the label)
 # until nothing changes.
-districts <- function(b, n) {
+districtLabels <- function(b, n) {
   label <- rep(NA_integer_, n)
   if (is.null(b) || nrow(b) == 0) return(label)
   nodes <- unique(as.vector(b))

@@ -148,8 +148,8 @@ test_that("the finding functions refuse bad arguments with a clear error", {
     list(quote(impliedConditionalIndependencies(edgeList("x <-> y"))), "argument 'graph' is an ADMG, expected a DAG"),
     list(quote(impliedConditionalIndependencies("pag { a @-> b }")), "argument 'graph' is a PAG, expected a DAG"),
     list(quote(impliedConditionalIndependencies("mag { a -> b }")), "argument 'graph' is a MAG, expected a DAG"),
-    list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")), "argument 'graph' is a CPDAG, expected a DAG"),
-    list(quote(instrumentalVariables("pag { x @-> y }", "x", "y")), "argument 'graph' is a PAG, expected a DAG"),
+    list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")), "argument 'graph' is a CPDAG, expected a DAG or an ADMG"),
+    list(quote(instrumentalVariables("pag { x @-> y }", "x", "y")), "argument 'graph' is a PAG, expected a DAG or an ADMG"),
     list(quote(optimalAdjustmentSet(edgeList("x <-> y"), "x", "y")),
          "argument 'graph' is an ADMG, expected a DAG, CPDAG or MPDAG"),
     list(quote(adjustmentSets(42, "x", "y")), paste(

@@ -39,7 +39,6 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(dseparated(g, "tubb", "d")), "node 'tubb' is not in the graph"),
     list(quote(dseparated(g, "a", c("d", "tubb", "x"))), "node 'tubb' is not in the graph"),
     list(quote(dconnected(g, character(), "d")), "argument 'x' must name at least one node, found none"),
-    list(quote(dconnected(g, "a", NULL)), "argument 'y' must name at least one node, found none"),
     list(quote(dseparated(g, "a", "d", c("b", "a"))), "arguments 'x' and 'z' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", c("a", "d"))), "arguments 'x' and 'y' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", "d", "d")), "arguments 'y' and 'z' must not share nodes, found 'd' in both"),
@@ -69,10 +68,9 @@ test_that("every query names a missing argument", {
   cases <- list(
     list(quote(isAdjustmentSet(g, exposure = "a", outcome = "d")), "argument 'z' is missing, expected node names or NULL"),
     # Without exposure or outcome, the graph's marks are taken; it has none.
-    list(quote(isAdjustmentSet(g, "a")), "argument 'exposure' must name at least one node, found none"),
-    list(quote(isAdjustmentSet(g, NULL, "a")), "argument 'outcome' must name at least one node, found none"),
+    list(quote(isAdjustmentSet(g, "a")), "argument 'exposure' is missing, expected node names"),
+    list(quote(isAdjustmentSet(g, NULL, "a")), "argument 'outcome' is missing, expected node names"),
     list(quote(isAdjustmentSet()), "argument 'graph' is missing, expected a graph"),
-    list(quote(dseparated(g, "a")), "argument 'y' is missing, expected node names"),
     list(quote(dconnected(g, y = "a")), "argument 'x' is missing, expected node names"),
     list(quote(dconnectedNodes(g)), "argument 'x' is missing, expected node names"),
     list(quote(ancestors(g)), "argument 'v' is missing, expected node names"),

@@ -117,7 +117,7 @@ test_that("each function answers for the classes it can and refuses a declared M
   cases <- list(
     list(quote(findSeparator("pag { a @-@ c }", "a", "c")), "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG"),
     list(quote(impliedConditionalIndependencies(mag)), "argument 'graph' is a MAG, expected a DAG"),
-    list(quote(instrumentalVariables(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(instrumentalVariables(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
     list(quote(optimalAdjustmentSet(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
     list(quote(identifyEffect(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG with latent nodes or an ADMG"),
     list(quote(isFrontDoorSet(mag, NULL, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
