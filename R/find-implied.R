@@ -33,9 +33,11 @@
 #' @param max.results At most this many statements are listed.
 #' @param latent Unobserved nodes, which no statement mentions; `NULL` takes
 #'   the nodes the graph marks as latent.
-#' @return A list of statements, each a list of the character vectors `x`,
-#'   `y` and `z` (node numbers for a graph without names; `y` has several
-#'   nodes in the basis set), of class `plenkor_cis`. It prints one statement
+#' @return A list of statements, each a list of the character vectors `X`,
+#'   `Y` and `Z` (node numbers for a graph without names; `Y` has several
+#'   nodes in the basis set), as dagitty's statements have them (so that
+#'   dagitty's `localTests()` reads them too; `s$x` reads `s$X`), of class
+#'   `plenkor_cis`. It prints one statement
 #'   a line, as `a _||_ b | c, d`; `as.data.frame()` gives the columns `x`,
 #'   `y` and `z` as strings of comma-separated nodes, or as list columns
 #'   with `collapse = NULL`.
@@ -62,30 +64,65 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
   nodes <- attr(g, "nodes", exact = TRUE)
   observed <- rep(TRUE, length(nodes))
   observed[hidden] <- FALSE
-  found <- if (type == "basis.set") basisSet(g, observed, max) else pairStatements(g, observed, type, max)
-  structure(lapply(found, function(s) {
-    list(x = nodesInOrder(g, s$x), y = nodesInOrder(g, s$y), z = nodesInOrder(g, s$z))
-  }), class = "plenkor_cis")
+  found <- if (type == "basis.set") {
+    lapply(basisSet(g, observed, max), function(s) {
+      statement(nodesInOrder(g, s$x), nodesInOrder(g, s$y), nodesInOrder(g, s$z))
+    })
+  } else {
+    # The listing's statements have fields x, y, z: given dagitty's names.
+    lapply(pairStatements(g, observed, type, max), function(s) statement(s[[1]], s[[2]], s[[3]]))
+  }
+  structure(found, class = "plenkor_cis")
 }
 
 # Statements for pairs of observed nodes, in graph order: for "missing.edge"
-# the minimal separators of pairs no edge joins, for "all.pairs" all
-# separators of every pair (joined pairs have none, so they are skipped too).
+# the minimal separators of pairs no edge joins (ListMinSep), for "all.pairs"
+# all separators of every pair (ListSep; joined pairs have none, so they are
+# skipped too), each pair's ordered by size, a pair listed up to what is left
+# of `max`. The loop over the pairs runs in the core (pairListing()).
+#
+# Pairs are independent: with a future plan of several workers, the pairs are
+# cut by their first node into chunks of about equal numbers of pairs, listed
+# on the workers and joined in order. The chunk in which `max` falls is listed
+# again here with what is left of it, so the statements are those one process
+# lists, in the same order.
 pairStatements <- function(g, observed, type, max) {
-  n <- length(observed)
-  edges <- g[["-->"]]
-  joined <- if (is.null(edges)) numeric() else pmin(edges[, 1], edges[, 2]) * (n + 1) + pmax(edges[, 1], edges[, 2])
-  found <- list()
-  for (u in which(observed)) {
-    for (v in which(observed & seq_len(n) > u)) {
-      if (length(found) >= max) return(found)
-      if ((u * (n + 1) + v) %in% joined) next
-      p <- separatorProblem(g, u, v, observed)
-      sets <- if (type == "missing.edge") listMinSep(p, max = max - length(found)) else listSep(p, max = max - length(found))
-      for (z in orderSets(sets)) found[[length(found) + 1]] <- list(x = u, y = v, z = z)
-    }
+  kind <- if (type == "missing.edge") "minimal" else "all"
+  chunks <- pairChunks(observed)
+  if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
+  parts <- future.apply::future_lapply(seq_len(nrow(chunks)), function(i) {
+    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max)
+  }, future.chunk.size = 1, future.seed = NULL)
+  before <- cumsum(c(0, lengths(parts)))
+  full <- which(before[-1] >= max)
+  if (length(full)) {
+    k <- full[[1]]
+    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]])
+    parts <- parts[seq_len(k)]
   }
-  found
+  do.call(c, parts)
+}
+
+# The chunks of first nodes (a matrix of rows from, to) when a future plan
+# with several workers is set and future.apply is installed; NULL otherwise.
+# A plan set by the user has loaded future, which is not loaded here.
+pairChunks <- function(observed) {
+  if (!isNamespaceLoaded("future")) return(NULL)
+  workers <- future::nbrOfWorkers()
+  if (!is.numeric(workers) || workers < 2 || !requireNamespace("future.apply", quietly = TRUE)) {
+    return(NULL)
+  }
+  ids <- which(observed)
+  k <- length(ids)
+  if (k < 3) return(NULL)
+  # Node ids[i] is the first node of k - i pairs; four chunks a worker let
+  # the workers that finish early take more.
+  pairs <- cumsum(as.numeric(k - seq_len(k)))
+  parts <- min(k - 1, 4 * ceiling(min(workers, k)))
+  ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
+  starts <- c(1, head(ends, -1) + 1)
+  keep <- starts <= ends
+  cbind(ids[starts[keep]], ids[ends[keep]])
 }
 
 # The basis set: for each observed node v whose parents are observed, v is
@@ -119,6 +156,26 @@ basisSet <- function(g, observed, max) {
   found
 }
 
+# One statement "x _||_ y | z", with dagitty's field names and the class of
+# dagitty's statements after plenkor's own, so that dagitty's functions given
+# it (localTests() names its rows by it) read it as one of theirs.
+statement <- function(x, y, z) structure(list(X = x, Y = y, Z = z), class = c("plenkor_ci", "dagitty.ci"))
+
+#' @export
+`$.plenkor_ci` <- function(x, name) {
+  if (name %in% c("x", "y", "z")) name <- toupper(name)
+  .subset2(x, name)
+}
+
+#' @export
+format.plenkor_ci <- function(x, ...) format.plenkor_cis(list(x))
+
+#' @export
+print.plenkor_ci <- function(x, ...) {
+  cat(format(x), sep = "\n")
+  invisible(x)
+}
+
 #' @rdname impliedConditionalIndependencies
 #' @param x A list of statements from `impliedConditionalIndependencies()`.
 #' @param row.names,optional Ignored.
@@ -128,7 +185,7 @@ basisSet <- function(g, observed, max) {
 #' @export
 as.data.frame.plenkor_cis <- function(x, row.names = NULL, optional = FALSE, ..., collapse = ", ") {
   column <- function(name) {
-    values <- lapply(x, function(s) as.character(s[[name]]))
+    values <- lapply(x, function(s) as.character(s[[toupper(name)]]))
     if (is.null(collapse)) I(values) else vapply(values, paste, character(1), collapse = collapse)
   }
   data.frame(x = column("x"), y = column("y"), z = column("z"), stringsAsFactors = FALSE)

@@ -7,6 +7,7 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "backdoor-ancestors", "moral-connected", "descendants-within",
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
                                  "backdoor-mconnected", "descendants-through", "possible-forbidden",
+                                 "frontdoor-treks", "frontdoor-backdoor", "frontdoor-blockers",
                                  "ancestors-within", "district-within", "mconnected-cut"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
@@ -133,4 +134,30 @@ test_that("the back-door table removes the first edge of each proper causal path
   # An edge into x from a node of C is not a causal edge: it stays.
   expect_identical(run("x -> y ; y -> z ; w -> x ; w -> y", "backdoor-dconnected", X = "x", Z = "w", C = c("w", "y")),
                    c("w", "x"))
+})
+
+test_that("the front-door tables find back-door treks, back-door paths into a set, and their blockers", {
+  cases <- list(
+    # Treks start into x and have no collider; edges out of x are not walked.
+    list("u -> x ; u -> a -> b ; x -> m ; m <- c ; x <-> d ; d -> e ; b -> f <- g", "frontdoor-treks",
+         list(X = "x"), c("a", "b", "d", "e", "f", "u")),
+    # From y given x: s1 is entered along its arrowhead through w, s2 only
+    # from its child; x opens the collider u -> x <- v.
+    list("w -> s1 ; w -> y ; s2 -> y ; v -> s3 ; v -> x ; u -> x ; u -> y", "frontdoor-backdoor",
+         list(Y = "y", X = "x", S = c("s1", "s2", "s3")), c("s1", "s3", "x", "y")),
+    # s passes nothing: m's arrowhead behind s is not reached. Without S, the
+    # walk y <- s <- w -> s enters s along an arrowhead: S is what keeps such
+    # walks from counting as back-door paths of s.
+    list("w -> m ; w -> s ; s -> y ; x -> q", "frontdoor-backdoor", list(Y = "y", X = "x", S = "s"), character()),
+    list("w -> m ; w -> s ; s -> y ; x -> q", "frontdoor-backdoor", list(Y = "y", X = "x", S = character()),
+         c("m", "s", "y")),
+    # From k against its arrowheads: t stops the walk and starts one of its
+    # own; x is entered but not passed.
+    list("x -> k ; w -> k ; w -> t ; t -> y ; r -> t ; r -> q", "frontdoor-blockers",
+         list(K = "k", X = "x", L = c("k", "t")), c("k", "q", "r", "t", "w", "x"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(case[[1]], case[[2]]), case[[3]])), sort(case[[4]]),
+                     info = paste(case[[2]], case[[1]]))
+  }
 })
