@@ -75,7 +75,7 @@ check: deps
 r-install-test: deps
 	@mkdir -p $(TESTLIB)
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(TESTLIB) .
-	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+	@rm -f src/*.o src/lib/*.o src/door/*.o core/src/*.o src/*.so
 
 r-test: r-install-test
 	R_LIBS="$(TESTLIB)" $(RSCRIPT) tools/run-testthat.R
@@ -122,7 +122,7 @@ sanitize: sanitizer-tools
 	# runtime, so the installer's own load test is skipped; the suite loads it.
 	R_MAKEVARS_USER=$(CURDIR)/$(BUILD)/Makevars-asan MAKEFLAGS=-j$(JOBS) \
 	  $(R) CMD INSTALL --preclean --no-multiarch --no-test-load -l $(ASANLIB) .
-	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+	@rm -f src/*.o src/lib/*.o src/door/*.o core/src/*.o src/*.so
 	LD_PRELOAD=$$($(CLANGXX) -print-file-name=libclang_rt.asan-x86_64.so) \
 	  ASAN_OPTIONS=detect_leaks=0:log_path=$(ASAN_LOGS)/r \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(ASAN_LOGS)/r \
@@ -142,7 +142,7 @@ fuzz: sanitizer-tools
 
 install: deps
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
-	@rm -f src/*.o src/lib/*.o core/src/*.o src/*.so
+	@rm -f src/*.o src/lib/*.o src/door/*.o core/src/*.o src/*.so
 
 demo: install
 	$(RSCRIPT) tools/demo.R

@@ -35,9 +35,9 @@ adjustmentReason <- function(g, cls, ids) {
 # passing X.
 toOutcome <- function(g, cls, handle, ids) {
   if (cls %in% c("CPDAG", "MPDAG", "PAG")) {
-    reach(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
+    reachIds(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
   } else {
-    reach(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
+    reachIds(handle, list(V = ids$y, W = ids$x), libraryTable("ancestors-avoiding"))
   }
 }
 
@@ -59,14 +59,14 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
     pa <- function(v) d[d[, 2] == v, 1]
     apexes <- triangleApexes(g, seq_along(nodes))
     if (length(apexes) == 0) {
-      hit <- reach(handle, list(V = unique(sib[, 2]), W = ids$x), libraryTable("possible-descendants-avoiding"))
+      hit <- reachIds(handle, list(V = unique(sib[, 2]), W = ids$x), libraryTable("possible-descendants-avoiding"))
       if (!any(ids$y %in% hit)) return(NULL)
     }
     for (i in seq_len(nrow(sib))) {
       x <- sib[i, 1]
       s <- sib[i, 2]
       w <- setdiff(c(ids$x, pa(x), pa(s)), s)
-      if (s %in% ids$y || any(ids$y %in% reach(handle, list(V = s, W = w), libraryTable("possible-descendants-avoiding")))) {
+      if (s %in% ids$y || any(ids$y %in% reachIds(handle, list(V = s, W = w), libraryTable("possible-descendants-avoiding")))) {
         return(sprintf(paste("the graph is not amenable: the possibly causal path from '%s' to the outcomes",
                              "through '%s' starts with the undirected edge %s --- %s"),
                        nodes[[x]], nodes[[s]], nodes[[x]], nodes[[s]]))
@@ -128,7 +128,7 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
   if (is.null(on)) on <- toOutcome(g, cls, handle, ids)
   if (cls == "PAG") return(pagForbidden(handle, ids, on))
   if (!cls %in% c("CPDAG", "MPDAG")) {
-    return(reach(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
+    return(reachIds(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
   }
   # In an amenable graph a proper b-possibly causal path leaves X by a directed
   # edge x --> c, and no later node of it can point back into x (a DAG of the
@@ -140,17 +140,17 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
   kids <- unique(d[d[, 1] %in% ids$x & !d[, 2] %in% ids$x, 2])
   if (length(kids) == 0) return(integer())
   if (length(triangleApexes(g, seq_along(attr(g, "nodes", exact = TRUE)))) == 0) {
-    from <- reach(handle, list(V = kids, W = ids$x), libraryTable("possible-descendants-avoiding"))
+    from <- reachIds(handle, list(V = kids, W = ids$x), libraryTable("possible-descendants-avoiding"))
   } else {
     from <- numeric()
     for (c in kids) {
-      from <- c(from, reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])),
+      from <- c(from, reachIds(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])),
                             libraryTable("possible-descendants-avoiding")))
     }
   }
   cn <- setdiff(intersect(from, on), ids$x)
   if (length(cn) == 0) return(integer())
-  plain <- reach(handle, list(V = cn), libraryTable("possible-descendants"))
+  plain <- reachIds(handle, list(V = cn), libraryTable("possible-descendants"))
   pdagPossibleDescendants(g, handle, cn, plain)
 }
 
@@ -179,7 +179,7 @@ backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
   b <- backdoorBase(g, cls, handle)
   if (is.null(on)) on <- toOutcome(b$g, b$cls, b$handle, ids)
   table <- if (any(attr(b$g, "names", exact = TRUE) == "<->")) "backdoor-mconnected" else "backdoor-dconnected"
-  reach(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
+  reachIds(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
 }
 
 # The class of `graph` for the adjustment functions: a graph of directed

@@ -17,7 +17,7 @@ dagAdjustmentReason <- function(g, handle, ids) {
   z <- ids$z
   # Each step returns only the nodes asked of it: none of step 1's, the
   # forbidden nodes in z, the outcomes d-connected to the exposures.
-  found <- .Call(wrap__search, handle, dagAdjustmentTables(),
+  found <- .Call(door_search, handle, dagAdjustmentTables(),
                  list(list(V = y, W = x), list(X = x, C = list(1L)), list(X = x, Z = z, C = list(1L))),
                  list(integer(), as.integer(z), as.integer(y)))
   bad <- found[[2]]

@@ -43,7 +43,7 @@ pagAmenable <- function(g, ids, on) {
 # The forbidden nodes of a PAG: the possible descendants of the nodes outside
 # X on proper possibly causal paths. One search.
 pagForbidden <- function(handle, ids, on) {
-  reach(handle, list(X = ids$x, C = setdiff(on, ids$x)), libraryTable("possible-forbidden"))
+  reachIds(handle, list(X = ids$x, C = setdiff(on, ids$x)), libraryTable("possible-forbidden"))
 }
 
 # One MAG of the PAG's class (see above), as a graph of "-->" and "<->" edges

@@ -20,7 +20,7 @@ nodeIdSets <- function(g, args, empty = character()) {
   # Names of a small graph as queries usually give them, each once and ASCII:
   # numbered in one call, which answers NULL for anything else.
   if (length(nodes) < indexFrom) {
-    sets <- .Call(wrap__node_ids, nodes, args, empty)
+    sets <- .Call(door_node_ids, nodes, args, empty)
     if (!is.null(sets)) return(sets)
   }
   named <- is.character(nodes)

@@ -84,7 +84,7 @@ remember <- function(g, entry) {
   entry
 }
 
-# The parsed Graph handle of a converted graph.
+# The parsed Graph handle of a converted graph, a handle of the door (R/door.R).
 graphHandle <- function(g) {
   entry <- cacheEntry(g)
   handle <- entry$handle
@@ -96,7 +96,7 @@ graphHandle <- function(g) {
       plenkorError("argument 'graph' has edges of kind '%s', expected only %s", visible(unknown[[1]]),
                    paste0("'", edgeKinds, "'", collapse = ", "))
     }
-    handle <- parseGraph(edgeData(g), graphTable())
+    handle <- doorGraph(edgeData(g), graphTable())
     if (!is.null(entry)) entry$handle <- handle
   }
   handle
@@ -108,7 +108,7 @@ graphTable <- function() {
   table <- cacheState$table
   if (is.null(table)) {
     text <- paste(graphEdges, "SETS X", "START --> AT X", "OUTPUT ...", "... | ... | true", sep = "\n")
-    table <- parseRuletable(text, tableAsString = TRUE)
+    table <- doorRuletable(text, tableAsString = TRUE)
     cacheState$table <- table
   }
   table
@@ -153,15 +153,15 @@ numberNames <- function(x, y = character()) {
     x <- enc2utf8(x)
     y <- enc2utf8(y)
   }
-  out <- .Call(wrap__name_index, x, y, NULL)
-  if (is.null(out)) out <- .Call(wrap__name_index, enc2utf8(x), enc2utf8(y), NULL)
+  out <- .Call(door_name_index, x, y, NULL)
+  if (is.null(out)) out <- .Call(door_name_index, enc2utf8(x), enc2utf8(y), NULL)
   out
 }
 
 # The numbers of the names `v` in the index, NA for names it does not hold.
 lookupNames <- function(index, v) {
-  ids <- .Call(wrap__name_index, v, NULL, index)
-  if (is.null(ids)) ids <- .Call(wrap__name_index, enc2utf8(v), NULL, index)
+  ids <- .Call(door_name_index, v, NULL, index)
+  if (is.null(ids)) ids <- .Call(door_name_index, enc2utf8(v), NULL, index)
   ids
 }
 

@@ -78,9 +78,9 @@ pdagPossibleDescendants <- function(g, handle, iv, plain) {
   if (nrow(pa) == 0) return(plain)
   alone <- unique(pa[, 2])
   rest <- setdiff(iv, alone)
-  out <- if (length(rest)) reach(handle, list(V = rest), libraryTable("possible-descendants")) else numeric()
+  out <- if (length(rest)) reachIds(handle, list(V = rest), libraryTable("possible-descendants")) else numeric()
   for (x in alone) {
-    out <- c(out, reach(handle, list(V = x, W = pa[pa[, 2] == x, 1]),
+    out <- c(out, reachIds(handle, list(V = x, W = pa[pa[, 2] == x, 1]),
                         libraryTable("possible-descendants-avoiding")))
   }
   unique(out)
@@ -112,7 +112,7 @@ pdagPossibleAncestors <- function(g, handle, iv, plain) {
   inner <- inside[["-->"]]
   lost <- integer()
   for (s in suspects) {
-    found <- reach(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
+    found <- reachIds(sub, list(V = pos[[s]], W = inner[inner[, 2] == pos[[s]], 1]),
                    libraryTable("possible-descendants-avoiding"))
     if (!any(pos[iv] %in% found)) lost <- c(lost, s)
   }
@@ -232,7 +232,7 @@ ancestralAdmg <- function(g) {
   handle <- graphHandle(g)
   both <- rbind(b, b[, c(2, 1)])
   for (a in unique(both[, 1])) {
-    de <- reach(handle, list(V = a), libraryTable("descendants"))
+    de <- reachIds(handle, list(V = a), libraryTable("descendants"))
     if (any(both[both[, 1] == a, 2] %in% de)) return(FALSE)
   }
   TRUE
@@ -267,8 +267,8 @@ inducingPairs <- function(g, first = FALSE) {
     pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% pairKey(found[, 1], found[, 2], n), , drop = FALSE]
     for (i in seq_len(nrow(pairs))) {
       ab <- pairs[i, ]
-      z <- setdiff(reach(handle, list(V = ab), libraryTable("ancestors")), ab)
-      if (ab[[2]] %in% reach(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
+      z <- setdiff(reachIds(handle, list(V = ab), libraryTable("ancestors")), ab)
+      if (ab[[2]] %in% reachIds(handle, list(X = ab[[1]], Z = z), libraryTable("mconnected"))) {
         found <- rbind(found, ab)
         if (first) return(found)
       }
@@ -300,7 +300,7 @@ districts <- function(b, n) {
   }
 }
 
-# The routine behind the three steps below (src/lib/pdag_routine.h), on node
+# The routine behind the three steps below (src/door/pdag_routine.h), on node
 # numbers: "extension" gives the edges of a consistent extension of the graph
 # of `directed` and `undirected` edges (NULL when there is none), "closure"
 # its directed edges after Meek's rules R1 to R4, "colliders" the directed
@@ -309,7 +309,7 @@ districts <- function(b, n) {
 pdagOrient <- function(what, n, directed, undirected) {
   storage.mode(directed) <- "integer"
   storage.mode(undirected) <- "integer"
-  .Call(wrap__pdag_orient, what, as.integer(n), directed, undirected)
+  .Call(door_pdag_orient, what, as.integer(n), directed, undirected)
 }
 
 # A DAG that extends the graph of directed and undirected edges `g` without
@@ -388,7 +388,7 @@ toMAG <- function(graph, latent) {
   pairs <- unique(cbind(pmin(pairs[, 1], pairs[, 2]), pmax(pairs[, 1], pairs[, 2])))
   handle <- graphHandle(g)
   obs <- p$ids
-  anc <- lapply(seq_len(n), function(i) reach(handle, list(V = obs[[i]]), libraryTable("ancestors")))
+  anc <- lapply(seq_len(n), function(i) reachIds(handle, list(V = obs[[i]]), libraryTable("ancestors")))
   iBeforeJ <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 1]]] %in% anc[[pairs[k, 2]]], logical(1))
   jBeforeI <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 2]]] %in% anc[[pairs[k, 1]]], logical(1))
   d <- rbind(pairs[iBeforeJ, , drop = FALSE], pairs[jBeforeI, c(2, 1), drop = FALSE])
@@ -406,7 +406,7 @@ projection <- function(g, latent) {
   pos <- match(seq_along(nodes), ids)
   handle <- graphHandle(g)
   table <- libraryTable("descendants-through")
-  through <- function(v) reach(handle, list(V = v, L = il), table)
+  through <- function(v) reachIds(handle, list(V = v, L = il), table)
   d <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(ids, function(a) {
     hit <- setdiff(through(a), c(il, a))
     if (length(hit)) cbind(pos[a], pos[hit]) else NULL

@@ -172,12 +172,12 @@ adjustmentProblem <- function(g, cls, e) {
 possibleCanonical <- function(g, cls, p) {
   handle <- graphHandle(g)
   v <- c(p$x, p$y)
-  an <- reach(handle, list(V = v), libraryTable("possible-ancestors"))
+  an <- reachIds(handle, list(V = v), libraryTable("possible-ancestors"))
   if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
   z <- sort.int(an[p$allowed[an]])
   # The check runs in the problem's back-door graph (of the DAG or MAG of the
   # class), which "backdoor-mconnected" walks whether it has "<->" or not.
-  connected <- reach(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
+  connected <- reachIds(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
   if (any(p$y %in% connected)) NULL else z
 }
 
@@ -260,9 +260,9 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
     o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent)
     return(if (is.null(o)) NULL else nodesInOrder(g, o))
   }
-  toOutcome <- reach(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
-  causal <- reach(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
-  forbidden <- reach(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
+  toOutcome <- reachIds(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
+  causal <- reachIds(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
+  forbidden <- reachIds(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
   n <- length(attr(g, "nodes", exact = TRUE))
   isCausal <- logical(n)
   isCausal[causal] <- TRUE
@@ -273,7 +273,7 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
   o[c(forbidden, e$exposure)] <- FALSE
   o <- which(o)
   if (!optimalObserved(g, o, e$latent)) return(NULL)
-  connected <- reach(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
+  connected <- reachIds(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
   if (any(outcome %in% connected)) return(NULL)
   nodesInOrder(g, o)
 }

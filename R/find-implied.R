@@ -101,7 +101,7 @@ basisSet <- function(g, observed, max) {
   for (v in seq_len(n)) {
     parents <- edges[edges[, 2] == v, 1]
     rest <- rep(TRUE, n)
-    rest[reach(handle, list(V = v), libraryTable("descendants"))] <- FALSE
+    rest[reachIds(handle, list(V = v), libraryTable("descendants"))] <- FALSE
     rest[parents] <- FALSE
     if (!any(rest)) next
     unfiltered <- TRUE

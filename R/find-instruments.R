@@ -51,9 +51,9 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   y <- e$outcome
   handle <- graphHandle(g)
   n <- length(attr(g, "nodes", exact = TRUE))
-  toOutcome <- reach(handle, list(V = y, W = x), libraryTable("ancestors-avoiding"))
-  causal <- reach(handle, list(V = x, W = toOutcome), libraryTable("descendants-within"))
-  belowOutcome <- reach(handle, list(V = y), libraryTable("descendants"))
+  toOutcome <- reachIds(handle, list(V = y, W = x), libraryTable("ancestors-avoiding"))
+  causal <- reachIds(handle, list(V = x, W = toOutcome), libraryTable("descendants-within"))
+  belowOutcome <- reachIds(handle, list(V = y), libraryTable("descendants"))
   allowed <- rep(TRUE, n)
   allowed[c(e$latent, causal, belowOutcome)] <- FALSE
   candidates <- rep(TRUE, n)
@@ -64,7 +64,7 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
     p <- separatorProblem(g, y, i, allowed, bx = x, bc = toOutcome)
     z <- findMinSep(p)
     if (is.null(z)) next
-    if (x %in% reach(handle, list(X = i, Z = z), libraryTable("dconnected"))) {
+    if (x %in% reachIds(handle, list(X = i, Z = z), libraryTable("dconnected"))) {
       found[[length(found) + 1]] <- list(I = nodesInOrder(g, i), Z = nodesInOrder(g, z))
     }
   }

@@ -23,7 +23,7 @@ separatorProblem <- function(g, x, y, allowed, bx = integer(), bc = integer()) {
 # without the back-door edges.
 ancestralSet <- function(p, include) {
   inA <- logical(p$n)
-  inA[reach(p$handle, list(V = c(p$x, p$y, include), X = p$bx, C = p$bc),
+  inA[reachIds(p$handle, list(V = c(p$x, p$y, include), X = p$bx, C = p$bc),
             libraryTable("backdoor-ancestors"))] <- TRUE
   inA
 }
@@ -31,7 +31,7 @@ ancestralSet <- function(p, include) {
 # The nodes joined to `start` in the moral graph of `inA` by paths whose inner
 # nodes avoid `block` (nodes of `block` reached are returned, not passed).
 moralReach <- function(p, start, block, inA) {
-  as.integer(reach(p$handle, list(S = start, Z = block, A = which(inA), X = p$bx, C = p$bc),
+  as.integer(reachIds(p$handle, list(S = start, Z = block, A = which(inA), X = p$bx, C = p$bc),
                    libraryTable("moral-connected")))
 }
 

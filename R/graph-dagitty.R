@@ -134,7 +134,7 @@ checkQuotes <- function(p) {
 readDagitty <- function(text, nodes, whole, arg) {
   # A short ASCII text of plain statements is read in one call, to what
   # plainStatements() gives; any other text answers NULL and is read here.
-  plain <- .Call(wrap__plain_dagitty, text, whole)
+  plain <- .Call(door_plain_dagitty, text, whole)
   if (!is.null(plain)) {
     return(withGraphType(buildDagitty(plain$declared, plain$from, plain$to, plain$kind, list(), nodes, arg),
                          plain$type))

@@ -73,13 +73,14 @@ libraryName <- function(path) {
   if (is.na(file)) NA_character_ else sub("\\.txt$", "", basename(file))
 }
 
-# The parsed Ruletable handle of a library table, parsed on first use.
+# The parsed Ruletable handle of a library table, parsed on first use: a
+# handle of the door (R/door.R), for reachIds().
 # Kept by table name in an environment of their own: the queries look one up
 # on every call.
 libraryTable <- function(name) {
   handle <- tableHandles[[name]]
   if (is.null(handle)) {
-    handle <- parseRuletable(ruletableFile(name))
+    handle <- doorRuletable(ruletableFile(name))
     tableHandles[[name]] <- handle
   }
   handle
@@ -98,9 +99,12 @@ libraryDeclarations <- function(name) {
 }
 
 # A graph without edges, built for the EDGES line that every library table
-# declares: reach() runs it with a Ruletable handle only when the handle
-# declares the same line.
+# declares: reach() runs it with a user's Ruletable handle only when the handle
+# declares the same line. Parsed by the package's library, as the user's
+# handle was.
 libraryGraph <- function() {
-  if (is.null(libraryHandles$graph)) libraryHandles$graph <- parseGraph(list(), libraryTable("dconnected"))
+  if (is.null(libraryHandles$graph)) {
+    libraryHandles$graph <- parseGraph(list(), parseRuletable(ruletableFile("dconnected")))
+  }
   libraryHandles$graph
 }

@@ -27,7 +27,7 @@ optimalClass <- function(g) {
 # optAdjSet() does; none left is an error (the effect is nil).
 optimalOutcomes <- function(g, cls, handle, e) {
   if (cls == "DAG") {
-    below <- e$outcome %in% reach(handle, list(V = e$exposure), libraryTable("descendants"))
+    below <- e$outcome %in% reachIds(handle, list(V = e$exposure), libraryTable("descendants"))
   } else {
     below <- e$outcome %in% pdagDescendants(g, handle, e$exposure)
   }
@@ -88,9 +88,9 @@ pdagCausalNodes <- function(g, handle, ids) {
   if (length(kids) == 0) return(integer())
   table <- libraryTable("possible-descendants-avoiding")
   if (!hasTriangles(g)) {
-    from <- reach(handle, list(V = kids, W = ids$x), table)
+    from <- reachIds(handle, list(V = kids, W = ids$x), table)
   } else {
-    from <- unlist(lapply(kids, function(c) reach(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])), table)))
+    from <- unlist(lapply(kids, function(c) reachIds(handle, list(V = c, W = union(ids$x, parentEdges(g, c)[, 1])), table)))
   }
   setdiff(intersect(from, toOutcome(g, "MPDAG", handle, ids)), ids$x)
 }
@@ -104,6 +104,6 @@ hasTriangles <- function(g) length(triangleApexes(g, seq_along(attr(g, "nodes", 
 # reached (pdagPossibleDescendants()).
 pdagDescendants <- function(g, handle, iv) {
   if (length(iv) == 0) return(integer())
-  plain <- reach(handle, list(V = iv), libraryTable("possible-descendants"))
+  plain <- reachIds(handle, list(V = iv), libraryTable("possible-descendants"))
   if (hasTriangles(g)) pdagPossibleDescendants(g, handle, iv, plain) else plain
 }

@@ -42,7 +42,7 @@ dconnected <- function(graph, x, y, z = NULL) {
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
   # Only whether y is among the reached nodes: the search returns those of y it
   # reached, not every node it reached.
-  hit <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z), as.integer(ids$y))
+  hit <- .Call(door_search, graphHandle(g), libraryTable(table), list(X = ids$x, Z = ids$z), as.integer(ids$y))
   length(hit) > 0
 }
 
@@ -64,7 +64,7 @@ dconnectedNodes <- function(graph, x, z = NULL) {
   ix <- ids$x
   iz <- ids$z
   table <- if (any(kinds == "<->")) "mconnected" else "dconnected"
-  reached <- .Call(wrap__search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz), NULL)
+  reached <- .Call(door_search, graphHandle(g), libraryTable(table), list(X = ix, Z = iz), NULL)
   nodesInOrder(g, reached[!reached %in% c(ix, iz)])
 }
 
@@ -138,7 +138,7 @@ relatives <- function(graph, v, proper, table) {
     plenkorError("argument 'proper' must be TRUE or FALSE, found %s", describe(proper))
   }
   handle <- graphHandle(g)
-  reached <- reach(handle, list(V = iv), libraryTable(table))
+  reached <- reachIds(handle, list(V = iv), libraryTable(table))
   # In an MPDAG a possibly causal path must not turn back to an earlier node,
   # which the table cannot see; see classes.R.
   if (isPartiallyDirected(g)) {

@@ -65,15 +65,19 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   } else {
     checkedTable(g, ids, ruletable, tableAsString)
   }
-  # A table that fails to parse: the error carries the reason (table-errors.R).
-  reached <- callWithReason("reach", list(graph = run$graph, sets = run$sets, ruletable = run$table,
-                                          tableAsString = run$asString))
+  reached <- if (isTRUE(run$door)) {
+    reachIds(run$graph, run$sets, run$table)
+  } else {
+    # A table that fails to parse: the error carries the reason (table-errors.R).
+    callWithReason("reach", list(graph = run$graph, sets = run$sets, ruletable = run$table,
+                                 tableAsString = run$asString))
+  }
   attr(g, "nodes", exact = TRUE)[reached]
 }
 
 # The arguments of reach() for a table given as a file or as text, once its
 # declarations are checked. A library table, under any path, runs as its
-# parsed handle on the graph's cached handle.
+# parsed handle on the graph's cached handle, through the door (R/door.R).
 checkedTable <- function(g, ids, ruletable, tableAsString) {
   if (!is.character(ruletable) || length(ruletable) != 1 || is.na(ruletable)) {
     plenkorError(paste("argument 'ruletable' must be a ruletable file, the table text with",
@@ -82,7 +86,7 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
   name <- if (tableAsString) NA_character_ else libraryName(ruletable)
   if (!is.na(name)) {
     checkDeclarations(g, ids, libraryDeclarations(name))
-    return(list(graph = graphHandle(g), sets = ids, table = libraryTable(name), asString = FALSE))
+    return(list(graph = graphHandle(g), sets = ids, table = libraryTable(name), door = TRUE))
   }
   text <- if (tableAsString) tableText(charToRaw(ruletable), "the table text") else ruletableFileText(ruletable)
   checkDeclarations(g, ids, readDeclarations(text))
@@ -91,8 +95,8 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
 
 # The arguments of reach() for a Ruletable handle, once the checks of the text
 # path are made on it, whose text is gone: the handle is live, it declares the
-# sets given, and its EDGES line is the library's, so that the graph's cached
-# handle suits it and "-->" keeps its direction. Each is asked of the
+# sets given, and its EDGES line is the library's, so that the graph's edges
+# suit it and "-->" keeps its direction. Each is asked of the
 # routines, which compare declarations themselves; a refusal also writes their
 # diagnostic to standard error.
 checkedHandle <- function(g, ids, handle) {
@@ -122,5 +126,7 @@ checkedHandle <- function(g, ids, handle) {
                        "'%s', the only one reachNodes() can check on a handle; give this table as a file",
                        "or as text"), edgesLine(edges))
   }
-  list(graph = graphHandle(g), sets = sets, table = handle, asString = FALSE)
+  # The user's handle belongs to the package's library, which parses the
+  # graph's edges itself: the cached handle is the door's.
+  list(graph = edgeData(g), sets = sets, table = handle, asString = FALSE)
 }

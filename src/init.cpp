@@ -1,4 +1,5 @@
-// Library entry: the routine table and the registered routines.
+// The package's library: the routine table and the six registered routines.
+// The R layer's own routines live in a library of their own (door/init.cpp).
 //
 // Each routine is one frame (lib/frame.h) around its body (lib/routines.h):
 // flags are converted in argument order, then the body runs; the four user
@@ -8,11 +9,7 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
-#include "lib/dagitty_plain.h"
 #include "lib/frame.h"
-#include "lib/name_index.h"
-#include "lib/pdag_routine.h"
-#include "lib/query_routines.h"
 #include "lib/routines.h"
 
 extern "C" {
@@ -62,40 +59,6 @@ SEXP wrap__make_plenkor_wrappers(SEXP use_symbols, SEXP package_name) {
       [&](const Flags& flags) { return make_wrappers_body(flags[0], package_name); });
 }
 
-// The name index of converted graphs (R/cache.R), for the R layer only.
-SEXP wrap__name_index(SEXP x, SEXP y, SEXP index) {
-  return run_routine("name_index", FailureStyle::Plain, {}, [&](const Flags&) {
-    return interruptible(
-        [&](UserInterrupt& interrupt) { return name_index_body(x, y, index, interrupt); });
-  });
-}
-
-// The query functions' shortcuts (R/queries.R), for the R layer only.
-SEXP wrap__node_ids(SEXP nodes, SEXP args, SEXP empty) {
-  return run_routine("node_ids", FailureStyle::Plain, {},
-                     [&](const Flags&) { return node_ids_body(nodes, args, empty); });
-}
-
-SEXP wrap__search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
-  return run_routine("search", FailureStyle::Plain, {}, [&](const Flags&) {
-    return interruptible([&](UserInterrupt& interrupt) {
-      return search_body(graph, ruletables, sets, only, interrupt);
-    });
-  });
-}
-
-SEXP wrap__plain_dagitty(SEXP text, SEXP whole) {
-  return run_routine("plain_dagitty", FailureStyle::Plain, {},
-                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
-}
-
-// Orientations of graphs of directed and undirected edges (R/classes.R), for
-// the R layer only.
-SEXP wrap__pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
-  return run_routine("pdag_orient", FailureStyle::Plain, {},
-                     [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
-}
-
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"wrap__reach",                 (DL_FUNC)&wrap__reach,                 5},
@@ -104,11 +67,6 @@ static const R_CallMethodDef call_routines[] = {
     {"wrap__parseSets",             (DL_FUNC)&wrap__parseSets,             3},
     {"wrap__get_plenkor_metadata",  (DL_FUNC)&wrap__get_plenkor_metadata,  0},
     {"wrap__make_plenkor_wrappers", (DL_FUNC)&wrap__make_plenkor_wrappers, 2},
-    {"wrap__name_index",            (DL_FUNC)&wrap__name_index,            3},
-    {"wrap__node_ids",              (DL_FUNC)&wrap__node_ids,              3},
-    {"wrap__search",                (DL_FUNC)&wrap__search,                4},
-    {"wrap__plain_dagitty",         (DL_FUNC)&wrap__plain_dagitty,         2},
-    {"wrap__pdag_orient",           (DL_FUNC)&wrap__pdag_orient,           4},
     {nullptr, nullptr, 0}};
 // clang-format on
 

@@ -107,12 +107,30 @@ test_that("a % in a message is shown as it is", {
     "Error: could not read ruletable a%sb%d%n: I/O Error: No such file or directory (os error 2)")
 })
 
-test_that("the library exports R_init_plenkor and nothing else", {
+test_that("each library exports its R_init_ function and nothing else", {
   nm <- Sys.which("nm")
   skip_if(!nzchar(nm), "nm is not installed")
-  lib <- getLoadedDLLs()[["plenkor"]][["path"]]
-  symbols <- system2(nm, c("-D", "--defined-only", shQuote(lib)), stdout = TRUE)
-  expect_identical(sub("^.* ", "", symbols), "R_init_plenkor")
+  for (name in c("plenkor", "plenkor_door")) {
+    lib <- getLoadedDLLs()[[name]][["path"]]
+    symbols <- system2(nm, c("-D", "--defined-only", shQuote(lib)), stdout = TRUE)
+    expect_identical(sub("^.* ", "", symbols), paste0("R_init_", name))
+  }
+})
+
+test_that("the door registers the R layer's routines, each by symbol only", {
+  routines <- getDLLRegisteredRoutines("plenkor_door")$.Call
+  expect_true(length(routines) > 0)
+  expect_true(all(startsWith(names(routines), "door_")))
+  # Registered by .Call() name in the door, never in the package's library.
+  for (r in routines) {
+    expect_identical(getNativeSymbolInfo(r$name, "plenkor_door")$numParameters, r$numParameters)
+    expect_error(getNativeSymbolInfo(r$name, "plenkor"))
+  }
+  expect_true(all(c("door_search", "door_parse_ruletable", "door_parse_graph") %in% names(routines)))
+  expect_true(is.loaded("door_search", PACKAGE = "plenkor_door"))
+  # Dynamic lookup is off: a symbol of the library that is not in its table
+  # cannot be called.
+  expect_false(is.loaded("R_init_plenkor_door", PACKAGE = "plenkor_door"))
 })
 
 test_that("routines are reached by symbol and by name, and only registered ones", {

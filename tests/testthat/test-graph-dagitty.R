@@ -127,7 +127,7 @@ test_that("short ASCII texts read in one call give what the plain pass gives", {
   }
   # The graph type the shortcut also returns is checked at the end.
   shortcut <- function(text, whole = NA) {
-    out <- .Call(plenkor:::wrap__plain_dagitty, text, whole)
+    out <- .Call(plenkor:::door_plain_dagitty, text, whole)
     if (!is.null(out)) out$type <- NULL
     out
   }
@@ -178,8 +178,8 @@ test_that("short ASCII texts read in one call give what the plain pass gives", {
   expect_gt(read, 40)
 
   # The declared type is kept on this path as on the reader's.
-  expect_identical(.Call(plenkor:::wrap__plain_dagitty, "MAG g { x -> y }", NA)$type, "mag")
-  expect_null(.Call(plenkor:::wrap__plain_dagitty, "x -> y", NA)$type)
+  expect_identical(.Call(plenkor:::door_plain_dagitty, "MAG g { x -> y }", NA)$type, "mag")
+  expect_null(.Call(plenkor:::door_plain_dagitty, "x -> y", NA)$type)
   expect_identical(attr(edgeList("Mag { x -> y }"), "graphType"), "mag")
   expect_identical(graphClass(edgeList("mag { x -> y }")), "MAG")
 })

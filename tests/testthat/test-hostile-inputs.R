@@ -91,11 +91,18 @@ test_that("the R layer's own routines refuse values that are not theirs", {
   g <- edgeList("a -> b")
   h <- plenkor:::graphHandle(g)
   t <- plenkor:::libraryTable("dconnected")
-  other <- parseGraph(list("-->" = rbind(c(1, 2))), "EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n... | ... | true",
-                      tableAsString = TRUE)
-  search <- function(graph, tables, sets, only = NULL) .Call(plenkor:::wrap__search, graph, tables, sets, only)
+  other <- plenkor:::doorGraph(list("-->" = rbind(c(1, 2))), plenkor:::doorRuletable(
+    "EDGES --> <--\nSETS X\nSTART --> AT X\nOUTPUT ...\n... | ... | true", tableAsString = TRUE))
+  search <- function(graph, tables, sets, only = NULL) .Call(plenkor:::door_search, graph, tables, sets, only)
+  # What the package's reach() gives for the same search.
+  reach <- function(h, sets, t) as.integer(plenkor::reach(plenkor:::edgeData(g), sets, ruletableFile("dconnected")))
   cases <- list(
     list(quote(search(1, t, list(X = 1))), "search: 'graph' is not a live Graph handle"),
+    # Handles of the package's library are not the door's.
+    list(quote(search(parseGraph(plenkor:::edgeData(g), ruletableFile("dconnected")), t, list(X = 1))),
+         "search: 'graph' is not a live Graph handle"),
+    list(quote(search(h, parseRuletable(ruletableFile("dconnected")), list(X = 1))),
+         "search: a table is not a live Ruletable handle"),
     list(quote(search(h, h, list(X = 1))), "search: a table is not a live Ruletable handle"),
     list(quote(search(other, t, list(X = 1))), "search: the graph was built for other edges than a table declares"),
     list(quote(search(h, t, list(1))), "search: the sets must be a named list"),
@@ -114,19 +121,22 @@ test_that("the R layer's own routines refuse values that are not theirs", {
          "search: 'only' must be NULL or a list of one element per table"))
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse1(case[[1]]))
   # A later step reads an earlier one's nodes as a set.
-  first <- as.integer(reach(h, list(X = 2, Z = 1), t))
+  first <- reach(h, list(X = 2, Z = 1), t)
   expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1)))),
-                   list(first, as.integer(reach(h, list(X = first), t))))
+                   list(first, reach(h, list(X = first), t)))
   # A step asked for none of its nodes still gives a later step all of them.
   expect_identical(search(h, list(t, t), list(list(X = 2L, Z = 1L), list(X = list(1))), list(integer(), NULL)),
-                   list(integer(), as.integer(reach(h, list(X = first), t))))
+                   list(integer(), reach(h, list(X = first), t)))
   # 'only' keeps those of its nodes a step reached, in its own order and
   # repeats included; NULL keeps them all, integer() none.
   expect_identical(search(h, t, list(X = 1), c(2, 7, 1, 2)), c(2L, 1L, 2L))
   expect_identical(search(h, list(t, t, t), list(list(X = 1), list(X = 2), list(X = 2, Z = 1)),
                           list(integer(), NULL, c(1L, 2L))),
-                   list(integer(), as.integer(reach(h, list(X = 2), t)),
-                        intersect(c(1L, 2L), as.integer(reach(h, list(X = 2, Z = 1), t)))))
-  expect_null(.Call(plenkor:::wrap__node_ids, attr(g, "nodes"), list(x = 1), NULL))
-  expect_null(.Call(plenkor:::wrap__plain_dagitty, 1, NA))
+                   list(integer(), reach(h, list(X = 2), t),
+                        intersect(c(1L, 2L), reach(h, list(X = 2, Z = 1), t))))
+  # Sets made by seq_len() and sort() are ALTREP vectors, read as any other.
+  expect_identical(search(h, t, list(X = seq_len(1), Z = sort.int(c(2L, 2L)))), search(h, t, list(X = 1L, Z = 2L)))
+  expect_identical(search(h, t, list(X = sort(c(2, 1)))), reach(h, list(X = c(1, 2)), t))
+  expect_null(.Call(plenkor:::door_node_ids, attr(g, "nodes"), list(x = 1), NULL))
+  expect_null(.Call(plenkor:::door_plain_dagitty, 1, NA))
 })

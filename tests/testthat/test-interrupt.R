@@ -1,12 +1,13 @@
 # Ctrl-C: a SIGINT during long work stops it, R's interrupt condition reaches
 # the caller's handler, and the session goes on. Each call below runs for
-# seconds when left alone; the signal comes 0.3 s after it starts, and the
+# seconds when left alone (the conversion a fraction of one); the signal
+# comes 0.3 s after it starts (0.05 s for the conversion), and the
 # call must not return.
 
 test_that("an interrupt stops long work, reaches the handler, and the session goes on", {
   res <- run_in_child(c(
-    "interrupt_after <- function(expr) {",
-    "  system(sprintf('(sleep 0.3; kill -INT %d)', Sys.getpid()), wait = FALSE)",
+    "interrupt_after <- function(expr, delay = 0.3) {",
+    "  system(sprintf('(sleep %g; kill -INT %d)', delay, Sys.getpid()), wait = FALSE)",
     "  tryCatch({ expr; 'returned' }, interrupt = function(e) 'interrupted')",
     "}",
     # The search: a path of two million nodes in sixteen colors.
@@ -17,9 +18,10 @@ test_that("an interrupt stops long work, reaches the handler, and the session go
     'g <- parseGraph(list("-->" = cbind(1:(n - 1), 2:n)), rt)',
     "s <- parseSets(list(X = 1), rt)",
     "cat(interrupt_after(reach(g, s, rt)), '\\n')",
-    # Converting twenty million edges.
+    # Converting twenty million edges, which takes some 0.2 s: the signal
+    # comes sooner.
     'edges <- list("-->" = matrix(seq_len(4e7), ncol = 2))',
-    "cat(interrupt_after(parseGraph(edges, rt)), '\\n')",
+    "cat(interrupt_after(parseGraph(edges, rt), 0.05), '\\n')",
     "rm(edges)",
     # A ruletable file of 80000 rules over 90 edge strings.
     "file <- tempfile()",

@@ -64,12 +64,11 @@ test_that("the metadata lists six functions, the last two hidden, and three type
 
 test_that("the routine table registers the metadata's functions with their argument counts", {
   m <- metadata()
-  # The name index, the shortcuts of the queries and the dagitty reader, and
-  # the orientation of partially directed graphs serve the R layer only and
-  # have no place in the metadata.
+  # Exactly the six: the R layer's own routines are in the door's library.
   routines <- getDLLRegisteredRoutines("plenkor")$.Call
-  routines <- routines[!names(routines) %in% c("wrap__name_index", "wrap__node_ids", "wrap__search",
-                                                  "wrap__plain_dagitty", "wrap__pdag_orient")]
+  expect_identical(names(routines), c("wrap__reach", "wrap__parseRuletable", "wrap__parseGraph",
+                                      "wrap__parseSets", "wrap__get_plenkor_metadata",
+                                      "wrap__make_plenkor_wrappers"))
   expect_identical(unname(vapply(routines, function(r) r$name, "")),
                    paste0("wrap__", vapply(m$functions, function(f) f$r_name, "")))
   expect_identical(unname(vapply(routines, function(r) r$numParameters, 0L)),

@@ -1,4 +1,4 @@
-#include "lib/query_routines.h"
+#include "door/query_routines.h"
 
 #include <Rinternals.h>
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -40,26 +41,53 @@ std::optional<uint64_t> node_number(double x) {
   return static_cast<uint64_t>(x);
 }
 
+// Appends the zero-based nodes of an integer or double vector of node numbers.
+// An ALTREP vector (sort() and seq_len() make them) is read a region at a
+// time, which may run R code: under cpp11::safe, its error leaves through the
+// frame.
+template <typename T>
+std::optional<Failure> append_nodes(SEXP value, const std::string& what,
+                                    std::vector<uint64_t>& nodes) {
+  constexpr R_xlen_t kRegion = 4096;
+  T region[kRegion];
+  const R_xlen_t length = XLENGTH(value);
+  for (R_xlen_t at = 0; at < length; at += kRegion) {
+    const T* values = region;
+    R_xlen_t count = std::min(kRegion, length - at);
+    if constexpr (std::is_same_v<T, int>) {
+      if (ALTREP(value)) {
+        count = cpp11::safe[INTEGER_GET_REGION](value, at, count, region);
+      } else {
+        values = INTEGER(value) + at;
+      }
+    } else {
+      if (ALTREP(value)) {
+        count = cpp11::safe[REAL_GET_REGION](value, at, count, region);
+      } else {
+        values = REAL(value) + at;
+      }
+    }
+    for (R_xlen_t i = 0; i < count; ++i) {
+      double x = values[i];
+      if constexpr (std::is_same_v<T, int>) x = values[i] == NA_INTEGER ? 0.0 : values[i];
+      const auto node = node_number(x);
+      if (!node) return Failure{"search: " + what + " holds a value that is not a node"};
+      nodes.push_back(*node - 1);
+    }
+  }
+  return std::nullopt;
+}
+
 // The zero-based nodes of a vector of node numbers (NULL for none); `what`
 // names the argument in the messages.
 std::variant<std::vector<uint64_t>, Failure> node_numbers(SEXP value, const std::string& what) {
   std::vector<uint64_t> nodes;
   const R_xlen_t length = value == R_NilValue ? 0 : XLENGTH(value);
   nodes.reserve(static_cast<size_t>(length));
-  if (TYPEOF(value) == INTSXP && !ALTREP(value)) {
-    const int* values = INTEGER(value);
-    for (R_xlen_t i = 0; i < length; ++i) {
-      const auto node = node_number(values[i] == NA_INTEGER ? 0.0 : values[i]);
-      if (!node) return Failure{"search: " + what + " holds a value that is not a node"};
-      nodes.push_back(*node - 1);
-    }
-  } else if (TYPEOF(value) == REALSXP && !ALTREP(value)) {
-    const double* values = REAL(value);
-    for (R_xlen_t i = 0; i < length; ++i) {
-      const auto node = node_number(values[i]);
-      if (!node) return Failure{"search: " + what + " holds a value that is not a node"};
-      nodes.push_back(*node - 1);
-    }
+  if (TYPEOF(value) == INTSXP) {
+    if (auto failure = append_nodes<int>(value, what, nodes)) return std::move(*failure);
+  } else if (TYPEOF(value) == REALSXP) {
+    if (auto failure = append_nodes<double>(value, what, nodes)) return std::move(*failure);
   } else if (value != R_NilValue) {
     return Failure{"search: " + what + " must be node numbers"};
   }

@@ -1,4 +1,4 @@
-#include "lib/pdag_routine.h"
+#include "door/pdag_routine.h"
 
 #include <Rinternals.h>
 

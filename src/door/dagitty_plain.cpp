@@ -1,4 +1,4 @@
-#include "lib/dagitty_plain.h"
+#include "door/dagitty_plain.h"
 
 #include <Rinternals.h>
 

@@ -4,7 +4,7 @@
 // comparisons, so the table grows without reading a name again. Names are
 // CHARSXPs: equal when they are the same CHARSXP (R keeps one per text and
 // encoding) or have the same bytes; NA_STRING equals only itself.
-#include "lib/name_index.h"
+#include "door/name_index.h"
 
 #include <Rinternals.h>
 

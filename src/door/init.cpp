@@ -1,0 +1,101 @@
+// The door: the R layer's own library, beside the package's library (../init.cpp).
+//
+// The R layer asks the core through these routines instead of copying it. They
+// are called only by the package's R code, as .Call(door_<name>, ...), and
+// report a failure as a value or as a plain R error carrying its message
+// (FailureStyle::Plain): none writes to standard error or raises the user
+// routines' "User function panicked: {name}".
+//
+// This library has its own copy of the handle registry (lib/handles.h), so the
+// handles it makes are its own: the R layer's cache holds handles made by
+// door_parse_ruletable and door_parse_graph, and door_search takes only those.
+// Handles a user made with parseRuletable() or parseGraph() belong to the
+// package's library and go to its routines.
+//
+// To add a routine: its body in door/<module>_routine.cpp, its frame below,
+// and one row in the table.
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+
+#include "door/dagitty_plain.h"
+#include "door/name_index.h"
+#include "door/pdag_routine.h"
+#include "door/query_routines.h"
+#include "lib/frame.h"
+#include "lib/routines.h"
+
+extern "C" {
+
+// A ruletable and a graph parsed as parseRuletable() and parseGraph() parse
+// them, into handles of this library (R/cache.R, R/library.R).
+SEXP door_parse_ruletable(SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_parse_ruletable", FailureStyle::Plain, {tableAsString},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return parse_ruletable_body(ruletable, flags[0], interrupt);
+                       });
+                     });
+}
+
+SEXP door_parse_graph(SEXP graph, SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_parse_graph", FailureStyle::Plain, {tableAsString},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return parse_graph_body(graph, ruletable, flags[0], interrupt);
+                       });
+                     });
+}
+
+// The name index of converted graphs (R/cache.R).
+SEXP door_name_index(SEXP x, SEXP y, SEXP index) {
+  return run_routine("name_index", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible(
+        [&](UserInterrupt& interrupt) { return name_index_body(x, y, index, interrupt); });
+  });
+}
+
+// The query functions' node numbers and searches (R/queries.R, R/door.R).
+SEXP door_node_ids(SEXP nodes, SEXP args, SEXP empty) {
+  return run_routine("node_ids", FailureStyle::Plain, {},
+                     [&](const Flags&) { return node_ids_body(nodes, args, empty); });
+}
+
+SEXP door_search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
+  return run_routine("search", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return search_body(graph, ruletables, sets, only, interrupt);
+    });
+  });
+}
+
+// The dagitty text of plain graphs (R/graph-dagitty.R).
+SEXP door_plain_dagitty(SEXP text, SEXP whole) {
+  return run_routine("plain_dagitty", FailureStyle::Plain, {},
+                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
+}
+
+// Orientations of graphs of directed and undirected edges (R/classes.R).
+SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
+  return run_routine("pdag_orient", FailureStyle::Plain, {},
+                     [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
+}
+
+// clang-format off
+static const R_CallMethodDef call_routines[] = {
+    {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
+    {"door_parse_graph",            (DL_FUNC)&door_parse_graph,            3},
+    {"door_name_index",             (DL_FUNC)&door_name_index,             3},
+    {"door_node_ids",               (DL_FUNC)&door_node_ids,               3},
+    {"door_search",                 (DL_FUNC)&door_search,                 4},
+    {"door_plain_dagitty",          (DL_FUNC)&door_plain_dagitty,          2},
+    {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
+    {nullptr, nullptr, 0}};
+// clang-format on
+
+void attribute_visible R_init_plenkor_door(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, FALSE);
+}
+
+}  // extern "C"
