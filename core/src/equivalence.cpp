@@ -69,8 +69,8 @@ class BigCount {
     if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0);
     uint64_t carry = 0;
     for (size_t i = 0; i < limbs_.size(); ++i) {
-      const uint64_t t = static_cast<uint64_t>(limbs_[i]) + (i < o.limbs_.size() ? o.limbs_[i] : 0) +
-                         carry;
+      const uint64_t t =
+          static_cast<uint64_t>(limbs_[i]) + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
       limbs_[i] = static_cast<uint32_t>(t);
       carry = t >> 32;
     }
@@ -82,7 +82,8 @@ class BigCount {
   BigCount& operator-=(const BigCount& o) {
     int64_t borrow = 0;
     for (size_t i = 0; i < limbs_.size(); ++i) {
-      int64_t t = static_cast<int64_t>(limbs_[i]) - (i < o.limbs_.size() ? o.limbs_[i] : 0) - borrow;
+      int64_t t =
+          static_cast<int64_t>(limbs_[i]) - (i < o.limbs_.size() ? o.limbs_[i] : 0) - borrow;
       borrow = t < 0;
       if (t < 0) t += int64_t{1} << 32;
       limbs_[i] = static_cast<uint32_t>(t);
@@ -164,9 +165,9 @@ struct Local {
 
 struct Entry {
   BigCount count;
-  std::vector<Nodes> cliques;      // local numbers
+  std::vector<Nodes> cliques;                 // local numbers
   std::vector<std::vector<Nodes>> forbidden;  // beginnings of the cliques' orders not counted there
-  std::vector<BigCount> terms;     // orientations counted at each clique
+  std::vector<BigCount> terms;                // orientations counted at each clique
   std::vector<std::vector<Nodes>> subproblems;  // global numbers, sorted
 };
 
@@ -333,7 +334,8 @@ class Counter {
     const std::vector<PdagEdge> directed = closure_after(h, clique);
     std::vector<std::pair<int, int>> oriented;
     oriented.reserve(directed.size());
-    for (const PdagEdge& d : directed) oriented.emplace_back(std::min(d.from, d.to), std::max(d.from, d.to));
+    for (const PdagEdge& d : directed)
+      oriented.emplace_back(std::min(d.from, d.to), std::max(d.from, d.to));
     std::sort(oriented.begin(), oriented.end());
     std::vector<int> root(k);
     std::iota(root.begin(), root.end(), 0);
@@ -343,7 +345,8 @@ class Counter {
     };
     for (int a = 0; a < k; ++a) {
       for (int b : h.adj[a]) {
-        if (b < a || std::binary_search(oriented.begin(), oriented.end(), std::make_pair(a, b))) continue;
+        if (b < a || std::binary_search(oriented.begin(), oriented.end(), std::make_pair(a, b)))
+          continue;
         root[find(a)] = find(b);
       }
     }
@@ -458,8 +461,10 @@ void list_from(int n, const std::vector<PdagEdge>& directed,
   const std::pair<int, int> pick = undirected.front();
   std::vector<PdagEdge> rest;
   rest.reserve(undirected.size() - 1);
-  for (size_t i = 1; i < undirected.size(); ++i) rest.push_back({undirected[i].first, undirected[i].second});
-  for (const PdagEdge& way : {PdagEdge{pick.first, pick.second}, PdagEdge{pick.second, pick.first}}) {
+  for (size_t i = 1; i < undirected.size(); ++i)
+    rest.push_back({undirected[i].first, undirected[i].second});
+  for (const PdagEdge& way :
+       {PdagEdge{pick.first, pick.second}, PdagEdge{pick.second, pick.first}}) {
     std::vector<PdagEdge> given = directed;
     given.push_back(way);
     std::vector<PdagEdge> closed = meek_closure(n, given, rest);
@@ -469,7 +474,8 @@ void list_from(int n, const std::vector<PdagEdge>& directed,
     std::sort(oriented.begin(), oriented.end());
     std::vector<std::pair<int, int>> left;
     for (size_t i = 1; i < undirected.size(); ++i) {
-      if (!std::binary_search(oriented.begin(), oriented.end(), undirected[i])) left.push_back(undirected[i]);
+      if (!std::binary_search(oriented.begin(), oriented.end(), undirected[i]))
+        left.push_back(undirected[i]);
     }
     list_from(n, closed, left, limit, out);
     if (out.size() >= limit) return;

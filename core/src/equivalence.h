@@ -54,8 +54,7 @@ std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& directed,
 // At most `limit` DAGs of the graph (closed under Meek's rules, with a
 // consistent extension), each as its directed edges, each once.
 std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
-                                             const std::vector<PdagEdge>& undirected,
-                                             size_t limit);
+                                             const std::vector<PdagEdge>& undirected, size_t limit);
 
 // `count` DAGs of the CPDAG drawn uniformly and independently, from a
 // generator seeded by `seed`. No value when a chain component is not chordal.

@@ -118,11 +118,11 @@ TEST(Equivalence, CpdagOfSmallDags) {
   } cases[] = {
       {3, "a>b b>c", "a-b b-c"},
       {3, "a>b c>b", "a>b c>b"},
-      {4, "a>b c>b b>d", "a>b b>d c>b"},          // R1 below a collider
-      {3, "a>b a>c b>c", "a-b a-c b-c"},          // a clique
+      {4, "a>b c>b b>d", "a>b b>d c>b"},  // R1 below a collider
+      {3, "a>b a>c b>c", "a-b a-c b-c"},  // a clique
       {4, "a>c b>c a>d d>c b>d", "a>c a>d b>c b>d c-d"},
       {4, "a>b b>c c>a", "cycle"},
-      {2, "a>b a>b", "a-b"},                      // repeated edge
+      {2, "a>b a>b", "a-b"},  // repeated edge
       {1, "", ""},
   };
   for (const auto& c : cases) {

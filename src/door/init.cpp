@@ -18,6 +18,7 @@
 #include <R_ext/Visibility.h>
 
 #include "door/dagitty_plain.h"
+#include "door/equivalence_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
 #include "door/query_routines.h"
@@ -80,6 +81,14 @@ SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
                      [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
 }
 
+// Equivalence classes of DAGs: CPDAGs, counting, listing, sampling
+// (R/equivalence.R).
+SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra) {
+  return run_routine("equivalence", FailureStyle::Plain, {}, [&](const Flags&) {
+    return equivalence_body(what, n, directed, undirected, extra);
+  });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
@@ -89,6 +98,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_search",                 (DL_FUNC)&door_search,                 4},
     {"door_plain_dagitty",          (DL_FUNC)&door_plain_dagitty,          2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
+    {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
     {nullptr, nullptr, 0}};
 // clang-format on
 
