@@ -126,3 +126,98 @@ writeMarked <- function(x, mark, value) {
   }
   setMarked(x, mark, value, sprintf("%s(x) <- value", name))
 }
+
+# Node positions, as dagitty's `pos="x,y"` gives them, are attribute
+# "coordinates" of the graph: list(x, y) of numbers named by node over every
+# node in graph order, NA for a node without a position, exactly what
+# dagitty's coordinates() returns; no attribute when no node has one.
+
+# `g` with the positions `x`, `y` of the nodes named (or numbered) `at`
+# replacing theirs, a later one for the same node winning; NA clears a node's
+# position.
+setPositions <- function(g, at, x, y) {
+  nodes <- attr(g, "nodes", exact = TRUE)
+  old <- attr(g, "coordinates", exact = TRUE)
+  cx <- if (is.null(old)) rep(NA_real_, length(nodes)) else unname(old$x)
+  cy <- if (is.null(old)) rep(NA_real_, length(nodes)) else unname(old$y)
+  ids <- match(at, nodes)
+  cx[ids] <- x
+  cy[ids] <- y
+  if (all(is.na(cx) & is.na(cy))) {
+    attr(g, "coordinates") <- NULL
+    return(g)
+  }
+  names(cx) <- names(cy) <- as.character(nodes)
+  attr(g, "coordinates") <- list(x = cx, y = cy)
+  g
+}
+
+#' Node positions of a graph
+#'
+#' A graph converted by [edgeList()] from dagitty text or a dagitty object
+#' keeps the positions its nodes were given (`x [pos="1,2"]`); [plot()] draws
+#' the graph at them, and `format(g, "dagitty")` writes them back. These
+#' functions have the names and results of dagitty's, so that code written for
+#' dagitty keeps working whichever package is attached last: given a dagitty
+#' object, they call dagitty's own functions.
+#'
+#' The positions are attribute `"coordinates"` of the converted graph,
+#' `list(x = , y = )` of numbers named by node, over every node in graph order
+#' with `NA` for a node without a position; no attribute when no node has one.
+#' As in dagitty's text, y grows downwards.
+#'
+#' @param x A graph converted by [edgeList()]; for the reader, also anything
+#'   `edgeList()` converts (a dagitty object is read by dagitty when it is
+#'   installed).
+#' @param value `list(x = , y = )`: numbers named by node (node numbers as
+#'   names for a graph without node names), the same names in both. The named
+#'   nodes get these positions (`NA` removes a node's position), the others
+#'   keep theirs; `NULL` removes every position.
+#' @return `coordinates()`: `list(x = , y = )` as above, `NA` throughout for a
+#'   graph without positions. `coordinates<-`: `x` with the positions set.
+#' @examples
+#' g <- edgeList('dag { x [pos="0,0"] ; y [pos="2,0"] ; m [pos="1,1"] ; x -> m -> y ; x -> y }')
+#' coordinates(g)
+#' coordinates(g) <- list(x = c(m = 1), y = c(m = -1))
+#' cat(format(g, "dagitty"))
+#' @export
+coordinates <- function(x) {
+  if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
+    return(dagitty::coordinates(x))
+  }
+  g <- edgeList(x)
+  given <- attr(g, "coordinates", exact = TRUE)
+  if (!is.null(given)) return(given)
+  none <- stats::setNames(rep(NA_real_, length(attr(g, "nodes", exact = TRUE))),
+                          as.character(attr(g, "nodes", exact = TRUE)))
+  list(x = none, y = none)
+}
+
+#' @rdname coordinates
+#' @export
+`coordinates<-` <- function(x, value) {
+  if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
+    return(dagitty::`coordinates<-`(x, value))
+  }
+  bad <- function(fmt, ...) plenkorError(paste0("coordinates(x) <- value: ", fmt), ...)
+  if (!inherits(x, "plenkor_graph")) {
+    bad("argument 'x' must be a graph converted by edgeList(), found %s", describe(x))
+  }
+  if (is.null(value)) {
+    attr(x, "coordinates") <- NULL
+    return(x)
+  }
+  px <- if (is.list(value)) value[["x"]]
+  py <- if (is.list(value)) value[["y"]]
+  if (!is.numeric(px) || !is.numeric(py) || is.null(names(px)) || is.null(names(py))) {
+    bad("expected list(x = , y = ) of numbers named by node, found %s", describe(value))
+  }
+  if (anyNA(names(px)) || anyDuplicated(names(px)) || !setequal(names(px), names(py)) ||
+      anyDuplicated(names(py))) {
+    bad("expected the same node names in 'x' and 'y', each once, found different ones")
+  }
+  nodes <- attr(x, "nodes", exact = TRUE)
+  unknown <- setdiff(names(px), as.character(nodes))
+  if (length(unknown) > 0) bad("node '%s' is not in the graph", visible(unknown[[1]]))
+  setPositions(x, nodes[match(names(px), as.character(nodes))], unname(px), unname(py[names(px)]))
+}

@@ -1,6 +1,8 @@
-# Arguments of the query functions: the graph converted, node names checked and
-# numbered, so that a mistake gets an error naming the argument rather than the
-# routines' generic failure.
+# The argument gate of the query functions: the graph converted, node names
+# checked and numbered, flags, choices and counts checked, missing arguments
+# named, so that a mistake gets an error naming the argument rather than the
+# routines' generic failure or an error from an inner function.
+
 # The graph argument converted, with edgeList()'s messages about its argument
 # 'x' told as messages about 'graph'.
 asGraph <- function(graph) {
@@ -102,16 +104,17 @@ nodesInOrder <- function(g, ids) {
   attr(g, "nodes", exact = TRUE)[sort.int(as.integer(ids), method = "radix")]
 }
 
+# Refuses a graph with edges of the kinds `refused`, naming the kind and what
+# the function expected.
 needKinds <- function(g, refused, what) {
   # Primitives only: this runs before every query, on graphs of one to three kinds.
   kinds <- names(g)
   for (kind in refused) {
     if (any(kinds == kind)) {
-      plenkorError("argument 'graph' has %s edges ('%s'), expected %s", edgeWords[[kind]], kind, what)
+      plenkorError("argument 'graph' has %s edges ('%s'), expected %s", kindWords[[kind]], kind, what)
     }
   }
 }
-edgeWords <- c("<->" = "bidirected", "---" = "undirected")
 
 # Raises a plenkor_error naming the first of the caller's arguments `...` (their
 # names) that the user did not give. Left to R, a missing argument fails where
@@ -128,3 +131,46 @@ needArguments <- function(...) {
 }
 argumentWanted <- c(graph = "a graph", z = "node names or NULL", sets = "a list of node names named by set",
                     ruletable = "a ruletable file, text or handle")
+
+# The argument `arg` as one of `choices`; the whole default vector stands for
+# its first element, as with match.arg().
+oneOf <- function(value, choices, arg) {
+  if (identical(value, choices)) return(choices[[1]])
+  if (!is.character(value) || length(value) != 1 || !value %in% choices) {
+    plenkorError("argument '%s' must be one of %s, found %s", arg,
+                 paste0("\"", choices, "\"", collapse = ", "),
+                 if (is.character(value) && length(value) == 1) sprintf("\"%s\"", value) else describe(value))
+  }
+  value
+}
+
+# A limit on the number of results: a whole number of at least 1, or Inf.
+needCount <- function(value, arg) {
+  if (!is.numeric(value) || length(value) != 1 || is.na(value) || value < 1 ||
+      (is.finite(value) && value != round(value))) {
+    plenkorError("argument '%s' must be a whole number of at least 1 or Inf, found %s", arg,
+                 if (is.numeric(value) && length(value) == 1) format(value) else describe(value))
+  }
+  value
+}
+
+# The exposure, outcome and latent arguments as node numbers, each taken from
+# the graph's marks when NULL.
+effectIds <- function(g, exposure, outcome, latent) {
+  if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
+  if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
+  nodeIdSets(g, list(exposure = exposure, outcome = outcome, latent = latent), "latent")
+}
+
+# A flag: TRUE or FALSE.
+needFlag <- function(value, arg) {
+  if (!is.logical(value) || length(value) != 1 || is.na(value)) {
+    plenkorError("argument '%s' must be TRUE or FALSE, found %s", arg, describe(value))
+  }
+}
+
+# Refuses a graph with circle marks, naming it a PAG.
+needNoCircles <- function(g, what) {
+  if (any(c("o->", "o-o") %in% names(g))) plenkorError("argument 'graph' is a PAG, expected %s", what)
+}

@@ -176,8 +176,6 @@ refuseKinds <- function(x, allowed, target, expected) {
                  kindWords[[other[[1]]]], other[[1]], target, expected)
   }
 }
-kindWords <- c("-->" = "directed", "<->" = "bidirected", "---" = "undirected",
-               "o->" = "partially directed", "o-o" = "nondirected")
 
 # The graph as dagitty text: the graph type, every node in graph order with its
 # marks, then the edges, kind by kind.
@@ -206,7 +204,6 @@ dagittyText <- function(x) {
   }))
   paste0(type, " {\n", paste0(c(statements, edges), "\n", collapse = ""), "}\n")
 }
-dagittyArrows <- c("-->" = "->", "<->" = "<->", "---" = "--", "o->" = "@->", "o-o" = "@-@")
 
 quoteDagittyName <- function(names) {
   plain <- grepl("^[A-Za-z0-9_]+$", names)

@@ -17,7 +17,8 @@
 #' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
 #' `isAcyclic()`, `toMAG()`, and the marks `exposures()`, `outcomes()`,
 #' `latents()`, `adjustedNodes()` with their replacement forms
-#' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`. Their
+#' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
+#' node positions `coordinates()` and `coordinates<-`. Their
 #' arguments come in dagitty's order, and each package reads the other's
 #' graphs:
 #' \itemize{

@@ -119,23 +119,6 @@ basisSet <- function(g, observed, max) {
   found
 }
 
-#' @export
-format.plenkor_cis <- function(x, ...) {
-  vapply(x, function(s) {
-    line <- paste(paste(s$x, collapse = ", "), "_||_", paste(s$y, collapse = ", "))
-    if (length(s$z)) paste(line, "|", paste(s$z, collapse = ", ")) else line
-  }, character(1))
-}
-
-#' @export
-print.plenkor_cis <- function(x, ...) {
-  if (length(x)) cat(format(x), sep = "\n")
-  invisible(x)
-}
-
-#' @export
-`[.plenkor_cis` <- function(x, i) structure(unclass(x)[i], class = class(x))
-
 #' @rdname impliedConditionalIndependencies
 #' @param x A list of statements from `impliedConditionalIndependencies()`.
 #' @param row.names,optional Ignored.

@@ -70,19 +70,3 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   }
   structure(found, class = "plenkor_ivs")
 }
-
-#' @export
-format.plenkor_ivs <- function(x, ...) {
-  vapply(x, function(iv) {
-    if (length(iv$Z)) paste(iv$I, "|", paste(iv$Z, collapse = ", ")) else as.character(iv$I)
-  }, character(1))
-}
-
-#' @export
-print.plenkor_ivs <- function(x, ...) {
-  if (length(x)) cat(format(x), sep = "\n")
-  invisible(x)
-}
-
-#' @export
-`[.plenkor_ivs` <- function(x, i) structure(unclass(x)[i], class = class(x))

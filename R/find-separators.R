@@ -186,9 +186,3 @@ findSeparator <- function(graph, x, y, include = NULL, restrict = NULL, minimal 
   z <- if (minimal) findMinSep(p, ids$include) else findSep(p, ids$include)
   if (is.null(z)) NULL else nodesInOrder(g, z)
 }
-
-needFlag <- function(value, arg) {
-  if (!is.logical(value) || length(value) != 1 || is.na(value)) {
-    plenkorError("argument '%s' must be TRUE or FALSE, found %s", arg, describe(value))
-  }
-}

@@ -2,7 +2,7 @@
 #
 # A converted graph is the list reach() reads, with at most the five elements
 # "-->", "<->", "---", "o->" and "o-o" (in this order, empty kinds left out;
-# the last two are the circle marks of PAGs), each a
+# the last two are the circle marks of PAGs; see graph-model.R), each a
 # two-column integer matrix of node numbers. Node i is attr(, "nodes")[i]: node
 # names, or the numbers 1..n for a graph without names. Attribute "cache" is
 # the token under which this process keeps the graph's parsed Graph handle and
@@ -56,12 +56,6 @@ edgeList.default <- function(x, ...) {
   plenkorError(paste("argument 'x' must be a graph (igraph, dagitty, bn, matrix, character",
                      "vector of edges or data frame of edges), found %s"), describe(x))
 }
-
-# The edge strings of a converted graph, in the order the graph keeps them.
-# "-->" and "o->" are asymmetric (the library's tables see them from the other
-# end as "<--" and "<-o"); the others are symmetric.
-edgeKinds <- c("-->", "<->", "---", "o->", "o-o")
-directedKinds <- c("-->", "o->")
 
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
@@ -144,25 +138,6 @@ numberEdges <- function(from, to, nodes, arg) {
   }
   list(nodes = nodes, from = ids[seq_len(m)], to = ids[m + seq_along(to)], index = num$index)
 }
-
-# The kind of a converted graph, from the edge kinds it holds.
-# A graph whose directed edges make a cycle is no DAG or ADMG; above a million
-# nodes printing does not look for cycles (it must stay fast), and names a
-# graph it has not checked "directed graph" (with "<->" edges: "mixed graph").
-graphKind <- function(g) {
-  has <- edgeKinds %in% names(g)
-  if (has[4] || has[5]) return("PAG")
-  if (has[3]) return(if (has[2]) "mixed graph" else "PDAG")
-  acyclic <- !has[1] || (length(attr(g, "nodes", exact = TRUE)) <= 1e6 && !hasCycle(g))
-  if (has[2]) return(if (acyclic) "ADMG" else "mixed graph")
-  if (acyclic) "DAG" else "directed graph"
-}
-
-# Edge strings users may write, and the kind each one stands for ("<-" and
-# "<--" are "-->" read from the other end, "<-o" is "o->" so read).
-arrowKinds <- c("->" = "-->", "-->" = "-->", "<-" = "<--", "<--" = "<--",
-                "<->" = "<->", "--" = "---", "---" = "---",
-                "o->" = "o->", "<-o" = "<-o", "o-o" = "o-o")
 
 # Builds a converted graph from edges given by endpoint names and kinds as in
 # arrowKinds' values (one kind for all edges, or one per edge).

@@ -3,8 +3,7 @@
 # m[i, j] = 1 with m[j, i] = 0 is j --> i, both 1 is i --- j, both 2 is
 # pcalg's bidirected edge for conflicting orientations, i <-> j. "amat.pag" is
 # pcalg's coding of edge marks: m[i, j] is the mark at j of the edge between i
-# and j, 1 a circle, 2 an arrowhead, 3 a tail (see pagEdges() in
-# graph-pcalg.R).
+# and j, 1 a circle, 2 an arrowhead, 3 a tail (see pagEdges() below).
 
 #' @describeIn edgeList A square numeric or logical matrix; `type` says how it
 #'   codes the edges: `"adjacency"` (`m[i, j] != 0` is `i --> j`, a pair set
@@ -85,4 +84,48 @@ edgeList.amat <- function(x, ...) {
                  if (is.character(kind)) sprintf("\"%s\"", kind[[1]]) else describe(kind))
   }
   edgeList(matrix(unclass(x), nrow(x), dimnames = dimnames(x)), type = paste0("amat.", kind))
+}
+
+# The edges of a matrix in pcalg's "amat.pag" coding: x[i, j] is the mark at j
+# (0 none, 1 circle, 2 arrowhead, 3 tail). Each pair i < j is read once, by
+# its marks at i and at j.
+pagEdges <- function(x, nodes) {
+  if (any(!x %in% 0:3)) {
+    plenkorError("argument 'x' of type \"amat.pag\" must hold only 0, 1, 2 and 3, found %s",
+                 format(x[!x %in% 0:3][[1]]))
+  }
+  pairs <- which((x != 0 | t(x) != 0) & upper.tri(x), arr.ind = TRUE)
+  pairs <- pairs[order(pairs[, 1], pairs[, 2]), , drop = FALSE]
+  i <- pairs[, 1]
+  j <- pairs[, 2]
+  atI <- x[cbind(j, i)]
+  atJ <- x[cbind(i, j)]
+  code <- paste0(atI, atJ)
+  bad <- !code %in% c("32", "23", "22", "12", "21", "11", "33")
+  if (any(bad)) {
+    k <- which(bad)[1]
+    label <- function(v) nodeLabel(nodes, v)
+    if (atI[k] == 0 || atJ[k] == 0) {
+      plenkorError(paste("argument 'x' of type \"amat.pag\" has a mark at one end only of the edge",
+                         "between '%s' and '%s', expected marks at both ends or none"),
+                   label(i[k]), label(j[k]))
+    }
+    marks <- c("o", "<", "-")
+    plenkorError(paste("argument 'x' of type \"amat.pag\" has the edge %s %s-%s %s (a tail and a circle),",
+                       "expected edges -->, <->, o->, o-o or ---"),
+                 label(i[k]), if (atI[k] == 2) "<" else marks[atI[k]],
+                 if (atJ[k] == 2) ">" else marks[atJ[k]], label(j[k]))
+  }
+  pick <- function(codes, flip = FALSE) {
+    hit <- code %in% codes
+    if (flip) cbind(j[hit], i[hit]) else cbind(i[hit], j[hit])
+  }
+  directed <- rbind(pick("32"), pick("23", flip = TRUE))
+  circle <- rbind(pick("12"), pick("21", flip = TRUE))
+  g <- makeGraph(list("-->" = directed[order(directed[, 1], directed[, 2]), , drop = FALSE],
+                      "<->" = pick("22"), "---" = pick("33"),
+                      "o->" = circle[order(circle[, 1], circle[, 2]), , drop = FALSE],
+                      "o-o" = pick("11")), nodes, nrow(x))
+  # Declared a PAG, so that one without circle marks is not taken for a DAG.
+  withGraphType(g, "pag")
 }

@@ -40,11 +40,11 @@ ruletableFile <- function(name) {
 #' @export
 ruletables <- function() {
   rows <- lapply(tableNames(), function(name) {
-    lines <- ruletableLines(ruletableFileText(ruletableFile(name)))
-    header <- trimSpace(substring(lines[startsWith(lines, "#")], 2))
+    lines <- trimws(readLines(ruletableFile(name), encoding = "UTF-8", warn = FALSE))
+    header <- trimws(substring(lines[startsWith(lines, "#")], 2))
     field <- function(key) {
       hit <- header[startsWith(header, paste0(key, ":"))]
-      if (length(hit) == 0) NA_character_ else trimSpace(sub("^[^:]*:", "", hit[[1]]))
+      if (length(hit) == 0) NA_character_ else trimws(sub("^[^:]*:", "", hit[[1]]))
     }
     data.frame(name = name, description = header[[1]],
                sets = paste(libraryDeclarations(name)$sets, collapse = ", "),
@@ -92,7 +92,7 @@ libraryDeclarations <- function(name) {
   key <- paste0("declared:", name)
   declared <- libraryHandles[[key]]
   if (is.null(declared)) {
-    declared <- readDeclarations(ruletableFileText(ruletableFile(name)))
+    declared <- tableDeclarations(ruletableFile(name), FALSE)
     libraryHandles[[key]] <- declared
   }
   declared

@@ -131,10 +131,10 @@ safeColors <- c("#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#D55E00"
 # How each edge kind is drawn: line type and width, curved or not, and what
 # ends it: "arrow", "circle" or nothing, at its first and second node.
 edgeStyles <- data.frame(
-  label = c("-->  directed", "<->  bidirected", "---  undirected", "o->  partially directed", "o-o  nondirected"),
+  label = paste0(names(kindWords), "  ", kindWords),
   lty = c(1, 2, 1, 1, 1), lwd = c(1, 1, 2.5, 1, 1), curved = c(FALSE, TRUE, FALSE, FALSE, FALSE),
   from = c("", "arrow", "", "circle", "circle"), to = c("arrow", "arrow", "", "arrow", "circle"),
-  row.names = c("-->", "<->", "---", "o->", "o-o"), stringsAsFactors = FALSE)
+  row.names = names(kindWords), stringsAsFactors = FALSE)
 
 # The node numbers of each set of `highlight`, a named list.
 highlightSets <- function(g, highlight) {

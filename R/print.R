@@ -76,7 +76,6 @@ format.plenkor_graph <- function(x, n = 20, ...) {
                  if ((is.numeric(n) || is.logical(n)) && length(n) == 1) format(n) else describe(n))
   }
   nodes <- attr(x, "nodes", exact = TRUE)
-  shown <- c("-->" = "->", "<->" = "<->", "---" = "--", "o->" = "o->", "o-o" = "o-o")
   # Only the edges shown are formatted: a graph may have millions.
   lines <- character()
   count <- 0
@@ -84,7 +83,7 @@ format.plenkor_graph <- function(x, n = 20, ...) {
     m <- x[[kind]]
     count <- count + nrow(m)
     take <- seq_len(min(nrow(m), n - length(lines)))
-    if (length(take) > 0) lines <- c(lines, paste(nodes[m[take, 1]], shown[[kind]], nodes[m[take, 2]]))
+    if (length(take) > 0) lines <- c(lines, paste(nodes[m[take, 1]], shownArrows[[kind]], nodes[m[take, 2]]))
   }
   head <- sprintf("<plenkor graph: %s with %.0f node%s and %.0f edge%s>", graphKind(x), length(nodes),
                   if (length(nodes) == 1) "" else "s", count, if (count == 1) "" else "s")

@@ -65,13 +65,10 @@ reachNodes <- function(graph, sets, ruletable, tableAsString = FALSE) {
   } else {
     checkedTable(g, ids, ruletable, tableAsString)
   }
-  reached <- if (isTRUE(run$door)) {
-    reachIds(run$graph, run$sets, run$table)
-  } else {
-    # A table that fails to parse: the error carries the reason (table-errors.R).
-    callWithReason("reach", list(graph = run$graph, sets = run$sets, ruletable = run$table,
-                                 tableAsString = run$asString))
-  }
+  reached <- switch(run$how,
+    library = reachIds(run$graph, run$sets, run$table),
+    table = reachWithReason(run$graph, run$sets, run$table, run$asString),
+    handle = reach(run$graph, run$sets, run$table))
   attr(g, "nodes", exact = TRUE)[reached]
 }
 
@@ -86,11 +83,36 @@ checkedTable <- function(g, ids, ruletable, tableAsString) {
   name <- if (tableAsString) NA_character_ else libraryName(ruletable)
   if (!is.na(name)) {
     checkDeclarations(g, ids, libraryDeclarations(name))
-    return(list(graph = graphHandle(g), sets = ids, table = libraryTable(name), door = TRUE))
+    return(list(how = "library", graph = graphHandle(g), sets = ids, table = libraryTable(name)))
   }
-  text <- if (tableAsString) tableText(charToRaw(ruletable), "the table text") else ruletableFileText(ruletable)
-  checkDeclarations(g, ids, readDeclarations(text))
-  list(graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
+  checkDeclarations(g, ids, tableDeclarations(ruletable, tableAsString))
+  list(how = "table", graph = edgeData(g), sets = ids, table = ruletable, asString = tableAsString)
+}
+
+# reach() through the door, for a table given as a file or as text: a table
+# that fails (to parse, say) raises a plenkor_error that carries the reason,
+# in every console alike, where the user routine writes the reason to
+# standard error and raises only "User function panicked: reach".
+reachWithReason <- function(graph, sets, ruletable, tableAsString) {
+  out <- .Call(door_reach, graph, sets, ruletable, tableAsString)
+  if (!is.null(out$reason)) plenkorError("%s", reasonMessage(out$reason, ruletable))
+  out$value
+}
+
+# The R error for a failure whose reason is `reason`. A table that could not be
+# read or parsed is named as the argument 'ruletable', without the table text
+# that the reason quotes in front of the parser's message.
+reasonMessage <- function(reason, ruletable) {
+  # Spaces that end a line of the reason are dropped, but only after the
+  # table text, which may hold some, has been matched.
+  tidy <- function(text) gsub("[ \t]+(\n|$)", "\\1", text)
+  prefix <- paste0("Error: could not read ruletable ", ruletable, ": ")
+  if (startsWith(reason, prefix)) {
+    rest <- tidy(substring(reason, nchar(prefix) + 1))
+    return(sprintf("argument 'ruletable' could not be %s: %s",
+                   if (startsWith(rest, "Parse Error")) "parsed" else "read", rest))
+  }
+  sprintf("reach() failed: %s", tidy(sub("^Error: ", "", reason)))
 }
 
 # The arguments of reach() for a Ruletable handle, once the checks of the text
@@ -128,5 +150,5 @@ checkedHandle <- function(g, ids, handle) {
   }
   # The user's handle belongs to the package's library, which parses the
   # graph's edges itself: the cached handle is the door's.
-  list(graph = edgeData(g), sets = sets, table = handle, asString = FALSE)
+  list(how = "handle", graph = edgeData(g), sets = sets, table = handle)
 }

@@ -20,7 +20,8 @@ Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{
 \code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
 \code{isAcyclic()}, \code{toMAG()}, and the marks \code{exposures()}, \code{outcomes()},
 \code{latents()}, \code{adjustedNodes()} with their replacement forms
-\verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}. Their
+\verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
+node positions \code{coordinates()} and \verb{coordinates<-}. Their
 arguments come in dagitty's order, and each package reads the other's
 graphs:
 \itemize{

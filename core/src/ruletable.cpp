@@ -383,6 +383,29 @@ LineOutcome read_line(const ClassifiedLine& line, Ruletable& table) {
   return std::nullopt;
 }
 
+// The parser's message for a refused line.
+std::string line_error(uint64_t line_number, LineKind kind, const LineError& failure,
+                       std::string_view line) {
+  return "line " + std::to_string(line_number) + ": trying to parse a " + line_kind_name(kind) +
+         " line: " + failure.message + " \n  " + quote_line(line);
+}
+
+// The lines of a text, split at line feeds and trimmed, with their numbers
+// from 1; `read` returns false to stop. Asks `stop` as bytes are read.
+template <typename Read>
+bool for_each_line(std::string_view text, InterruptCounter& stop, Read&& read) {
+  uint64_t line_number = 0;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = std::min(text.find('\n', begin), text.size());
+    if (stop.stop(end - begin + 1)) return false;
+    ++line_number;
+    if (!read(line_number, trim(text.substr(begin, end - begin)))) return true;
+    if (end == text.size()) return true;
+    begin = end + 1;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tables
 
@@ -494,24 +517,19 @@ std::string ParseRuletableError::display() const { return "Parse Ruletable Error
 std::variant<Ruletable, ParseRuletableError> parse_ruletable(std::string_view text,
                                                              const Interrupt& interrupt) {
   Ruletable table;
-  uint64_t line_number = 0;
-  size_t begin = 0;
   // Work is counted in bytes read.
   InterruptCounter stop(interrupt);
-  for (;;) {
-    const size_t end = std::min(text.find('\n', begin), text.size());
-    if (stop.stop(end - begin + 1)) return ParseRuletableError{kInterruptedMessage};
-    ++line_number;
-    const std::string_view line = trim(text.substr(begin, end - begin));
+  std::optional<ParseRuletableError> refused;
+  const bool finished = for_each_line(text, stop, [&](uint64_t number, std::string_view line) {
     const ClassifiedLine classified = classify(line);
     if (LineOutcome failure = read_line(classified, table)) {
-      return ParseRuletableError{"line " + std::to_string(line_number) + ": trying to parse a " +
-                                 line_kind_name(classified.kind) + " line: " + failure->message +
-                                 " \n  " + quote_line(line)};
+      refused = ParseRuletableError{line_error(number, classified.kind, *failure, line)};
+      return false;
     }
-    if (end == text.size()) break;
-    begin = end + 1;
-  }
+    return true;
+  });
+  if (!finished) return ParseRuletableError{kInterruptedMessage};
+  if (refused) return std::move(*refused);
   // E * C' <= sqrt(kMaxTableEntries) keeps the square below the limit without
   // overflowing; both counts are bounded by the length of the text.
   const uint64_t states_per_node = table.edge_count() * table.color_dim();
@@ -535,38 +553,70 @@ std::vector<std::string> edge_names(const Ruletable& ruletable) {
   return names;
 }
 
-std::string edge_declaration(const Ruletable& ruletable) {
+std::vector<std::vector<std::string>> edge_pieces(const Ruletable& ruletable) {
   const std::vector<std::string> names = edge_names(ruletable);
   std::vector<uint64_t> reverse(names.size());
   for (const auto& [name, indices] : ruletable.edges) {
     if (indices.index < reverse.size()) reverse[indices.index] = indices.reverse;
   }
-  std::string text;
+  std::vector<std::vector<std::string>> pieces;
   for (uint64_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += names[i];
+    pieces.push_back({names[i]});
     // The parser numbers a pair "a b" as i and i + 1, each the other's reverse.
     if (reverse[i] == i + 1 && i + 1 < names.size() && reverse[i + 1] == i) {
-      text += ' ' + names[++i];
+      pieces.back().push_back(names[++i]);
     }
+  }
+  return pieces;
+}
+
+std::string edge_declaration(const Ruletable& ruletable) {
+  std::string text;
+  for (const std::vector<std::string>& piece : edge_pieces(ruletable)) {
+    if (!text.empty()) text += ", ";
+    text += piece[0];
+    if (piece.size() == 2) text += ' ' + piece[1];
   }
   return text;
 }
 
-std::string set_declaration(const Ruletable& ruletable) {
-  std::vector<std::string> names(ruletable.sets.size());
-  for (const auto& [name, index] : ruletable.sets) {
+namespace {
+
+std::vector<std::string> names_in_order(const std::unordered_map<std::string, uint64_t>& map) {
+  std::vector<std::string> names(map.size());
+  for (const auto& [name, index] : map) {
     if (index < names.size()) names[index] = name;
   }
+  return names;
+}
+
+}  // namespace
+
+std::string set_declaration(const Ruletable& ruletable) {
+  const std::vector<std::string> names = names_in_order(ruletable.sets);
   std::string text;
   for (uint64_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
   return text;
 }
 
+Declarations read_declarations(std::string_view text) {
+  Ruletable table;
+  std::optional<DeclarationProblem> problem;
+  InterruptCounter stop{Interrupt{}};
+  for_each_line(text, stop, [&](uint64_t number, std::string_view line) {
+    const ClassifiedLine classified = classify(line);
+    const LineKind kind = classified.kind;
+    if (kind != LineKind::Edges && kind != LineKind::Colors && kind != LineKind::Sets) return true;
+    if (LineOutcome failure = read_line(classified, table)) {
+      problem = DeclarationProblem{std::string(line), line_error(number, kind, *failure, line)};
+      return false;
+    }
+    return true;
+  });
+  return Declarations{edge_pieces(table), color_names(table), names_in_order(table.sets),
+                      std::move(problem)};
+}
+
 std::vector<std::string> color_names(const Ruletable& ruletable) {
-  std::vector<std::string> names(ruletable.colors.size());
-  for (const auto& [name, index] : ruletable.colors) {
-    if (index < names.size()) names[index] = name;
-  }
-  return names;
+  return names_in_order(ruletable.colors);
 }

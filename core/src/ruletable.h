@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -131,3 +132,24 @@ std::vector<std::string> color_names(const Ruletable& ruletable);
 // strings no whitespace), so equal texts mean equal declarations.
 std::string edge_declaration(const Ruletable& ruletable);
 std::string set_declaration(const Ruletable& ruletable);
+
+// The edge strings in index order as the EDGES line declares them: one string
+// for a symmetric edge, the two of an asymmetric pair together.
+std::vector<std::vector<std::string>> edge_pieces(const Ruletable& ruletable);
+
+// The declarations of a table text as the parser leaves them, read by the
+// parser's own line reader over the EDGES, COLORS and SETS lines alone: the
+// last line of each kind is in force, and reading stops at the first of them
+// that the parser refuses. Other lines are not read, so a table whose rules
+// fail still shows its declarations.
+struct DeclarationProblem {
+  std::string line;     // the refused line, trimmed
+  std::string message;  // the parser's message: "line {n}: trying to parse a ..."
+};
+struct Declarations {
+  std::vector<std::vector<std::string>> edges;  // as edge_pieces gives them
+  std::vector<std::string> colors;              // in index order
+  std::vector<std::string> sets;                // in index order
+  std::optional<DeclarationProblem> problem;
+};
+Declarations read_declarations(std::string_view text);

@@ -464,6 +464,36 @@ TEST(Ruletable, DeclarationTexts) {
   }
 }
 
+TEST(Ruletable, DeclarationsAreReadAsTheParserLeavesThem) {
+  using Pieces = std::vector<std::vector<std::string>>;
+  using Names = std::vector<std::string>;
+  // Rules are not read: a rule the parser refuses hides no declaration.
+  const std::string text =
+      "EDGES x y\nCOLORS red\nSETS A\n... | ... | current in Q\n  EDGES --> <--, ---\nSETS B, A";
+  const Declarations read = read_declarations(text);
+  EXPECT_EQ(read.edges, (Pieces{{"-->", "<--"}, {"---"}}));
+  EXPECT_EQ(read.colors, (Names{"red"}));
+  EXPECT_EQ(read.sets, (Names{"B", "A"}));
+  EXPECT_FALSE(read.problem.has_value());
+  EXPECT_TRUE(std::holds_alternative<ParseRuletableError>(parse_ruletable(text)));
+
+  // Reading stops at the first refused declaration, with the parser's message,
+  // the declarations before it in force.
+  const std::string refused = "EDGES --> <--\nSETS X\nSTART <-- AT X\nSETS X, X\nEDGES ---";
+  const Declarations stopped = read_declarations(refused);
+  EXPECT_EQ(stopped.edges, (Pieces{{"-->", "<--"}}));
+  EXPECT_EQ(stopped.sets, (Names{"X"}));
+  ASSERT_TRUE(stopped.problem.has_value());
+  EXPECT_EQ(stopped.problem->line, "SETS X, X");
+  EXPECT_EQ(stopped.problem->message,
+            "line 4: trying to parse a set declaration line: found 'X' twice \n  SETS X, X");
+  EXPECT_EQ("Parse Ruletable Error: " + stopped.problem->message,
+            std::get<ParseRuletableError>(parse_ruletable(refused)).display());
+
+  const Declarations none = read_declarations("# nothing declared");
+  EXPECT_TRUE(none.edges.empty() && none.colors.empty() && none.sets.empty());
+}
+
 TEST(Ruletable, InvalidUtf8IsReadWithoutFaults) {
   // Each invalid byte is one ordinary character: it never trims, never ends a
   // word, and counts once toward the 80-character cut.

@@ -17,11 +17,12 @@
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
-#include "door/dagitty_plain.h"
+#include "door/dagitty_routine.h"
 #include "door/equivalence_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
 #include "door/query_routines.h"
+#include "door/table_routines.h"
 #include "lib/frame.h"
 #include "lib/routines.h"
 
@@ -47,6 +48,25 @@ SEXP door_parse_graph(SEXP graph, SEXP ruletable, SEXP tableAsString) {
                      });
 }
 
+// A user's ruletable in reachNodes() (R/reach-nodes.R): its declarations, and
+// reach() with its failure's reason as a value.
+SEXP door_declarations(SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_declarations", FailureStyle::Plain, {tableAsString},
+                     [&](const Flags& flags) {
+                       return interruptible([&](UserInterrupt& interrupt) {
+                         return declarations_body(ruletable, flags[0], interrupt);
+                       });
+                     });
+}
+
+SEXP door_reach(SEXP graph, SEXP sets, SEXP ruletable, SEXP tableAsString) {
+  return run_routine("door_reach", FailureStyle::Plain, {tableAsString}, [&](const Flags& flags) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return value_or_reason(reach_body(graph, sets, ruletable, flags[0], false, interrupt));
+    });
+  });
+}
+
 // The name index of converted graphs (R/cache.R).
 SEXP door_name_index(SEXP x, SEXP y, SEXP index) {
   return run_routine("name_index", FailureStyle::Plain, {}, [&](const Flags&) {
@@ -69,10 +89,10 @@ SEXP door_search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
   });
 }
 
-// The dagitty text of plain graphs (R/graph-dagitty.R).
-SEXP door_plain_dagitty(SEXP text, SEXP whole) {
-  return run_routine("plain_dagitty", FailureStyle::Plain, {},
-                     [&](const Flags&) { return plain_dagitty_body(text, whole); });
+// dagitty text, read by the core's reader (R/graph-dagitty.R).
+SEXP door_read_dagitty(SEXP text, SEXP whole) {
+  return run_routine("read_dagitty", FailureStyle::Plain, {},
+                     [&](const Flags&) { return read_dagitty_body(text, whole); });
 }
 
 // Orientations of graphs of directed and undirected edges (R/classes.R).
@@ -93,10 +113,12 @@ SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP ex
 static const R_CallMethodDef call_routines[] = {
     {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
     {"door_parse_graph",            (DL_FUNC)&door_parse_graph,            3},
+    {"door_declarations",           (DL_FUNC)&door_declarations,           2},
+    {"door_reach",                  (DL_FUNC)&door_reach,                  4},
     {"door_name_index",             (DL_FUNC)&door_name_index,             3},
     {"door_node_ids",               (DL_FUNC)&door_node_ids,               3},
     {"door_search",                 (DL_FUNC)&door_search,                 4},
-    {"door_plain_dagitty",          (DL_FUNC)&door_plain_dagitty,          2},
+    {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
     {nullptr, nullptr, 0}};

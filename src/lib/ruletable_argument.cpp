@@ -157,14 +157,35 @@ std::optional<std::string> as_text(SEXP value) {
   return std::string(R_CHAR(element), static_cast<size_t>(LENGTH(element)));
 }
 
+namespace {
+
+Failure read_failure(const std::string& text, const RuletableError& error) {
+  std::string display = std::visit([](const auto& e) { return e.display(); }, error);
+  return Failure{"Error: could not read ruletable " + text + ": " + display};
+}
+
+}  // namespace
+
 std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string,
                                                 const Interrupt& interrupt) {
   auto result = read_text_or_file(text, table_as_string, interrupt);
-  if (auto* error = std::get_if<RuletableError>(&result)) {
-    std::string display = std::visit([](const auto& e) { return e.display(); }, *error);
-    return Failure{"Error: could not read ruletable " + text + ": " + display};
-  }
+  if (auto* error = std::get_if<RuletableError>(&result)) return read_failure(text, *error);
   return std::move(std::get<Ruletable>(result));
+}
+
+std::variant<std::string, Failure> read_ruletable_text(const std::string& text,
+                                                       bool table_as_string,
+                                                       const Interrupt& interrupt) {
+  std::string bytes;
+  if (table_as_string) {
+    bytes = text;
+  } else {
+    auto file = read_file(text, interrupt);
+    if (auto* error = std::get_if<IoError>(&file)) return read_failure(text, *error);
+    bytes = std::move(std::get<std::string>(file));
+  }
+  if (!is_utf8(bytes)) return read_failure(text, invalid_utf8());
+  return bytes;
 }
 
 std::variant<RuletableInUse, Failure> ruletable_argument(SEXP value, bool table_as_string,

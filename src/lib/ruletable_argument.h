@@ -22,6 +22,13 @@ std::optional<std::string> as_text(SEXP value);
 std::variant<Ruletable, Failure> read_ruletable(const std::string& text, bool table_as_string,
                                                 const Interrupt& interrupt);
 
+// The text read_ruletable would parse: `text` itself (table_as_string) or the
+// bytes of the file it names, checked as UTF-8; the failure as read_ruletable
+// words it.
+std::variant<std::string, Failure> read_ruletable_text(const std::string& text,
+                                                       bool table_as_string,
+                                                       const Interrupt& interrupt);
+
 // A ruletable for the length of one call: parsed here (owned) or borrowed from
 // a handle.
 struct RuletableInUse {

@@ -1,5 +1,5 @@
-# A ruletable's text as the R layer reads it: the declarations found as the
-# parser finds them, and files read only as the routines would read them.
+# A user's ruletable as reachNodes() checks it: the declarations the parser
+# reads, asked of the parser, and files read only as the routines read them.
 
 test_that("declarations are read with the parser's whitespace, comment and line rules", {
   g <- edgeList("a -> b -> c")
@@ -49,30 +49,28 @@ test_that("only regular files of at most 64 MiB are read, and devices and FIFOs 
   dir <- fixture_dir()
   on.exit(unlink(dir, recursive = TRUE))
   not_regular <- function(path, kind) sprintf("argument 'ruletable' must be a ruletable file, found '%s', %s", path, kind)
-  io_error <- function(path, what) sprintf("Error: could not read ruletable %s: I/O Error: %s", path, what)
   cases <- rbind(
-    c("/dev/zero", not_regular("/dev/zero", "which is not a regular file"),
-      io_error("/dev/zero", "not a regular file (character device)")),
-    c("/dev/urandom", not_regular("/dev/urandom", "which is not a regular file"),
-      io_error("/dev/urandom", "not a regular file (character device)")),
-    c("fifo", not_regular("fifo", "which is not a regular file"), io_error("fifo", "not a regular file (FIFO)")),
-    c("a directory", not_regular("a directory", "which is not a regular file (directory)"), ""),
+    c("/dev/zero", not_regular("/dev/zero", "which is not a regular file")),
+    c("/dev/urandom", not_regular("/dev/urandom", "which is not a regular file")),
+    c("fifo", not_regular("fifo", "which is not a regular file")),
+    c("a directory", not_regular("a directory", "which is not a regular file (directory)")),
     c("huge.txt", not_regular("huge.txt", paste("a file larger than 67108864 bytes (64 MiB), the limit",
-                                                "for ruletable files")), ""),
-    c("missing.txt", "argument 'ruletable' must be a ruletable file, found no file 'missing.txt'", ""),
-    c("latin1.txt", "argument 'ruletable' must be UTF-8 text; the file 'latin1.txt' is not valid UTF-8", ""),
+                                                "for ruletable files"))),
+    c("missing.txt", "argument 'ruletable' must be a ruletable file, found no file 'missing.txt'"),
+    c("latin1.txt", "argument 'ruletable' must be UTF-8 text; the file 'latin1.txt' is not valid UTF-8"),
     c("bom.txt", paste("argument 'ruletable' must not begin with a byte-order mark (U+FEFF); the file",
-                       "'bom.txt' begins with one, which the parser would read as part of its first line"), ""),
-    c("a.txt", NA, ""))
+                       "'bom.txt' begins with one, which the parser would read as part of its first line")),
+    c("a.txt", NA))
   calls <- sprintf('reachNodes(edgeList("a -> b"), list(X = "a"), %s)', vapply(cases[, 1], deparse, ""))
   # A call that hangs fails the test when the child is stopped.
   got <- calls_in_child(calls, sprintf("setwd(%s)", deparse(dir)), timeout = 60)
   expect_identical(got$error, cases[, 2])
   expect_identical(got$class, ifelse(is.na(cases[, 2]), NA_character_, "plenkor_error"))
-  expect_identical(vapply(got$stderr, paste, "", collapse = "\n"), cases[, 3])
+  # The door reads the files and writes nothing to standard error.
+  expect_identical(vapply(got$stderr, paste, "", collapse = "\n"), rep("", nrow(cases)))
 })
 
-test_that("the declarations read in R are those the parser reads, on random tables", {
+test_that("the declarations the door reads are those the parser leaves, on random tables", {
   withr::local_seed(21)
   spaces <- c(" ", "\t", "\u00a0", "\u2003", "\u3000", "\u0085", "\u200a", "\u202f", "\v", "\f")
   space <- function() paste(sample(spaces, sample(0:2, 1), replace = TRUE), collapse = "")
@@ -97,7 +95,7 @@ test_that("the declarations read in R are those the parser reads, on random tabl
       paste0(space(), "# EDGES ", sample(names, 1)),
       space()))
     text <- paste(lines, collapse = sample(c("\n", "\r\n"), 1))
-    declared <- plenkor:::readDeclarations(text)
+    declared <- plenkor:::tableDeclarations(text, TRUE)
     expect_null(declared$problem)
     # reach() refuses handles built for other declarations than the table's.
     written <- c(if (length(declared$edges)) paste("EDGES", plenkor:::edgesLine(declared$edges)),

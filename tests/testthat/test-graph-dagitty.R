@@ -94,9 +94,8 @@ test_that("dagitty texts are read as dagitty reads them, marks included", {
   expect_true(dseparated(edgeList('dag { "\\alpha" -> y ; alpha -> z }'), "y", "z"))
 })
 
-test_that("plain statements read at once give the graph the statement reader gives", {
-  # A graph attribute sends the same text through the statement reader.
-  slowly <- function(text) {
+test_that("graph attributes between statements change nothing, and 'nodes' orders the graph", {
+  withAttribute <- function(text) {
     if (grepl("{", text, fixed = TRUE)) sub("{", "{ bb=\"0,0,1,1\" ;", text, fixed = TRUE)
     else paste0("bb=\"0,0,1,1\"\n", text)
   }
@@ -104,84 +103,34 @@ test_that("plain statements read at once give the graph the statement reader giv
   texts <- c("dag { a -> b <- c ; c <-> a ; d -- c }", "pag { a @-> b <-@ c @-@ d ; d <- e }",
              "b <- a\nc , a -> c -> d ; e", "dag { a <- b }", "a --> b ; a <-- c ; c --- b",
              "a -> b ; a -> b ; b -> a", 'dag { "x y" -> z ; z <- "x y" }', "dag { }", "dag { lone }")
-  for (text in texts) expect_identical(bare(edgeList(text)), bare(edgeList(slowly(text))), info = text)
+  for (text in texts) expect_identical(bare(edgeList(text)), bare(edgeList(withAttribute(text))), info = text)
   g <- edgeList("c <- a -> b", nodes = c("b", "c", "a", "z"))
   expect_identical(attr(g, "nodes"), c("b", "c", "a", "z"))
   expect_identical(unclass(g)[["-->"]], rbind(c(3L, 2L), c(3L, 1L)))
-  # Statements that are not plain go to the statement reader and its messages.
+  g <- edgeList("x [exposure] ; y [outcome] ; x -> y", nodes = c("y", "x"))
+  expect_identical(list(exposures(g), outcomes(g), unclass(g)[["-->"]]), list("x", "y", matrix(c(2L, 1L), 1)))
   cases <- list(c("a -> -> b", "expected a node name or '{' after '->', found '->'"),
                 c("dag { a -> }", "expected a node name or '{' after '->', found '}'"),
                 c("a ->", "expected a node name or '{' after '->', found the end of the text"),
                 c("a ->> b", "expected a node name or '{' after '->', found '>'"),
-                c("dag { a -> b ; }}", "expected the end of the text after the graph, found '}'"))
+                c("dag { a -> b ; }}", "expected the end of the text after the graph, found '}'"),
+                c("x =", "expected a value after '=', found the end of the text"))
   for (case in cases) expect_plenkor_error(edgeList(case[[1]]), paste("argument 'x':", case[[2]]), case[[1]])
 })
 
-test_that("short ASCII texts read in one call give what the plain pass gives", {
-  # The R reader's plain pass, or "error" where the reader refuses the text.
-  plainPass <- function(text, whole) {
-    tryCatch({
-      p <- plenkor:::dagittyReader(text, "x")
-      plenkor:::plainStatements(p, plenkor:::readHeader(p, whole))
-    }, plenkor_error = function(e) "error")
-  }
-  # The graph type the shortcut also returns is checked at the end.
-  shortcut <- function(text, whole = NA) {
-    out <- .Call(plenkor:::door_plain_dagitty, text, whole)
-    if (!is.null(out)) out$type <- NULL
-    out
-  }
-  # Texts the shortcut reads (TRUE) and texts it leaves to the reader.
-  cases <- list(
-    list('dag G_1 { a -> b <-@ "c d" ; d @-@ a , e <-- "q\\"r" ;; }', TRUE),
-    list('"a\\\\" b" -> .b_1 -> 9', TRUE),
-    list('"a\\\\" -> .b_1 -> 9', FALSE),  # the quote is escaped: none closes the name
-    list("pdag {\n a --> b ; b --- c ; c <-> a\n} ;", TRUE),
-    list("DiGraph { }", TRUE),
-    list("a", TRUE),
-    list("", TRUE),
-    list('dag { "a@b" -> c }', FALSE),   # '@' makes the reader's token an edge
-    list("a -> b \v", FALSE),           # a vertical tab
-    list('dag { "" -> a }', FALSE),
-    list("dga { a -> b }", FALSE),       # a mistyped graph type
-    list("dag g.h { a }", FALSE),
-    list("dag { a -> b", FALSE),
-    list("a -> b\nc -> d", FALSE),       # a line break does not separate here
-    list("a -> ; b", FALSE),
-    list("a @@ b", FALSE),
-    list("a [exposure] -> b", FALSE),
-    list("caf\u00e9 -> b", FALSE),
-    list('a -> "b', FALSE))
-  for (case in cases) {
-    got <- shortcut(case[[1]])
-    expect_identical(!is.null(got), case[[2]], info = case[[1]])
-    if (!is.null(got)) expect_identical(got, plainPass(case[[1]], NA), info = case[[1]])
-  }
-  expect_null(shortcut("a -> b", TRUE))
-  expect_identical(shortcut("dag { a -> b }", TRUE), plainPass("dag { a -> b }", TRUE))
-
-  # Random texts of names, quoted names, edges and separators.
-  set.seed(7)
-  pieces <- c("a", "b", "x.y", "_1", '"q r"', '"a\\"b"', '""', "->", "<-", "<->", "--", "-->", "<--",
-              "---", "@->", "<-@", "@-@", "@-", ";", ",", "{", "}", "\n", "\t", "\f", "[", "=", "#")
-  read <- 0
-  for (i in 1:400) {
-    body <- paste(sample(pieces, sample(0:8, 1), replace = TRUE), collapse = sample(c(" ", ""), 1))
-    text <- switch(sample(3, 1), body, paste("dag {", body, "}"), paste("pag g {", body, "} ;"))
-    whole <- sample(c(NA, TRUE), 1)
-    got <- shortcut(text, whole)
-    if (!is.null(got)) {
-      read <- read + 1
-      expect_identical(got, plainPass(text, whole), info = text)
-    }
-  }
-  expect_gt(read, 40)
-
-  # The declared type is kept on this path as on the reader's.
-  expect_identical(.Call(plenkor:::door_plain_dagitty, "MAG g { x -> y }", NA)$type, "mag")
-  expect_null(.Call(plenkor:::door_plain_dagitty, "x -> y", NA)$type)
-  expect_identical(attr(edgeList("Mag { x -> y }"), "graphType"), "mag")
+test_that("the declared graph type is kept, in lower case", {
+  cases <- list(list("Mag g { x -> y }", "mag"), list("PAG { x @-> y }", "pag"), list("pdag { a -- b }", "pdag"),
+                list("digraph { a -> b }", "digraph"), list("x -> y", NULL), list("{ x -> y }", NULL))
+  for (case in cases) expect_identical(attr(edgeList(case[[1]]), "graphType"), case[[2]], info = case[[1]])
   expect_identical(graphClass(edgeList("mag { x -> y }")), "MAG")
+})
+
+test_that("the text format() writes, one statement a line, reads back the same graph", {
+  n <- 20000
+  g <- edgeList(data.frame(from = paste0("v", seq_len(n)), to = paste0("v", seq_len(n) + 1)))
+  back <- edgeList(format(g, "dagitty"))
+  expect_identical(attr(back, "nodes"), attr(g, "nodes"))
+  expect_identical(unclass(back)[["-->"]], unclass(g)[["-->"]])
 })
 
 test_that("dagitty objects keep their marks, without dagitty attached", {

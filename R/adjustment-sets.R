@@ -1,9 +1,9 @@
 # Covariate adjustment found, not only checked: the valid adjustment sets of
 # the generalized adjustment criterion are the separators of the exposures and
 # outcomes in the proper back-door graph that hold no forbidden node (van der
-# Zander, Liśkiewicz and Textor 2019, Theorem 4.6), so the separator searches of
-# find-separators.R list them; the optimal set of Henckel, Perković and
-# Maathuis (2022) is one more search and a lookup of parents.
+# Zander, Liśkiewicz and Textor 2019, Theorem 4.6), so the separator searches
+# of find-separators.R list them, with the criterion's steps of
+# adjustment-criterion.R.
 
 #' Adjustment sets
 #'
@@ -121,30 +121,6 @@ adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
   structure(lapply(orderSets(sets), function(z) nodesInOrder(g, z)), class = "plenkor_sets")
 }
 
-#' @export
-format.plenkor_sets <- function(x, ...) {
-  vapply(x, function(z) if (length(z)) paste0("{ ", paste(z, collapse = ", "), " }") else "{}",
-         character(1))
-}
-
-#' @export
-print.plenkor_sets <- function(x, ...) {
-  if (length(x)) cat(format(x), sep = "\n")
-  invisible(x)
-}
-
-#' @export
-`[.plenkor_sets` <- function(x, i) structure(unclass(x)[i], class = class(x))
-
-# The exposure, outcome and latent arguments as node numbers, each taken from
-# the graph's marks when NULL.
-effectIds <- function(g, exposure, outcome, latent) {
-  if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
-  if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
-  if (is.null(latent)) latent <- markedNodes(g, "latent")
-  nodeIdSets(g, list(exposure = exposure, outcome = outcome, latent = latent), "latent")
-}
-
 # The separator problem of adjustment in a graph of class `cls`, or NULL when
 # the graph is not amenable (no set is valid): the proper back-door graph
 # (edges from an exposure into a node that reaches an outcome without passing
@@ -179,123 +155,4 @@ possibleCanonical <- function(g, cls, p) {
   # class), which "backdoor-mconnected" walks whether it has "<->" or not.
   connected <- reachIds(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))
   if (any(p$y %in% connected)) NULL else z
-}
-
-#' The optimal adjustment set
-#'
-#' `optimalAdjustmentSet()` gives the O-set of Henckel, Perković and Maathuis
-#' (2022): the parents of the nodes on proper causal paths from `exposure`
-#' to `outcome` (the causal nodes), less the forbidden nodes (descendants of
-#' causal nodes) and the exposures. When any valid adjustment set exists the
-#' O-set is one, and among them it gives the adjusted estimator of the total
-#' effect with the smallest asymptotic variance in linear models
-#' (Theorem 3.10 there; Corollary 3.13 for several exposures).
-#'
-#' In a DAG: five searches, O(n + m): the descendants of the exposures, the
-#' nodes that reach an outcome without passing an exposure, the causal nodes
-#' among them that the exposures reach (`"descendants-within"`), the
-#' forbidden nodes, and the check that the set is valid; the parents are read
-#' off the edge list.
-#'
-#' In a CPDAG or an MPDAG (a CPDAG with background knowledge), paths are
-#' (b-)possibly causal paths and descendants possible descendants. The graph
-#' must be amenable (see [isAdjustmentSet()]): every proper possibly causal
-#' path starts with a directed edge out of an exposure, and is then causal in
-#' every DAG of the class, so that the causal nodes, their definite parents
-#' (`p --> c`) and the forbidden nodes are the same in all of them and the
-#' O-set is that of each (Henckel et al. 2022). A graph that is
-#' not amenable gives `NULL` with a message saying why. When no exposure is
-#' forbidden the O-set is valid; otherwise no set is, and the answer is
-#' `NULL`. Cost: five searches, O(n + m): the possible descendants of the
-#' exposures, amenability, the nodes that reach an outcome without passing
-#' an exposure, the causal nodes and the forbidden nodes. When the graph has
-#' triangles `p --> a --- b --- p` (only an MPDAG can), add one search per
-#' undirected edge out of an exposure (amenability) and per child of an
-#' exposure (the causal nodes), and for the possible descendants one per
-#' exposure or causal node whose possible descendants hold one of its
-#' parents. Telling a CPDAG or an MPDAG from other graphs takes near-linear
-#' time for bounded degree (see [graphClass()]). ADMGs, MAGs and PAGs have no O-set here and are refused.
-#'
-#' Outcomes that are no (possible) descendant of an exposure are left out,
-#' with a message, as pcalg's `optAdjSet()` does (so the set may hold such an
-#' outcome); when no outcome is a (possible) descendant of an exposure, the
-#' effect is nil and it is an error. pcalg's `optAdjSet()` tells
-#' amenability by every possibly directed path of an MPDAG, also those that
-#' an edge from a later node back into an earlier one rules out: for
-#' `p --> x`, `x --- s`, `s --- p`, `p --> y`, `x --> y` it finds no set,
-#' where `{ p }` is the O-set of every DAG of the class.
-#'
-#' @inheritParams adjustmentSets
-#' @return The O-set's nodes in graph order (`character(0)` when the empty
-#'   set is optimal), or `NULL` when no valid adjustment set exists (with a
-#'   message when the graph is not amenable), or, with a message, when the
-#'   O-set would hold a latent node.
-#' @references Henckel L, Perković E, Maathuis MH (2022). Graphical criteria
-#'   for efficient total effect estimation via adjustment in causal linear
-#'   models. *Journal of the Royal Statistical Society Series B* 84(2),
-#'   579-599.
-#'
-#'   Perković E, Kalisch M, Maathuis MH (2017). Interpreting and using CPDAGs
-#'   with background knowledge. *UAI* 33.
-#' @seealso [adjustmentSets()], [isAdjustmentSet()].
-#' @examples
-#' g <- edgeList("dag { x -> m -> y ; x <- c -> y ; m <- p ; y <- q ; x <- i }")
-#' optimalAdjustmentSet(g, "x", "y")
-#' adjustmentSets(g, "x", "y")
-#' optimalAdjustmentSet(g, "x", "y", latent = "q")
-#' # A CPDAG: a --> x <-- b makes x --> y and b --> y directed; a --- c
-#' # is undirected.
-#' cpdag <- c("a -> x", "b -> x", "x -> y", "b -> y", "a -- c")
-#' optimalAdjustmentSet(cpdag, "x", "y")
-#' # Not amenable: x --- y may point either way.
-#' optimalAdjustmentSet(c("x -- y"), "x", "y")
-#' @export
-optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
-  g <- asGraph(graph)
-  cls <- optimalClass(g)
-  e <- effectIds(g, exposure, outcome, latent)
-  handle <- graphHandle(g)
-  outcome <- optimalOutcomes(g, cls, handle, e)
-  if (cls != "DAG") {
-    o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent)
-    return(if (is.null(o)) NULL else nodesInOrder(g, o))
-  }
-  toOutcome <- reachIds(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
-  causal <- reachIds(handle, list(V = e$exposure, W = toOutcome), libraryTable("descendants-within"))
-  forbidden <- reachIds(handle, list(X = e$exposure, C = toOutcome), libraryTable("forbidden"))
-  n <- length(attr(g, "nodes", exact = TRUE))
-  isCausal <- logical(n)
-  isCausal[causal] <- TRUE
-  isCausal[e$exposure] <- FALSE
-  edges <- g[["-->"]]
-  o <- logical(n)
-  if (!is.null(edges)) o[edges[isCausal[edges[, 2]], 1]] <- TRUE
-  o[c(forbidden, e$exposure)] <- FALSE
-  o <- which(o)
-  if (!optimalObserved(g, o, e$latent)) return(NULL)
-  connected <- reachIds(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
-  if (any(outcome %in% connected)) return(NULL)
-  nodesInOrder(g, o)
-}
-
-# The argument `arg` as one of `choices`; the whole default vector stands for
-# its first element, as with match.arg().
-oneOf <- function(value, choices, arg) {
-  if (identical(value, choices)) return(choices[[1]])
-  if (!is.character(value) || length(value) != 1 || !value %in% choices) {
-    plenkorError("argument '%s' must be one of %s, found %s", arg,
-                 paste0("\"", choices, "\"", collapse = ", "),
-                 if (is.character(value) && length(value) == 1) sprintf("\"%s\"", value) else describe(value))
-  }
-  value
-}
-
-# A limit on the number of results: a whole number of at least 1, or Inf.
-needCount <- function(value, arg) {
-  if (!is.numeric(value) || length(value) != 1 || is.na(value) || value < 1 ||
-      (is.finite(value) && value != round(value))) {
-    plenkorError("argument '%s' must be a whole number of at least 1 or Inf, found %s", arg,
-                 if (is.numeric(value) && length(value) == 1) format(value) else describe(value))
-  }
-  value
 }
