@@ -15,7 +15,8 @@
 #' `spouses()`, `neighbours()`, `markovBlanket()`, `dconnected()`,
 #' `dseparated()`, `isAdjustmentSet()`, `adjustmentSets()`,
 #' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
-#' `isAcyclic()`, `toMAG()`, and the marks `exposures()`, `outcomes()`,
+#' `isAcyclic()`, `toMAG()`, `equivalenceClass()`, `equivalentDAGs()`,
+#' `orientPDAG()`, and the marks `exposures()`, `outcomes()`,
 #' `latents()`, `adjustedNodes()` with their replacement forms
 #' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
 #' node positions `coordinates()` and `coordinates<-`. Their
@@ -29,6 +30,10 @@
 #'     (use [dconnectedNodes()]); plenkor's refuse graphs outside their
 #'     kind (undirected edges for d-separation, anything but a DAG for
 #'     `isAdjustmentSet()`) where dagitty's may answer for a PDAG or MAG.
+#'     `equivalenceClass()`, `equivalentDAGs()` and `orientPDAG()` give
+#'     converted graphs (a list of them), which dagitty's functions read, in
+#'     place of dagitty objects; their graphs have the same edges as
+#'     dagitty's.
 #'   \item dagitty attached last: dagitty's functions run, and take a graph
 #'     converted by `edgeList()`: it is converted with `as.dagitty()`
 #'     (plenkor registers a method for dagitty's generic, see

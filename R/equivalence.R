@@ -438,13 +438,8 @@ countDAGs <- function(graph) {
 equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
   needArguments("graph")
   g <- asGraph(graph)
-  if (!is.numeric(n) || length(n) != 1 || is.na(n) || n < 0 || (is.finite(n) && n != round(n))) {
-    plenkorError("argument 'n' must be one whole number, 0 or more (Inf for all), found %s",
-                 if (is.numeric(n) && length(n) == 1) format(n) else describe(n))
-  }
-  if (!isTRUE(sample) && !isFALSE(sample)) {
-    plenkorError("argument 'sample' must be TRUE or FALSE, found %s", describe(sample))
-  }
+  needCount(n, "n")
+  needFlag(sample, "sample")
   if (sample && !is.finite(n)) plenkorError("argument 'n' must be a finite number of draws, found Inf")
   allowed <- if (sample) c("DAG", "CPDAG") else c("DAG", "CPDAG", "MPDAG")
   cls <- needPdagClass(g, allowed, if (sample) "a DAG or a CPDAG" else "a DAG, a CPDAG or an MPDAG")

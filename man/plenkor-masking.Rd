@@ -18,7 +18,8 @@ Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{
 \code{spouses()}, \code{neighbours()}, \code{markovBlanket()}, \code{dconnected()},
 \code{dseparated()}, \code{isAdjustmentSet()}, \code{adjustmentSets()},
 \code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
-\code{isAcyclic()}, \code{toMAG()}, and the marks \code{exposures()}, \code{outcomes()},
+\code{isAcyclic()}, \code{toMAG()}, \code{equivalenceClass()}, \code{equivalentDAGs()},
+\code{orientPDAG()}, and the marks \code{exposures()}, \code{outcomes()},
 \code{latents()}, \code{adjustedNodes()} with their replacement forms
 \verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
 node positions \code{coordinates()} and \verb{coordinates<-}. Their
@@ -32,6 +33,10 @@ without \code{Y} lists the nodes d-separated from \code{X}, plenkor's needs \cod
 (use \code{\link[=dconnectedNodes]{dconnectedNodes()}}); plenkor's refuse graphs outside their
 kind (undirected edges for d-separation, anything but a DAG for
 \code{isAdjustmentSet()}) where dagitty's may answer for a PDAG or MAG.
+\code{equivalenceClass()}, \code{equivalentDAGs()} and \code{orientPDAG()} give
+converted graphs (a list of them), which dagitty's functions read, in
+place of dagitty objects; their graphs have the same edges as
+dagitty's.
 \item dagitty attached last: dagitty's functions run, and take a graph
 converted by \code{edgeList()}: it is converted with \code{as.dagitty()}
 (plenkor registers a method for dagitty's generic, see

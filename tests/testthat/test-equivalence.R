@@ -196,8 +196,8 @@ test_that("countDAGs() counts trees and cliques beyond doubles exactly", {
   expect_plenkor_error(countDAGs(c("a -> b", "a -- c", "b -- c")), "argument 'graph' is an MPDAG, expected a DAG or a CPDAG")
   expect_plenkor_error(equivalentDAGs(c("a -> b", "a -- c", "b -- c"), sample = TRUE),
                        "argument 'graph' is an MPDAG, expected a DAG or a CPDAG")
-  expect_plenkor_error(equivalentDAGs("a -> b", n = -1),
-                       "argument 'n' must be one whole number, 0 or more (Inf for all), found -1")
+  expect_plenkor_error(equivalentDAGs("a -> b", n = 0), "argument 'n' must be a whole number of at least 1 or Inf, found 0")
+  expect_plenkor_error(equivalentDAGs("a -> b", n = Inf, sample = TRUE), "argument 'n' must be a finite number of draws, found Inf")
 })
 
 # Whether two graphs over the same nodes have the same m-separations: every
