@@ -62,30 +62,64 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
   nodes <- attr(g, "nodes", exact = TRUE)
   observed <- rep(TRUE, length(nodes))
   observed[hidden] <- FALSE
-  found <- if (type == "basis.set") basisSet(g, observed, max) else pairStatements(g, observed, type, max)
-  structure(lapply(found, function(s) {
-    list(x = nodesInOrder(g, s$x), y = nodesInOrder(g, s$y), z = nodesInOrder(g, s$z))
-  }), class = "plenkor_cis")
+  found <- if (type == "basis.set") {
+    lapply(basisSet(g, observed, max), function(s) {
+      list(x = nodesInOrder(g, s$x), y = nodesInOrder(g, s$y), z = nodesInOrder(g, s$z))
+    })
+  } else {
+    pairStatements(g, observed, type, max)
+  }
+  structure(found, class = "plenkor_cis")
 }
 
 # Statements for pairs of observed nodes, in graph order: for "missing.edge"
-# the minimal separators of pairs no edge joins, for "all.pairs" all
-# separators of every pair (joined pairs have none, so they are skipped too).
+# the minimal separators of pairs no edge joins (ListMinSep), for "all.pairs"
+# all separators of every pair (ListSep; joined pairs have none, so they are
+# skipped too), each pair's ordered by size, a pair listed up to what is left
+# of `max`. The loop over the pairs runs in the core (pairListing()).
+#
+# Pairs are independent: with a future plan of several workers, the pairs are
+# cut by their first node into chunks of about equal numbers of pairs, listed
+# on the workers and joined in order. The chunk in which `max` falls is listed
+# again here with what is left of it, so the statements are those one process
+# lists, in the same order.
 pairStatements <- function(g, observed, type, max) {
-  n <- length(observed)
-  edges <- g[["-->"]]
-  joined <- if (is.null(edges)) numeric() else pmin(edges[, 1], edges[, 2]) * (n + 1) + pmax(edges[, 1], edges[, 2])
-  found <- list()
-  for (u in which(observed)) {
-    for (v in which(observed & seq_len(n) > u)) {
-      if (length(found) >= max) return(found)
-      if ((u * (n + 1) + v) %in% joined) next
-      p <- separatorProblem(g, u, v, observed)
-      sets <- if (type == "missing.edge") listMinSep(p, max = max - length(found)) else listSep(p, max = max - length(found))
-      for (z in orderSets(sets)) found[[length(found) + 1]] <- list(x = u, y = v, z = z)
-    }
+  kind <- if (type == "missing.edge") "minimal" else "all"
+  chunks <- pairChunks(observed)
+  if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
+  parts <- future.apply::future_lapply(seq_len(nrow(chunks)), function(i) {
+    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max)
+  }, future.chunk.size = 1, future.seed = NULL)
+  before <- cumsum(c(0, lengths(parts)))
+  full <- which(before[-1] >= max)
+  if (length(full)) {
+    k <- full[[1]]
+    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]])
+    parts <- parts[seq_len(k)]
   }
-  found
+  do.call(c, parts)
+}
+
+# The chunks of first nodes (a matrix of rows from, to) when a future plan
+# with several workers is set and future.apply is installed; NULL otherwise.
+# A plan set by the user has loaded future, which is not loaded here.
+pairChunks <- function(observed) {
+  if (!isNamespaceLoaded("future")) return(NULL)
+  workers <- future::nbrOfWorkers()
+  if (!is.numeric(workers) || workers < 2 || !requireNamespace("future.apply", quietly = TRUE)) {
+    return(NULL)
+  }
+  ids <- which(observed)
+  k <- length(ids)
+  if (k < 3) return(NULL)
+  # Node ids[i] is the first node of k - i pairs; four chunks a worker let
+  # the workers that finish early take more.
+  pairs <- cumsum(as.numeric(k - seq_len(k)))
+  parts <- min(k - 1, 4 * ceiling(min(workers, k)))
+  ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
+  starts <- c(1, head(ends, -1) + 1)
+  keep <- starts <= ends
+  cbind(ids[starts[keep]], ids[ends[keep]])
 }
 
 # The basis set: for each observed node v whose parents are observed, v is

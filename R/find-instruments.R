@@ -58,15 +58,11 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   allowed[c(e$latent, causal, belowOutcome)] <- FALSE
   candidates <- rep(TRUE, n)
   candidates[c(e$latent, x, belowOutcome)] <- FALSE
-  found <- list()
-  for (i in which(candidates)) {
-    # The outcome first: FindMinSep keeps what borders its first side.
-    p <- separatorProblem(g, y, i, allowed, bx = x, bc = toOutcome)
-    z <- findMinSep(p)
-    if (is.null(z)) next
-    if (x %in% reachIds(handle, list(X = i, Z = z), libraryTable("dconnected"))) {
-      found[[length(found) + 1]] <- list(I = nodesInOrder(g, i), Z = nodesInOrder(g, z))
-    }
-  }
+  # For each candidate i in graph order: FindMinSep of y and i (the outcome
+  # first, as FindMinSep keeps what borders its first side) in the proper
+  # back-door graph, then whether i is d-connected to x given that set. The
+  # loop runs in the core, each step the library table named in the help.
+  found <- .Call(door_instruments, handle, listingTables(instruments = TRUE), x, y,
+                 which(candidates), toOutcome, allowed, attr(g, "nodes", exact = TRUE))
   structure(found, class = "plenkor_ivs")
 }

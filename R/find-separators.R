@@ -59,29 +59,15 @@ findMinSep <- function(p, include = integer()) {
 # ListSep: every separator Z with include ⊆ Z ⊆ allowed, at most `max`, by
 # splitting on one allowed node at a time (in Z, or not): a branch is followed
 # only when FindSep finds a separator in it, and one of the two branches of a
-# live node always has one, so the delay is O(n) FindSep calls.
-listSep <- function(p, include = integer(), max = Inf) {
-  found <- list()
-  stack <- list(list(include = include, allowed = p$allowed))
-  while (length(stack) > 0 && length(found) < max) {
-    node <- stack[[length(stack)]]
-    stack[[length(stack)]] <- NULL
-    if (is.null(findSep(p, node$include, node$allowed))) next
-    open <- which(node$allowed)
-    open <- open[!open %in% node$include]
-    if (length(open) == 0) {
-      found[[length(found) + 1]] <- sort.int(node$include)
-      next
-    }
-    v <- open[[1]]
-    without <- node$allowed
-    without[v] <- FALSE
-    # Leaving v out is tried first, so that the first sets listed are small.
-    stack[[length(stack) + 1]] <- list(include = c(node$include, v), allowed = node$allowed)
-    stack[[length(stack) + 1]] <- list(include = node$include, allowed = without)
-  }
-  found
-}
+# live node always has one, so the delay is O(n) FindSep calls. Of the two
+# branches of a node v, one needs no search: putting v in when it is an
+# ancestor of x, y or the nodes put in, leaving it out otherwise, keeps
+# FindSep's set as it is. That one is followed first, so the first set is
+# FindSep's (two searches and a pass over the nodes).
+#
+# The loop runs in the core (core/src/listing.h), each step a search of the
+# same tables as above on the same handle, its answers handed over in blocks.
+listSep <- function(p, include = integer(), max = Inf) listSeparators(p, "all", include, max)
 
 # ListMinSep: every separator Z ⊇ include that is minimal among those, at most
 # `max`. Each node of the search holds s, allowed nodes put on x's side, and
@@ -92,37 +78,25 @@ listSep <- function(p, include = integer(), max = Inf) {
 # takes u_i to x's side and forces u_1, ..., u_(i-1) into Z, so every minimal
 # separator is listed once, with at most n children of two searches each
 # between two answers (after Takata 2010, as in van der Zander et al. 2019).
-listMinSep <- function(p, include = integer(), max = Inf) {
-  inA <- ancestralSet(p, include)
-  free <- inA & p$allowed
-  free[include] <- FALSE
-  found <- list()
-  stack <- list(list(s = integer(), f = integer()))
-  while (length(stack) > 0 && length(found) < max) {
-    node <- stack[[length(stack)]]
-    stack[[length(stack)]] <- NULL
-    block <- free
-    block[node$s] <- FALSE
-    reached <- moralReach(p, c(p$x, node$s), c(which(block), include), inA)
-    if (any(p$y %in% reached)) next
-    border <- reached[block[reached]]
-    reached <- moralReach(p, p$y, c(border, include), inA)
-    z <- border[border %in% reached]
-    if (!all(node$f %in% z)) next
-    found[[length(found) + 1]] <- sort.int(c(z, include))
-    u <- z[!z %in% node$f]
-    for (i in rev(seq_along(u))) {
-      stack[[length(stack) + 1]] <- list(s = c(node$s, u[[i]]), f = c(node$f, u[seq_len(i - 1)]))
-    }
-  }
-  found
-}
+# The first answer costs three searches: the ancestral set and the root's two.
+# The loop runs in the core, as ListSep's does.
+listMinSep <- function(p, include = integer(), max = Inf) listSeparators(p, "minimal", include, max)
 
-# Sets of node numbers ordered by size, then by their nodes in graph order.
+# Sets of node numbers ordered by size, then by their nodes in graph order:
+# the sets of one size are the rows of a matrix, ordered column by column.
 orderSets <- function(sets) {
   if (length(sets) < 2) return(sets)
-  keys <- vapply(sets, function(s) paste(sprintf("%010d", s), collapse = " "), character(1))
-  sets[order(lengths(sets), keys, method = "radix")]
+  sizes <- lengths(sets)
+  ord <- integer()
+  for (k in sort(unique(sizes))) {
+    same <- which(sizes == k)
+    if (k > 0 && length(same) > 1) {
+      rows <- matrix(unlist(sets[same], use.names = FALSE), ncol = k, byrow = TRUE)
+      same <- same[do.call(order, c(lapply(seq_len(k), function(j) rows[, j]), method = "radix"))]
+    }
+    ord <- c(ord, same)
+  }
+  sets[ord]
 }
 
 #' Find a separator

@@ -4,6 +4,68 @@
 
 namespace {
 
+// The membership test `node` when well formed, else nothing.
+std::optional<Branch> membership_branch(const OperatorNode& node, const MembershipVectors& sets) {
+  if ((node.op != Operator::In && node.op != Operator::NotIn) || node.operands.size() != 2) {
+    return std::nullopt;
+  }
+  const Atom* variable = std::get_if<Atom>(&node.operands[0].node);
+  const Atom* set = std::get_if<Atom>(&node.operands[1].node);
+  if (variable == nullptr || set == nullptr || set->kind != AtomKind::SetRef ||
+      set->set_index >= sets.size() ||
+      (variable->kind != AtomKind::Current && variable->kind != AtomKind::Next)) {
+    return std::nullopt;
+  }
+  Branch branch;
+  branch.members = sets[set->set_index].data();
+  branch.member_count = sets[set->set_index].size();
+  branch.of_next = variable->kind == AtomKind::Next;
+  branch.negated = node.op == Operator::NotIn;
+  return branch;
+}
+
+// Lays out `expression` so that it jumps to `if_true` or `if_false`, its
+// tests appended to `test.branches`; returns where it starts, or nothing when
+// it is malformed or too large. Operands are laid out last first, so each
+// knows where the next one starts.
+std::optional<int8_t> compile_branches(const Expression& expression, const MembershipVectors& sets,
+                                       int8_t if_true, int8_t if_false, RuleTest& test,
+                                       int& count) {
+  if (const Atom* atom = std::get_if<Atom>(&expression.node)) {
+    if (atom->kind == AtomKind::True) return if_true;
+    if (atom->kind == AtomKind::False) return if_false;
+    return std::nullopt;
+  }
+  const OperatorNode& node = std::get<OperatorNode>(expression.node);
+  switch (node.op) {
+    case Operator::And:
+    case Operator::Or: {
+      int8_t start = node.op == Operator::And ? if_true : if_false;
+      for (auto operand = node.operands.rbegin(); operand != node.operands.rend(); ++operand) {
+        auto begun = node.op == Operator::And
+                         ? compile_branches(*operand, sets, start, if_false, test, count)
+                         : compile_branches(*operand, sets, if_true, start, test, count);
+        if (!begun) return std::nullopt;
+        start = *begun;
+      }
+      return start;
+    }
+    case Operator::Not:
+      if (node.operands.size() != 1) return std::nullopt;
+      return compile_branches(node.operands[0], sets, if_false, if_true, test, count);
+    case Operator::In:
+    case Operator::NotIn: {
+      auto branch = membership_branch(node, sets);
+      if (!branch || count == kMaxBranches) return std::nullopt;
+      branch->if_true = if_true;
+      branch->if_false = if_false;
+      test.branches[static_cast<size_t>(count)] = *branch;
+      return static_cast<int8_t>(count++);
+    }
+  }
+  return std::nullopt;
+}
+
 RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) {
   RuleTest test;
   test.expression = &expression;
@@ -13,20 +75,20 @@ RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) 
     return test;
   }
   const OperatorNode& node = std::get<OperatorNode>(expression.node);
-  if ((node.op != Operator::In && node.op != Operator::NotIn) || node.operands.size() != 2) {
+  if (auto branch = membership_branch(node, sets)) {
+    test.kind = branch->negated ? RuleTest::NotMember : RuleTest::Member;
+    test.of_next = branch->of_next;
+    test.members = branch->members;
+    test.member_count = branch->member_count;
     return test;
   }
-  const Atom* variable = std::get_if<Atom>(&node.operands[0].node);
-  const Atom* set = std::get_if<Atom>(&node.operands[1].node);
-  if (variable == nullptr || set == nullptr || set->kind != AtomKind::SetRef ||
-      set->set_index >= sets.size() ||
-      (variable->kind != AtomKind::Current && variable->kind != AtomKind::Next)) {
-    return test;
+  int count = 0;
+  if (auto entry = compile_branches(expression, sets, kAcceptBranch, kRejectBranch, test, count)) {
+    test.entry = *entry;
+    test.kind = *entry == kAcceptBranch   ? RuleTest::Always
+                : *entry == kRejectBranch ? RuleTest::Never
+                                          : RuleTest::Branches;
   }
-  test.kind = node.op == Operator::In ? RuleTest::Member : RuleTest::NotMember;
-  test.of_next = variable->kind == AtomKind::Next;
-  test.members = sets[set->set_index].data();
-  test.member_count = sets[set->set_index].size();
   return test;
 }
 
@@ -60,6 +122,7 @@ std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<R
             break;
           }
           [[fallthrough]];
+        case RuleTest::Branches:
         case RuleTest::Tree:
           plan.per_next |= bit;
           plan.tests[next] = &test;

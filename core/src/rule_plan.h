@@ -47,13 +47,36 @@ std::optional<ReachError> for_each_start_state(const Ruletable& ruletable, const
   return std::nullopt;
 }
 
+// A membership test of a compiled expression (RuleTest::Branches) and where
+// each answer leads: to another branch, or to kAcceptBranch/kRejectBranch.
+struct Branch {
+  const uint8_t* members = nullptr;
+  uint64_t member_count = 0;
+  bool of_next = false;
+  bool negated = false;  // "not in"
+  int8_t if_true = 0;
+  int8_t if_false = 0;
+};
+
+inline constexpr int8_t kAcceptBranch = -1;
+inline constexpr int8_t kRejectBranch = -2;
+// Larger expressions are walked by evaluate.
+inline constexpr int kMaxBranches = 8;
+
+// Branches: an expression of and, or, not and well-formed membership tests,
+// with at most kMaxBranches tests, compiled into short-circuit jumps between
+// its tests (as a compiler lays out a condition). evaluate walks every operand
+// so as to report a malformed one; a well-formed tree has none to report, so
+// the jumps give its answer and read only the tests they need.
 struct RuleTest {
-  enum Kind : uint8_t { Always, Never, Member, NotMember, Tree };
+  enum Kind : uint8_t { Always, Never, Member, NotMember, Branches, Tree };
   Kind kind = Tree;
   bool of_next = false;
   const uint8_t* members = nullptr;
   uint64_t member_count = 0;
   const Expression* expression = nullptr;
+  int8_t entry = kRejectBranch;
+  std::array<Branch, kMaxBranches> branches{};
 };
 
 // One test per rule, in rule order; they point into the expressions and sets.
@@ -73,6 +96,16 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
       const uint64_t node = test.of_next ? next : current;
       const bool member = node < test.member_count && test.members[node] != 0;
       return member == (test.kind == RuleTest::Member);
+    }
+    case RuleTest::Branches: {
+      int at = test.entry;
+      while (at >= 0) {
+        const Branch& branch = test.branches[static_cast<size_t>(at)];
+        const uint64_t node = branch.of_next ? next : current;
+        const bool member = node < branch.member_count && branch.members[node] != 0;
+        at = member != branch.negated ? branch.if_true : branch.if_false;
+      }
+      return at == kAcceptBranch;
     }
     case RuleTest::Tree:
       break;

@@ -651,14 +651,17 @@ RandomInstance random_instance(std::mt19937& rng) {
   };
   const std::vector<std::string> color_choices[] = {{}, {"r", "g"}, {"r", "g", "b"}};
   const std::vector<std::string> set_names = {"A", "B", "C"};
-  const char* const expressions[] = {"true",
-                                     "true",
-                                     "false",
-                                     "current in A",
-                                     "next not in B",
-                                     "current in C or next in A",
-                                     "not (current in B and next in C)",
-                                     "current not in A and next not in C"};
+  const char* const expressions[] = {
+      "true",
+      "true",
+      "false",
+      "current in A",
+      "next not in B",
+      "current in C or next in A",
+      "not (current in B and next in C)",
+      "current not in A and next not in C",
+      "current not in A and next in B and not (current in C and next in A)",
+      "not (current in A or not next in B) or (current in C and true)"};
 
   const Edges& edges = edge_choices[pick(3)];
   const std::vector<std::string>& colors = color_choices[pick(3)];
@@ -702,7 +705,7 @@ RandomInstance random_instance(std::mt19937& rng) {
   }
   for (size_t k = 1 + pick(2); k > 0; --k) t += "OUTPUT " + field() + "\n";
   for (size_t k = 1 + pick(4); k > 0; --k) {
-    t += field() + " | " + field() + " | " + expressions[pick(8)] + "\n";
+    t += field() + " | " + field() + " | " + expressions[pick(std::size(expressions))] + "\n";
   }
 
   const uint64_t nodes = 1 + pick(10);

@@ -19,6 +19,7 @@
 
 #include "door/dagitty_routine.h"
 #include "door/equivalence_routine.h"
+#include "door/listing_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
 #include "door/query_routines.h"
@@ -109,6 +110,39 @@ SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP ex
   });
 }
 
+// The listings of separators, adjustment sets, implied independencies and
+// instruments (R/find-*.R).
+SEXP door_separator_listing(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
+                            SEXP allowed, SEXP bx, SEXP bc) {
+  return run_routine("separator_listing", FailureStyle::Plain, {}, [&](const Flags&) {
+    return separator_listing_body(graph, tables, kind, x, y, include, allowed, bx, bc);
+  });
+}
+
+SEXP door_pair_listing(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
+                       SEXP max, SEXP nodes) {
+  return run_routine("pair_listing", FailureStyle::Plain, {}, [&](const Flags&) {
+    return pair_listing_body(graph, tables, kind, observed, from, to, max, nodes);
+  });
+}
+
+SEXP door_listing_next(SEXP listing, SEXP count) {
+  return run_routine("listing_next", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible(
+        [&](UserInterrupt& interrupt) { return listing_next_body(listing, count, interrupt); });
+  });
+}
+
+SEXP door_instruments(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates, SEXP to_outcome,
+                      SEXP allowed, SEXP nodes) {
+  return run_routine("instruments", FailureStyle::Plain, {}, [&](const Flags&) {
+    return interruptible([&](UserInterrupt& interrupt) {
+      return instruments_body(graph, tables, x, y, candidates, to_outcome, allowed, nodes,
+                              interrupt);
+    });
+  });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
@@ -121,6 +155,13 @@ static const R_CallMethodDef call_routines[] = {
     {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
+  });
+}
+
+    {"door_separator_listing",      (DL_FUNC)&door_separator_listing,      9},
+    {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
+    {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},
+    {"door_instruments",            (DL_FUNC)&door_instruments,            8},
     {nullptr, nullptr, 0}};
 // clang-format on
 

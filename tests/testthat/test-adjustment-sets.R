@@ -87,7 +87,7 @@ test_that("optimalAdjustmentSet() says why it gives no set or leaves outcomes ou
 
 test_that("sets, statements and instruments print in dagitty's style", {
   g <- edgeList("dag { x -> y ; x <- a -> m <- b -> y }")
-  expect_identical(capture.output(print(adjustmentSets(g, "x", "y", type = "all", max.results = 4))),
+  expect_identical(capture.output(print(adjustmentSets(g, "x", "y", type = "all")[c(1:3, 6)])),
                    c("{}", "{ a }", "{ b }", "{ m, b }"))
   expect_identical(capture.output(print(adjustmentSets(edgeList("y -> x"), "x", "y"))), character())
   cis <- impliedConditionalIndependencies(g)

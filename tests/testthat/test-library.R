@@ -6,7 +6,9 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "ancestors-avoiding", "forbidden", "backdoor-dconnected",
                                  "backdoor-ancestors", "moral-connected", "descendants-within",
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
-                                 "backdoor-mconnected", "descendants-through", "possible-forbidden"))
+                                 "backdoor-mconnected", "descendants-through", "possible-forbidden",
+                                 "frontdoor-treks", "frontdoor-backdoor", "frontdoor-blockers",
+                                 "ancestors-within", "district-within", "mconnected-cut"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
@@ -86,6 +88,30 @@ test_that("ancestor and descendant tables follow directed edges, the possible on
   }
 })
 
+test_that("the identification tables stay inside W and walk only the edges left", {
+  g <- "a -> b -> c ; d -> b ; a <-> c ; c <-> e ; e -> f"
+  all <- c("a", "b", "c", "d", "e", "f")
+  cases <- list(
+    list("ancestors-within", list(V = "c", W = all), c("a", "b", "c", "d")),
+    list("ancestors-within", list(V = "c", W = c("b", "c", "d")), c("b", "c", "d")),
+    # The edges into b are gone: b is reached, its parents are not.
+    list("ancestors-within", list(V = "c", W = all, X = "b"), c("b", "c")),
+    list("district-within", list(V = "a", W = all), c("a", "c", "e")),
+    list("district-within", list(V = "a", W = c("a", "e")), "a"),
+    # m-connection in the graph without edges into I and out of O.
+    list("mconnected-cut", list(X = "a", Z = "b"), c("a", "b", "c", "d")),
+    list("mconnected-cut", list(X = "a", Z = "b", I = "b"), c("a", "c")),
+    list("mconnected-cut", list(X = "a", Z = "b", O = "a", I = "c"), "a"),
+    list("mconnected-cut", list(X = "e"), c("c", "e", "f")),
+    list("mconnected-cut", list(X = "e", I = "c"), c("e", "f")),
+    list("mconnected-cut", list(X = "e", O = "e"), c("c", "e"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(g, case[[1]]), case[[2]])), sort(case[[3]]),
+                     info = paste(case[[1]], deparse1(case[[2]])))
+  }
+})
+
 test_that("the forbidden nodes are the descendants of proper causal paths past X", {
   # Causal paths x -> m -> y and x -> y; w descends from m; x2 descends from y.
   g <- "x -> m -> y ; x -> y ; m -> w ; y -> x2 ; c -> x ; c -> y"
@@ -108,4 +134,30 @@ test_that("the back-door table removes the first edge of each proper causal path
   # An edge into x from a node of C is not a causal edge: it stays.
   expect_identical(run("x -> y ; y -> z ; w -> x ; w -> y", "backdoor-dconnected", X = "x", Z = "w", C = c("w", "y")),
                    c("w", "x"))
+})
+
+test_that("the front-door tables find back-door treks, back-door paths into a set, and their blockers", {
+  cases <- list(
+    # Treks start into x and have no collider; edges out of x are not walked.
+    list("u -> x ; u -> a -> b ; x -> m ; m <- c ; x <-> d ; d -> e ; b -> f <- g", "frontdoor-treks",
+         list(X = "x"), c("a", "b", "d", "e", "f", "u")),
+    # From y given x: s1 is entered along its arrowhead through w, s2 only
+    # from its child; x opens the collider u -> x <- v.
+    list("w -> s1 ; w -> y ; s2 -> y ; v -> s3 ; v -> x ; u -> x ; u -> y", "frontdoor-backdoor",
+         list(Y = "y", X = "x", S = c("s1", "s2", "s3")), c("s1", "s3", "x", "y")),
+    # s passes nothing: m's arrowhead behind s is not reached. Without S, the
+    # walk y <- s <- w -> s enters s along an arrowhead: S is what keeps such
+    # walks from counting as back-door paths of s.
+    list("w -> m ; w -> s ; s -> y ; x -> q", "frontdoor-backdoor", list(Y = "y", X = "x", S = "s"), character()),
+    list("w -> m ; w -> s ; s -> y ; x -> q", "frontdoor-backdoor", list(Y = "y", X = "x", S = character()),
+         c("m", "s", "y")),
+    # From k against its arrowheads: t stops the walk and starts one of its
+    # own; x is entered but not passed.
+    list("x -> k ; w -> k ; w -> t ; t -> y ; r -> t ; r -> q", "frontdoor-blockers",
+         list(K = "k", X = "x", L = c("k", "t")), c("k", "q", "r", "t", "w", "x"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(case[[1]], case[[2]]), case[[3]])), sort(case[[4]]),
+                     info = paste(case[[2]], case[[1]]))
+  }
 })

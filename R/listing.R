@@ -1,0 +1,51 @@
+# The listings' loops in the core (core/src/listing.h, through the door's
+# listing routines): ListSep and ListMinSep for a separator problem of
+# find-separators.R, the pairs of impliedConditionalIndependencies() and the
+# candidates of instrumentalVariables(). Each step is a search of a library
+# table on the graph's cached handle, the same search the R outline names;
+# the core keeps the steps' sets and tables from step to step. A listing
+# hands its answers over in blocks, so R holds only those it asked for, and
+# max.results and Ctrl-C are honoured within a block.
+
+# Answers a listing hands over per call: the first block is small, so that
+# asking for a few answers costs a few.
+listingBlocks <- c(16, 4096)
+
+# The tables of the listings' steps, in the order the routines take them.
+listingTables <- function(instruments = FALSE) {
+  tables <- list(libraryTable("backdoor-ancestors"), libraryTable("moral-connected"))
+  if (instruments) tables[[3]] <- libraryTable("dconnected")
+  tables
+}
+
+# The answers of a listing, at most `max`, in its own order.
+drainListing <- function(listing, max) {
+  blocks <- list()
+  count <- 0
+  repeat {
+    if (count >= max) break
+    size <- listingBlocks[[if (length(blocks)) 2 else 1]]
+    block <- .Call(door_listing_next, listing, min(size, max - count))
+    blocks[[length(blocks) + 1]] <- block$answers
+    count <- count + length(block$answers)
+    if (block$done) break
+  }
+  if (length(blocks) == 1) blocks[[1]] else do.call(c, blocks)
+}
+
+# ListSep ("all") or ListMinSep ("minimal") of problem `p`: sets of node
+# numbers, each sorted.
+listSeparators <- function(p, kind, include, max) {
+  listing <- .Call(door_separator_listing, p$handle, listingTables(), kind, p$x, p$y,
+                   as.integer(include), p$allowed, p$bx, p$bc)
+  drainListing(listing, max)
+}
+
+# The statements of the pairs whose first node lies in from .. to, at most
+# `max`: minimal separators ("minimal") or all of them ("all") among the
+# observed nodes, as statements list(x, y, z) of node names.
+pairListing <- function(g, observed, kind, from, to, max) {
+  listing <- .Call(door_pair_listing, graphHandle(g), listingTables(), kind, observed, from, to,
+                   max, attr(g, "nodes", exact = TRUE))
+  drainListing(listing, max)
+}

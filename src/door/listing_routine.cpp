@@ -1,0 +1,335 @@
+#include "door/listing_routine.h"
+
+#include <cmath>
+#include <cpp11/protect.hpp>
+#include <cpp11/sexp.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/handles.h"
+#include "listing.h"
+
+namespace {
+
+// What a listing pointer owns. `busy` refuses a call made from an event
+// handler while the listing is running (polling for interrupts can run R
+// code), which would change the listing under the running one.
+struct ListingBox {
+  std::unique_ptr<SeparatorListing> separators;
+  std::unique_ptr<PairListing> pairs;
+  bool busy = false;
+};
+
+void finalize_listing(SEXP pointer) {
+  auto* box = static_cast<ListingBox*>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+  delete box;
+}
+
+// The protected field of a listing pointer: list(graph, tables, nodes).
+cpp11::sexp make_listing(std::unique_ptr<ListingBox> box, SEXP graph, SEXP tables, SEXP nodes) {
+  std::optional<cpp11::sexp> made;
+  cpp11::unwind_protect([&] {
+    SEXP keep = PROTECT(Rf_allocVector(VECSXP, 3));
+    SET_VECTOR_ELT(keep, 0, graph);
+    SET_VECTOR_ELT(keep, 1, tables);
+    SET_VECTOR_ELT(keep, 2, nodes);
+    SEXP pointer = PROTECT(R_MakeExternalPtr(nullptr, R_NilValue, keep));
+    R_RegisterCFinalizerEx(pointer, finalize_listing, TRUE);
+    Rf_setAttrib(pointer, R_ClassSymbol, Rf_mkString("plenkor_listing"));
+    made.emplace(pointer);
+    UNPROTECT(2);
+  });
+  R_SetExternalPtrAddr(*made, box.release());
+  return *made;
+}
+
+ListingBox* listing_box(SEXP value) {
+  if (TYPEOF(value) != EXTPTRSXP || !Rf_inherits(value, "plenkor_listing")) return nullptr;
+  return static_cast<ListingBox*>(R_ExternalPtrAddr(value));
+}
+
+std::variant<std::vector<uint64_t>, Failure> node_numbers(SEXP value, const char* what) {
+  std::vector<uint64_t> nodes;
+  if (value == R_NilValue) return nodes;
+  const R_xlen_t length = XLENGTH(value);
+  nodes.reserve(static_cast<size_t>(length));
+  for (R_xlen_t i = 0; i < length; ++i) {
+    double v;
+    if (TYPEOF(value) == INTSXP) {
+      const int k = INTEGER(value)[i];
+      v = k == NA_INTEGER ? NAN : k;
+    } else if (TYPEOF(value) == REALSXP) {
+      v = REAL(value)[i];
+    } else {
+      return Failure{std::string("listing: ") + what + " must be node numbers"};
+    }
+    if (!(v >= 1) || v > static_cast<double>(kMaxNodeNumber) || v != std::floor(v)) {
+      return Failure{std::string("listing: ") + what + " must be node numbers"};
+    }
+    nodes.push_back(static_cast<uint64_t>(v) - 1);
+  }
+  return nodes;
+}
+
+std::variant<std::vector<uint8_t>, Failure> node_flags(SEXP value, const char* what) {
+  if (TYPEOF(value) != LGLSXP) {
+    return Failure{std::string("listing: ") + what + " must be a logical vector"};
+  }
+  const int* flags = LOGICAL(value);
+  std::vector<uint8_t> out(static_cast<size_t>(XLENGTH(value)));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = flags[i] == TRUE;
+  return out;
+}
+
+struct Borrowed {
+  const Graph* graph = nullptr;
+  ListingTables tables;
+};
+
+std::variant<Borrowed, Failure> borrow(SEXP graph, SEXP tables, bool instruments) {
+  Borrowed out;
+  out.graph = handle_graph(graph);
+  if (out.graph == nullptr) return Failure{"listing: 'graph' is not a live Graph handle"};
+  const R_xlen_t wanted = instruments ? 3 : 2;
+  if (TYPEOF(tables) != VECSXP || XLENGTH(tables) < wanted) {
+    return Failure{"listing: 'tables' must be a list of the steps' Ruletable handles"};
+  }
+  const Ruletable** slots[] = {&out.tables.ancestors, &out.tables.moral, &out.tables.dconnected};
+  for (R_xlen_t i = 0; i < wanted; ++i) {
+    *slots[i] = handle_ruletable(VECTOR_ELT(tables, i));
+    if (*slots[i] == nullptr) return Failure{"listing: a table is not a live Ruletable handle"};
+  }
+  return out;
+}
+
+std::variant<SeparatorKind, Failure> kind_of(SEXP kind) {
+  if (TYPEOF(kind) == STRSXP && XLENGTH(kind) == 1) {
+    const std::string text = CHAR(STRING_ELT(kind, 0));
+    if (text == "all") return SeparatorKind::All;
+    if (text == "minimal") return SeparatorKind::Minimal;
+  }
+  return Failure{"listing: 'kind' must be \"all\" or \"minimal\""};
+}
+
+// Element `node` (zero-based) of the node names into a new vector of their
+// type, for the nodes of one answer. Called inside unwind_protect.
+SEXP names_of(SEXP nodes, const uint64_t* begin, const uint64_t* end) {
+  const R_xlen_t length = end - begin;
+  if (nodes == R_NilValue) {
+    SEXP out = Rf_allocVector(INTSXP, length);
+    for (R_xlen_t i = 0; i < length; ++i) INTEGER(out)[i] = static_cast<int>(begin[i] + 1);
+    return out;
+  }
+  SEXP out = Rf_allocVector(TYPEOF(nodes), length);
+  for (R_xlen_t i = 0; i < length; ++i) {
+    const R_xlen_t at = static_cast<R_xlen_t>(begin[i]);
+    switch (TYPEOF(nodes)) {
+      case STRSXP:
+        SET_STRING_ELT(out, i, STRING_ELT(nodes, at));
+        break;
+      case INTSXP:
+        INTEGER(out)[i] = INTEGER(nodes)[at];
+        break;
+      default:
+        REAL(out)[i] = REAL(nodes)[at];
+    }
+  }
+  return out;
+}
+
+bool names_usable(SEXP nodes, uint64_t node_count) {
+  if (nodes == R_NilValue) return true;
+  const int type = TYPEOF(nodes);
+  return (type == STRSXP || type == INTSXP || type == REALSXP) &&
+         static_cast<uint64_t>(XLENGTH(nodes)) >= node_count;
+}
+
+}  // namespace
+
+BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
+                                  SEXP allowed, SEXP bx, SEXP bc) {
+  auto borrowed = borrow(graph, tables, false);
+  if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
+  auto listing_kind = kind_of(kind);
+  if (auto* failure = std::get_if<Failure>(&listing_kind)) return std::move(*failure);
+  SeparatorProblem problem;
+  const std::pair<SEXP, std::vector<uint64_t>*> lists[] = {{x, &problem.x},
+                                                           {y, &problem.y},
+                                                           {include, &problem.include},
+                                                           {bx, &problem.bx},
+                                                           {bc, &problem.bc}};
+  for (const auto& [value, into] : lists) {
+    auto nodes = node_numbers(value, "a node set");
+    if (auto* failure = std::get_if<Failure>(&nodes)) return std::move(*failure);
+    *into = std::move(std::get<std::vector<uint64_t>>(nodes));
+  }
+  auto flags = node_flags(allowed, "'allowed'");
+  if (auto* failure = std::get_if<Failure>(&flags)) return std::move(*failure);
+  problem.allowed = std::move(std::get<std::vector<uint8_t>>(flags));
+  const Borrowed& b = std::get<Borrowed>(borrowed);
+  auto made = SeparatorListing::create(*b.graph, b.tables, std::move(problem),
+                                       std::get<SeparatorKind>(listing_kind));
+  if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
+  auto box = std::make_unique<ListingBox>();
+  box->separators = std::move(std::get<std::unique_ptr<SeparatorListing>>(made));
+  return make_listing(std::move(box), graph, tables, R_NilValue);
+}
+
+BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
+                             SEXP max, SEXP nodes) {
+  auto borrowed = borrow(graph, tables, false);
+  if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
+  auto listing_kind = kind_of(kind);
+  if (auto* failure = std::get_if<Failure>(&listing_kind)) return std::move(*failure);
+  const Borrowed& b = std::get<Borrowed>(borrowed);
+  if (!names_usable(nodes, b.graph->node_count)) {
+    return Failure{"listing: 'nodes' must name every node of the graph"};
+  }
+  PairsProblem problem;
+  auto flags = node_flags(observed, "'observed'");
+  if (auto* failure = std::get_if<Failure>(&flags)) return std::move(*failure);
+  problem.observed = std::move(std::get<std::vector<uint8_t>>(flags));
+  problem.kind = std::get<SeparatorKind>(listing_kind);
+  const double first = Rf_asReal(from), last = Rf_asReal(to), most = Rf_asReal(max);
+  if (!(first >= 1) || !(last >= first - 1) || !(most >= 0)) {
+    return Failure{"listing: 'from', 'to' and 'max' must be numbers of at least 1"};
+  }
+  problem.from = static_cast<uint64_t>(first) - 1;
+  problem.to = std::isfinite(last) ? static_cast<uint64_t>(last) : UINT64_MAX;
+  problem.max_results = most >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(most);
+  auto made = PairListing::create(*b.graph, b.tables, std::move(problem));
+  if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
+  auto box = std::make_unique<ListingBox>();
+  box->pairs = std::move(std::get<std::unique_ptr<PairListing>>(made));
+  return make_listing(std::move(box), graph, tables, nodes);
+}
+
+BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt) {
+  ListingBox* box = listing_box(listing);
+  if (box == nullptr) return Failure{"listing: not a live listing"};
+  if (box->busy) return Failure{"listing: the listing is already running"};
+  const double wanted = Rf_asReal(count);
+  if (!(wanted >= 1)) return Failure{"listing: 'count' must be at least 1"};
+  const uint64_t limit = wanted >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(wanted);
+  const SEXP nodes = VECTOR_ELT(R_ExternalPtrProtected(listing), 2);
+  std::vector<std::vector<uint64_t>> sets;
+  std::vector<Statement> statements;
+  box->busy = true;
+  auto done = box->separators ? box->separators->next(limit, sets, interrupt.hook())
+                              : box->pairs->next(limit, statements, interrupt.hook());
+  box->busy = false;
+  if (auto* error = std::get_if<ListingError>(&done)) {
+    if (error->message == kInterruptedMessage) return Failure{kInterruptedMessage, true};
+    return Failure{"listing: " + error->message};
+  }
+  std::optional<cpp11::sexp> result;
+  cpp11::unwind_protect([&] {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(names, 0, Rf_mkChar("answers"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("done"));
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    SET_VECTOR_ELT(out, 1, Rf_ScalarLogical(std::get<bool>(done)));
+    if (box->separators) {
+      SEXP answers = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(sets.size()));
+      SET_VECTOR_ELT(out, 0, answers);
+      for (size_t i = 0; i < sets.size(); ++i) {
+        const std::vector<uint64_t>& z = sets[i];
+        SET_VECTOR_ELT(answers, static_cast<R_xlen_t>(i),
+                       names_of(R_NilValue, z.data(), z.data() + z.size()));
+      }
+    } else {
+      SEXP answers = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(statements.size()));
+      SET_VECTOR_ELT(out, 0, answers);
+      SEXP fields = PROTECT(Rf_allocVector(STRSXP, 3));
+      SET_STRING_ELT(fields, 0, Rf_mkChar("x"));
+      SET_STRING_ELT(fields, 1, Rf_mkChar("y"));
+      SET_STRING_ELT(fields, 2, Rf_mkChar("z"));
+      MARK_NOT_MUTABLE(fields);
+      // The statements of one pair share their x and y vectors, as R values
+      // that no one may change in place.
+      SEXP x = R_NilValue, y = R_NilValue;
+      uint64_t last_x = UINT64_MAX, last_y = UINT64_MAX;
+      for (size_t i = 0; i < statements.size(); ++i) {
+        const Statement& s = statements[i];
+        SEXP statement = Rf_allocVector(VECSXP, 3);
+        SET_VECTOR_ELT(answers, static_cast<R_xlen_t>(i), statement);
+        Rf_setAttrib(statement, R_NamesSymbol, fields);
+        if (s.x != last_x || s.y != last_y) {
+          x = names_of(nodes, &s.x, &s.x + 1);
+          SET_VECTOR_ELT(statement, 0, x);
+          y = names_of(nodes, &s.y, &s.y + 1);
+          SET_VECTOR_ELT(statement, 1, y);
+          MARK_NOT_MUTABLE(x);
+          MARK_NOT_MUTABLE(y);
+          last_x = s.x;
+          last_y = s.y;
+        } else {
+          SET_VECTOR_ELT(statement, 0, x);
+          SET_VECTOR_ELT(statement, 1, y);
+        }
+        SET_VECTOR_ELT(statement, 2, names_of(nodes, s.z.data(), s.z.data() + s.z.size()));
+      }
+      UNPROTECT(1);
+    }
+    result.emplace(out);
+    UNPROTECT(2);
+  });
+  return *result;
+}
+
+BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates,
+                            SEXP to_outcome, SEXP allowed, SEXP nodes, UserInterrupt& interrupt) {
+  auto borrowed = borrow(graph, tables, true);
+  if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
+  const Borrowed& b = std::get<Borrowed>(borrowed);
+  if (!names_usable(nodes, b.graph->node_count)) {
+    return Failure{"listing: 'nodes' must name every node of the graph"};
+  }
+  InstrumentProblem problem;
+  auto xs = node_numbers(x, "'x'");
+  if (auto* failure = std::get_if<Failure>(&xs)) return std::move(*failure);
+  auto ys = node_numbers(y, "'y'");
+  if (auto* failure = std::get_if<Failure>(&ys)) return std::move(*failure);
+  if (std::get<std::vector<uint64_t>>(xs).size() != 1 ||
+      std::get<std::vector<uint64_t>>(ys).size() != 1) {
+    return Failure{"listing: 'x' and 'y' must be one node each"};
+  }
+  problem.x = std::get<std::vector<uint64_t>>(xs)[0];
+  problem.y = std::get<std::vector<uint64_t>>(ys)[0];
+  auto cs = node_numbers(candidates, "'candidates'");
+  if (auto* failure = std::get_if<Failure>(&cs)) return std::move(*failure);
+  problem.candidates = std::move(std::get<std::vector<uint64_t>>(cs));
+  auto on = node_numbers(to_outcome, "'to_outcome'");
+  if (auto* failure = std::get_if<Failure>(&on)) return std::move(*failure);
+  problem.to_outcome = std::move(std::get<std::vector<uint64_t>>(on));
+  auto flags = node_flags(allowed, "'allowed'");
+  if (auto* failure = std::get_if<Failure>(&flags)) return std::move(*failure);
+  problem.allowed = std::move(std::get<std::vector<uint8_t>>(flags));
+  auto found = list_instruments(*b.graph, b.tables, std::move(problem), interrupt.hook());
+  if (auto* error = std::get_if<ListingError>(&found)) {
+    if (error->message == kInterruptedMessage) return Failure{kInterruptedMessage, true};
+    return Failure{"listing: " + error->message};
+  }
+  const std::vector<Instrument>& ivs = std::get<std::vector<Instrument>>(found);
+  std::optional<cpp11::sexp> result;
+  cpp11::unwind_protect([&] {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(ivs.size())));
+    SEXP fields = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(fields, 0, Rf_mkChar("I"));
+    SET_STRING_ELT(fields, 1, Rf_mkChar("Z"));
+    MARK_NOT_MUTABLE(fields);
+    for (size_t i = 0; i < ivs.size(); ++i) {
+      SEXP iv = Rf_allocVector(VECSXP, 2);
+      SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), iv);
+      Rf_setAttrib(iv, R_NamesSymbol, fields);
+      SET_VECTOR_ELT(iv, 0, names_of(nodes, &ivs[i].node, &ivs[i].node + 1));
+      SET_VECTOR_ELT(iv, 1, names_of(nodes, ivs[i].z.data(), ivs[i].z.data() + ivs[i].z.size()));
+    }
+    result.emplace(out);
+    UNPROTECT(2);
+  });
+  return *result;
+}

@@ -1,0 +1,37 @@
+// The listings of core/src/listing.h for the R layer (R/find-separators.R,
+// R/find-adjustment.R, R/find-implied.R, R/find-instruments.R).
+//
+// A listing is an external pointer of class "plenkor_listing" that owns its
+// core listing and keeps the graph and table handles it borrows (and the node
+// names it answers in) alive in its protected field. R asks it for blocks of
+// answers until it says it is done, so R holds only the answers it asked for.
+// Node arguments are one-based node numbers (integer or double) the R layer
+// has checked; tables are a list of Ruletable handles of this library:
+// "backdoor-ancestors", "moral-connected" and, for instruments, "dconnected".
+#pragma once
+
+#include "lib/frame.h"
+#include "lib/user_interrupt.h"
+
+// separator_listing(graph, tables, kind, x, y, include, allowed, bx, bc):
+// `kind` "all" or "minimal", `allowed` a logical vector over the nodes.
+BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
+                                  SEXP allowed, SEXP bx, SEXP bc);
+
+// pair_listing(graph, tables, kind, observed, from, to, max, nodes): the
+// statements of pairs whose first node lies in from .. to (one-based, both
+// included), at most `max` (a number, Inf for no limit), answered with the
+// elements of `nodes` (the graph's node names).
+BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
+                             SEXP max, SEXP nodes);
+
+// listing_next(listing, count): list(answers, done). Answers of a separator
+// listing are integer vectors of sorted one-based nodes, in the listing's own
+// order; those of a pair listing are statements list(x, y, z) of node names,
+// in the order of the pairs and, within a pair, by size and nodes.
+BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt);
+
+// instruments(graph, tables, x, y, candidates, to_outcome, allowed, nodes): the
+// instruments as a list of list(I, Z) of node names.
+BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates,
+                            SEXP to_outcome, SEXP allowed, SEXP nodes, UserInterrupt& interrupt);

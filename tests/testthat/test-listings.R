@@ -1,0 +1,91 @@
+# The listings run in the core and hand their answers over in blocks: a
+# limit falls inside a block, Ctrl-C stops a listing, and the pairs of the
+# implied independencies split over future workers give what one process
+# gives.
+
+# A random DAG of n nodes, each with up to two parents among the nodes before
+# it; the nodes named v1 .. vn.
+randomDag <- function(n, seed) {
+  withr::local_seed(seed)
+  v <- 3:n
+  parent <- c(1, floor(runif(length(v)) * (v - 1)) + 1, floor(runif(length(v)) * (v - 1)) + 1)
+  child <- c(2, v, v)
+  keep <- !duplicated(cbind(parent, child))
+  nodes <- paste0("v", seq_len(n))
+  edgeList(data.frame(from = nodes[parent[keep]], to = nodes[child[keep]]), nodes = nodes)
+}
+
+test_that("max.results stops a listing inside a block and the answers are the listing's own", {
+  # Every subset of the 13 parents of x is valid: 8192 sets, more than the
+  # first two blocks.
+  g <- edgeList(c("x -> y", paste0("c", 1:13, " -> x")))
+  all <- adjustmentSets(g, "x", "y", type = "all")
+  expect_length(all, 8192)
+  expect_identical(lengths(all), sort(lengths(all)))
+  some <- adjustmentSets(g, "x", "y", type = "all", max.results = 5000)
+  expect_length(some, 5000)
+  keys <- function(sets) vapply(sets, paste, "", collapse = " ")
+  expect_true(all(keys(some) %in% keys(all)))
+  expect_false(anyDuplicated(keys(some)) > 0)
+  # The first set costs FindSep's searches: it is FindSep's set, every
+  # ancestor allowed.
+  expect_identical(adjustmentSets(g, "x", "y", type = "all", max.results = 1)[[1]],
+                   paste0("c", 1:13))
+  # Isolated nodes: a few sets of 10^5 are listed without a table of them.
+  g <- edgeList(data.frame(from = character(), to = character()), nodes = paste0("n", 1:1e5))
+  expect_identical(unclass(adjustmentSets(g, "n1", "n2", type = "all", max.results = 3)),
+                   list(character(), "n99999", "n100000"))
+  expect_identical(format(impliedConditionalIndependencies(g, "all.pairs", max.results = 2)),
+                   c("n1 _||_ n2", "n1 _||_ n2 | n100000"))
+})
+
+test_that("a limit on statements keeps whole pairs before the pair it falls in", {
+  for (seed in 1:4) {
+    g <- randomDag(14, seed)
+    for (type in c("missing.edge", "all.pairs")) {
+      full <- format(impliedConditionalIndependencies(g, type))
+      k <- length(full) %/% 2 + 1
+      part <- format(impliedConditionalIndependencies(g, type, max.results = k))
+      expect_length(part, k)
+      pair <- function(s) sub(" \\|.*", "", s)
+      last <- pair(part[[k]])
+      whole <- pair(part) != last
+      expect_identical(part[whole], full[seq_len(sum(whole))])
+      expect_true(all(part[!whole] %in% full[pair(full) == last]))
+    }
+  }
+})
+
+test_that("instruments come from the core loop as from the outline", {
+  g <- edgeList("dag { i -> x -> y ; i <- a <- b <- c -> y ; j -> x ; k -> j ; k -> y }")
+  expect_identical(format(instrumentalVariables(g, "x", "y")), c("i | c", "a | c", "b | c", "j | k"))
+  expect_identical(format(instrumentalVariables(g, "x", "y", latent = c("c", "k"))), c("i | b", "a | b"))
+})
+
+test_that("the pairs split over future workers give the statements of one process", {
+  skip_if_not_installed("future")
+  skip_if_not_installed("future.apply")
+  g <- randomDag(40, 3)
+  one <- impliedConditionalIndependencies(g)
+  few <- impliedConditionalIndependencies(g, max.results = 700)
+  allPairs <- impliedConditionalIndependencies(g, "all.pairs", max.results = 3000)
+  old <- future::plan("multisession", workers = 2)
+  on.exit(future::plan(old), add = TRUE)
+  expect_identical(impliedConditionalIndependencies(g), one)
+  expect_identical(impliedConditionalIndependencies(g, max.results = 700), few)
+  expect_identical(impliedConditionalIndependencies(g, "all.pairs", max.results = 3000), allPairs)
+})
+
+test_that("an interrupt stops a listing and the session goes on", {
+  res <- run_in_child(c(
+    "interrupt_after <- function(expr, delay = 0.3) {",
+    "  system(sprintf('(sleep %g; kill -INT %d)', delay, Sys.getpid()), wait = FALSE)",
+    "  tryCatch({ expr; 'returned' }, interrupt = function(e) 'interrupted')",
+    "}",
+    # Every subset of 40 parents: far more sets than a second lists.
+    "g <- edgeList(c('x -> y', paste0('c', 1:40, ' -> x')))",
+    "cat(interrupt_after(adjustmentSets(g, 'x', 'y', type = 'all', max.results = 1e7)), '\\n')",
+    "cat(format(adjustmentSets(g, 'x', 'y', max.results = 1)), '\\n')"))
+  expect_identical(res$status, 0L)
+  expect_identical(res$stdout, c("interrupted ", "{} "))
+})
