@@ -155,9 +155,6 @@ static const R_CallMethodDef call_routines[] = {
     {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
-  });
-}
-
     {"door_separator_listing",      (DL_FUNC)&door_separator_listing,      9},
     {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},
