@@ -57,6 +57,8 @@
 #' @param z The adjustment nodes; `NULL` for the empty set.
 #' @param exposure,outcome Node names (numbers for a graph without names), at
 #'   least one each; `z`, `exposure` and `outcome` must not share nodes.
+#'   `NULL` takes the nodes the graph marks as exposures and outcomes (see
+#'   [exposures()]), as dagitty's `isAdjustmentSet(x, Z)` does.
 #' @param explain `TRUE` to return the reason as text instead of `TRUE` or
 #'   `FALSE`.
 #' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
@@ -79,11 +81,11 @@
 #' isAdjustmentSet("pag { c @-> x ; x -> y }", NULL, "x", "y")
 #' isAdjustmentSet("pag { x @-> y }", NULL, "x", "y", explain = TRUE)
 #' @export
-isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
-  if (missing(graph) || missing(z) || missing(exposure) || missing(outcome)) {
-    needArguments("graph", "z", "exposure", "outcome")
-  }
+isAdjustmentSet <- function(graph, z, exposure = NULL, outcome = NULL, explain = FALSE) {
+  if (missing(graph) || missing(z)) needArguments("graph", "z")
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
+  if (is.null(exposure)) exposure <- markedOrMissing(g, "exposure")
+  if (is.null(outcome)) outcome <- markedOrMissing(g, "outcome")
   if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
     plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
   }

@@ -174,3 +174,11 @@ needFlag <- function(value, arg) {
 needNoCircles <- function(g, what) {
   if (any(c("o->", "o-o") %in% names(g))) plenkorError("argument 'graph' is a PAG, expected %s", what)
 }
+
+# The nodes marked `mark`, for a query argument left NULL; none marked is the
+# argument missing.
+markedOrMissing <- function(g, mark) {
+  marked <- markedNodes(g, mark)
+  if (is.null(marked)) plenkorError("argument '%s' is missing, expected node names", mark)
+  marked
+}

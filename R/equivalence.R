@@ -164,7 +164,8 @@ sortEdges <- function(m) {
 #' Required edges add one Meek closure (a worklist of edges, linear for
 #' bounded degree) and one extension to check them.
 #'
-#' @inheritParams dconnected
+#' @param graph A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+#'   `edgeList()` when asking it many questions).
 #' @param required Edges known to be directed (background knowledge), as
 #'   anything \link[=edgeList]{edgeList()} reads with directed edges only over nodes of
 #'   `graph` (e.g. `c("a -> b", "c -> d")`), or `NULL`.
@@ -369,12 +370,13 @@ magOfDag <- function(g, cls) {
 #' search and one Meek closure per maximal clique; the arithmetic is exact
 #' (big integers).
 #'
-#' @inheritParams dconnected
 #' A DAG stands for its class, unless its source declared it a partially
 #' directed graph (attribute `"graphType"` `"cpdag"`, `"mpdag"` or `"pdag"`,
 #' as the results of \link[=equivalenceClass]{equivalenceClass()} and dagitty's `pdag { }`): then it
 #' is a CPDAG whose edges are all compelled, one DAG.
 #'
+#' @param graph A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+#'   `edgeList()` when asking it many questions).
 #' @return The count as a double, with attribute `"exact"`: the exact count in
 #'   decimal digits (a string). The double is exact up to 2^53 and the nearest
 #'   double above; `Inf` beyond about 1.8e308, where the string still holds
@@ -415,10 +417,11 @@ countDAGs <- function(graph) {
 #' there, then each remaining subproblem alike (Wienöbst, Bannach and
 #' Liskiewicz 2021).
 #'
-#' @inheritParams dconnected
 #' A DAG stands for its class, unless declared a partially directed graph (see
 #' \link[=countDAGs]{countDAGs()}).
 #'
+#' @param graph A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+#'   `edgeList()` when asking it many questions).
 #' @param n The number of DAGs: at most this many are listed (`Inf` for all),
 #'   or exactly this many drawn.
 #' @param sample `FALSE` to list, `TRUE` to draw uniformly (a DAG or a CPDAG
@@ -476,7 +479,10 @@ equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
 #' directed paths, which are listed depth first (exponential in the worst
 #' case, fast on sparse graphs of a few dozen nodes).
 #'
-#' @inheritParams latentProject
+#' @param graph A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+#'   `edgeList()` when asking it many questions).
+#' @param latent The latent nodes (names, or numbers for a graph without
+#'   names); `NULL` for none, and for a MAG.
 #' @return A graph of class `plenkor_graph` with edges `-->`, `<->`, `o->`
 #'   and `o-o` (and `---` never), declared `"pag"`.
 #' @references Zhang J (2008). On the completeness of orientation rules for
@@ -689,3 +695,10 @@ discriminating <- function(p, adj, a, b, c) {
   }
   FALSE
 }
+
+# dagitty's edges() on a converted graph (as on the graphs equivalenceClass()
+# and equivalentDAGs() give in place of dagitty's objects): dagitty's own
+# answer for the same graph, through as.dagitty().
+
+#' @exportS3Method dagitty::edges
+edges.plenkor_graph <- function(x, ...) dagitty::edges(dagitty::as.dagitty(x), ...)

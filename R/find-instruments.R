@@ -39,6 +39,13 @@
 #' @export
 instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
   g <- asGraph(graph)
+  if ("<->" %in% names(g) && !"---" %in% names(g)) {
+    # A bidirected edge is a latent common parent, as dagitty reads it.
+    if (is.null(latent)) latent <- markedNodes(g, "latent")
+    expanded <- expandBidirected(g)
+    g <- expanded$graph
+    latent <- c(latent, expanded$latent)
+  }
   needKinds(g, c("<->", "---"), "a DAG")
   needAcyclic(g)
   e <- effectIds(g, exposure, outcome, latent)

@@ -71,6 +71,8 @@ graphClass <- function(graph) {
   if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
   # Directed edges alone are ancestral and maximal: a MAG if declared one.
   if (!"<->" %in% kinds) return(if (declaredMag(g)) "MAG" else "DAG")
+  # dagitty's dag { a <-> b } is a latent confounder: an ADMG, whatever its shape.
+  if (identical(attr(g, "graphType", exact = TRUE), "dag")) return("ADMG")
   if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
 }
 
@@ -121,7 +123,7 @@ inducingPairs <- function(g, first = FALSE) {
   d <- edgesOf(g, "-->")
   found <- matrix(integer(), 0, 2)
   if (nrow(b) == 0) return(found)
-  district <- districts(b, n)
+  district <- districtLabels(b, n)
   into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
   into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
@@ -148,7 +150,7 @@ inducingPairs <- function(g, first = FALSE) {
 # edges, numbered by their smallest node; NA for a node without bidirected
 # edges. Labels are spread to neighbours and shortcut (label of the label)
 # until nothing changes.
-districts <- function(b, n) {
+districtLabels <- function(b, n) {
   label <- rep(NA_integer_, n)
   if (is.null(b) || nrow(b) == 0) return(label)
   nodes <- unique(as.vector(b))

@@ -19,7 +19,8 @@
 #'
 #' @inheritParams dconnected
 #' @param latent The latent nodes (names, or numbers for a graph without
-#'   names); `NULL` for none.
+#'   names); `NULL` for none (`toMAG()`: the nodes the graph marks latent,
+#'   as dagitty's `toMAG(x)` takes them).
 #' @return A graph of class `plenkor_graph` over the observed nodes (a
 #'   graph without names keeps its node numbers, as names).
 #' @references Richardson T, Spirtes P (2002). Ancestral graph Markov models.
@@ -36,8 +37,9 @@ latentProject <- function(graph, latent) {
 
 #' @rdname latentProject
 #' @export
-toMAG <- function(graph, latent) {
+toMAG <- function(graph, latent = NULL) {
   g <- asGraph(graph)
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
   p <- projection(g, latent)
   adm <- p$graph
   n <- length(p$observed)

@@ -15,7 +15,11 @@ adjustmentSets(
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names);
 \code{NULL} takes the nodes the graph marks as exposure or outcome.}
@@ -42,7 +46,7 @@ set holds no (possible) descendant of a node (other than an exposure) on a
 proper (possibly) causal path, and it blocks every proper non-causal path
 from the exposures to the outcomes. The sets never hold a latent node, an
 exposure or an outcome. A graph that is not amenable (see
-\code{\link[=isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PDAGs that
+\code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PDAGs that
 are no MPDAG and mixed graphs are refused.
 }
 \details{
@@ -120,6 +124,6 @@ Zhang J (2008). Causal reasoning with ancestral graphs. \emph{Journal of
 Machine Learning Research} 9, 1437-1474.
 }
 \seealso{
-\code{\link[=isAdjustmentSet]{isAdjustmentSet()}} to check a set, \code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}},
+\code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}} to check a set, \code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}},
 \code{\link[=findSeparator]{findSeparator()}}.
 }

@@ -6,6 +6,10 @@
 \usage{
 countDAGs(graph)
 }
+\arguments{
+\item{graph}{A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+\code{edgeList()} when asking it many questions).}
+}
 \value{
 The count as a double, with attribute \code{"exact"}: the exact count in
 decimal digits (a string). The double is exact up to 2^53 and the nearest
@@ -28,6 +32,11 @@ subproblems that remain once the clique comes first.
 Cost: polynomial: for each distinct subproblem, one maximum cardinality
 search and one Meek closure per maximal clique; the arithmetic is exact
 (big integers).
+
+A DAG stands for its class, unless its source declared it a partially
+directed graph (attribute \code{"graphType"} \code{"cpdag"}, \code{"mpdag"} or \code{"pdag"},
+as the results of \link[=equivalenceClass]{equivalenceClass()} and dagitty's \verb{pdag \{ \}}): then it
+is a CPDAG whose edges are all compelled, one DAG.
 }
 \examples{
 countDAGs("a -> b -> c -> d")

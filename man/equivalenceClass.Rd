@@ -7,8 +7,8 @@
 equivalenceClass(graph, required = NULL)
 }
 \arguments{
-\item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\item{graph}{A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+\code{edgeList()} when asking it many questions).}
 
 \item{required}{Edges known to be directed (background knowledge), as
 anything \link[=edgeList]{edgeList()} reads with directed edges only over nodes of

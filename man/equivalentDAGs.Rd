@@ -7,6 +7,9 @@
 equivalentDAGs(graph, n = 100, sample = FALSE)
 }
 \arguments{
+\item{graph}{A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+\code{edgeList()} when asking it many questions).}
+
 \item{n}{The number of DAGs: at most this many are listed (\code{Inf} for all),
 or exactly this many drawn.}
 
@@ -32,6 +35,9 @@ draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with p
 proportional to the DAGs counted at it, an order of it among those counted
 there, then each remaining subproblem alike (Wienöbst, Bannach and
 Liskiewicz 2021).
+
+A DAG stands for its class, unless declared a partially directed graph (see
+\link[=countDAGs]{countDAGs()}).
 }
 \examples{
 equivalentDAGs("a -> b -> c")

@@ -8,7 +8,11 @@ instrumentalVariables(graph, exposure = NULL, outcome = NULL, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{One node name each (number for a graph without
 names); \code{NULL} takes the node the graph marks as exposure or outcome.}
@@ -52,5 +56,5 @@ the 24th International Joint Conference on Artificial Intelligence
 (IJCAI 2015)}, 3243-3249.
 }
 \seealso{
-\code{\link[=adjustmentSets]{adjustmentSets()}}.
+\code{\link[dagitty:adjustmentSets]{adjustmentSets()}}.
 }

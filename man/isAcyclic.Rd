@@ -8,7 +8,11 @@ isAcyclic(graph)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 }
 \value{
 \code{TRUE} or \code{FALSE}.
@@ -18,7 +22,7 @@ isAcyclic(graph)
 \code{"-->"} edges leading from a node back to itself. Bidirected (\code{"<->"}) and
 undirected (\code{"---"}) edges are not followed, so an ADMG or a CPDAG is
 acyclic when its directed edges are. The functions that assume a DAG, such
-as \code{\link[=isAdjustmentSet]{isAdjustmentSet()}} and \code{\link[=markovBlanket]{markovBlanket()}}, refuse a graph with a
+as \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}} and \code{\link[dagitty:markovBlanket]{markovBlanket()}}, refuse a graph with a
 directed cycle and name one cycle in their error.
 }
 \details{

@@ -4,16 +4,22 @@
 \alias{isAdjustmentSet}
 \title{Covariate adjustment}
 \usage{
-isAdjustmentSet(graph, z, exposure, outcome, explain = FALSE)
+isAdjustmentSet(graph, z, exposure = NULL, outcome = NULL, explain = FALSE)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{z}{The adjustment nodes; \code{NULL} for the empty set.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names), at
-least one each; \code{z}, \code{exposure} and \code{outcome} must not share nodes.}
+least one each; \code{z}, \code{exposure} and \code{outcome} must not share nodes.
+\code{NULL} takes the nodes the graph marks as exposures and outcomes (see
+\code{\link[dagitty:exposures]{exposures()}}), as dagitty's \code{isAdjustmentSet(x, Z)} does.}
 
 \item{explain}{\code{TRUE} to return the reason as text instead of \code{TRUE} or
 \code{FALSE}.}

@@ -7,14 +7,19 @@
 \usage{
 latentProject(graph, latent)
 
-toMAG(graph, latent)
+toMAG(graph, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{latent}{The latent nodes (names, or numbers for a graph without
-names); \code{NULL} for none.}
+names); \code{NULL} for none (\code{toMAG()}: the nodes the graph marks latent,
+as dagitty's \code{toMAG(x)} takes them).}
 }
 \value{
 A graph of class \code{plenkor_graph} over the observed nodes (a

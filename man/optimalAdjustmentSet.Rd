@@ -8,7 +8,11 @@ optimalAdjustmentSet(graph, exposure = NULL, outcome = NULL, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names);
 \code{NULL} takes the nodes the graph marks as exposure or outcome.}
@@ -40,7 +44,7 @@ off the edge list.
 
 In a CPDAG or an MPDAG (a CPDAG with background knowledge), paths are
 (b-)possibly causal paths and descendants possible descendants. The graph
-must be amenable (see \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}): every proper possibly causal
+must be amenable (see \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}}): every proper possibly causal
 path starts with a directed edge out of an exposure, and is then causal in
 every DAG of the class, so that the causal nodes, their definite parents
 (\verb{p --> c}) and the forbidden nodes are the same in all of them and the
@@ -88,5 +92,5 @@ Perković E, Kalisch M, Maathuis MH (2017). Interpreting and using CPDAGs
 with background knowledge. \emph{UAI} 33.
 }
 \seealso{
-\code{\link[=adjustmentSets]{adjustmentSets()}}, \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}.
+\code{\link[dagitty:adjustmentSets]{adjustmentSets()}}, \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}}.
 }

@@ -76,4 +76,9 @@ ruletables()[, c("name", "sets")]
 \author{
 \strong{Maintainer}: plenkor developers \email{plenkor-devel@example.org}
 
+Authors:
+\itemize{
+  \item plenkor developers \email{plenkor-devel@example.org}
+}
+
 }

@@ -7,11 +7,11 @@
 toPAG(graph, latent = NULL)
 }
 \arguments{
-\item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\item{graph}{A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
+\code{edgeList()} when asking it many questions).}
 
 \item{latent}{The latent nodes (names, or numbers for a graph without
-names); \code{NULL} for none.}
+names); \code{NULL} for none, and for a MAG.}
 }
 \value{
 A graph of class \code{plenkor_graph} with edges \verb{-->}, \verb{<->}, \verb{o->}

@@ -39,7 +39,6 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(dseparated(g, "tubb", "d")), "node 'tubb' is not in the graph"),
     list(quote(dseparated(g, "a", c("d", "tubb", "x"))), "node 'tubb' is not in the graph"),
     list(quote(dconnected(g, character(), "d")), "argument 'x' must name at least one node, found none"),
-    list(quote(dconnected(g, "a", NULL)), "argument 'y' must name at least one node, found none"),
     list(quote(dseparated(g, "a", "d", c("b", "a"))), "arguments 'x' and 'z' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", c("a", "d"))), "arguments 'x' and 'y' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", "d", "d")), "arguments 'y' and 'z' must not share nodes, found 'd' in both"),

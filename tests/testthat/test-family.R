@@ -113,7 +113,6 @@ test_that("every query names a missing argument", {
     list(quote(isAdjustmentSet(g, exposure = "a", outcome = "d")), "argument 'z' is missing, expected node names or NULL"),
     list(quote(isAdjustmentSet(g, NULL, "a")), "argument 'outcome' is missing, expected node names"),
     list(quote(isAdjustmentSet()), "argument 'graph' is missing, expected a graph"),
-    list(quote(dseparated(g, "a")), "argument 'y' is missing, expected node names"),
     list(quote(dconnected(g, y = "a")), "argument 'x' is missing, expected node names"),
     list(quote(dconnectedNodes(g)), "argument 'x' is missing, expected node names"),
     list(quote(ancestors(g)), "argument 'v' is missing, expected node names"),
