@@ -312,7 +312,7 @@ edgeStrings <- function(g) {
 #' @examples
 #' isMarkovEquivalent("a -> b -> c", "a <- b <- c")
 #' isMarkovEquivalent("a -> b -> c", "a -> b <- c")
-#' isMarkovEquivalent(c("a -> b", "b <-> c"), c("a -> b", "b -> c"))
+#' isMarkovEquivalent("mag { a -> b ; b <-> c ; c <- d }", "mag { a -> b ; b <-> c ; c <-> d }")
 #' @export
 isMarkovEquivalent <- function(g1, g2) {
   needArguments("g1", "g2")
@@ -491,7 +491,7 @@ equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
 #'   Ancestral graph Markov models. Annals of Statistics 30(4).
 #' @examples
 #' toPAG(c("x -> y", "u -> y", "u -> z", "w -> z"), latent = "u")
-#' toPAG(c("a -> b", "b <-> c", "c <- d"))
+#' toPAG("mag { a -> b ; b <-> c ; c <- d }")
 #' @export
 toPAG <- function(graph, latent = NULL) {
   needArguments("graph")

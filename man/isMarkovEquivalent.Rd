@@ -31,7 +31,7 @@ Cost: for DAGs two CPDAGs (see \link[=equivalenceClass]{equivalenceClass()}); fo
 \examples{
 isMarkovEquivalent("a -> b -> c", "a <- b <- c")
 isMarkovEquivalent("a -> b -> c", "a -> b <- c")
-isMarkovEquivalent(c("a -> b", "b <-> c"), c("a -> b", "b -> c"))
+isMarkovEquivalent("mag { a -> b ; b <-> c ; c <- d }", "mag { a -> b ; b <-> c ; c <-> d }")
 }
 \references{
 Verma T, Pearl J (1990). Equivalence and synthesis of causal

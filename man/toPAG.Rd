@@ -40,7 +40,7 @@ case, fast on sparse graphs of a few dozen nodes).
 }
 \examples{
 toPAG(c("x -> y", "u -> y", "u -> z", "w -> z"), latent = "u")
-toPAG(c("a -> b", "b <-> c", "c <- d"))
+toPAG("mag { a -> b ; b <-> c ; c <- d }")
 }
 \references{
 Zhang J (2008). On the completeness of orientation rules for

@@ -221,8 +221,8 @@ test_that("isMarkovEquivalent() tells DAGs and MAGs apart as their separations d
     list("a -> b -> c", "a <- b <- c", TRUE),
     list("a -> b -> c", "a -> b <- c", FALSE),
     list("a -> b -> c", "a -> b -> d", FALSE),
-    list(c("a -> b", "b <-> c"), c("a -> b", "b -> c"), FALSE),
-    list(c("a -> b", "b <-> c", "c <- d"), c("a -> b", "b <-> c", "c <-> d"), TRUE),
+    list("mag { a -> b ; b <-> c }", c("a -> b", "b -> c"), FALSE),
+    list("mag { a -> b ; b <-> c ; c <- d }", "mag { a -> b ; b <-> c ; c <-> d }", TRUE),
     list(c("a -- b", "b -- c"), "a <- b -> c", TRUE)
   )
   for (case in cases) {
@@ -282,6 +282,7 @@ test_that("toPAG() agrees with pcalg's dag2pag() on random DAGs with latent node
     # The PAG of the MAG is the same.
     expect_identical(edgeSet(toPAG(toMAG(g, paste0("v", l)))), edgeSet(ours), info = info)
   }
-  expect_plenkor_error(toPAG(c("a -> b", "b <-> c"), latent = "a"), "argument 'latent' must be NULL for a MAG, found a character vector")
+  expect_plenkor_error(toPAG("mag { a -> b ; b <-> c }", latent = "a"), "argument 'latent' must be NULL for a MAG, found a character vector")
   expect_plenkor_error(toPAG(c("a -- b")), "argument 'graph' is a CPDAG, expected a DAG or a MAG")
+  expect_plenkor_error(toPAG(c("a -> b", "b <-> c")), "argument 'graph' is an ADMG, expected a DAG or a MAG")
 })
