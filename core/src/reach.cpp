@@ -189,7 +189,7 @@ class Search {
  public:
   Search(const Graph& graph, const Sets& sets, const Ruletable& ruletable, const Dimensions& dims,
          std::FILE* trace, const Interrupt& interrupt, std::vector<uint64_t>& result,
-         const ListedNodes& listed)
+         const ListedNodes& listed, PlanCache* plans)
       : graph_(graph),
         sets_(sets),
         ruletable_(ruletable),
@@ -198,7 +198,8 @@ class Search {
         interrupt_(interrupt),
         queue_(std::move(workspace().queue)),
         result_(result),
-        listed_(listed) {}
+        listed_(listed),
+        plans_(plans) {}
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
   // The tables and the queue go back to the workspace however the search ends.
@@ -379,6 +380,7 @@ class Search {
   PackedQueue queue_;  // the packed search's
   std::vector<uint64_t>& result_;
   const ListedNodes listed_;
+  PlanCache* plans_;
 };
 
 // --- The packed search ------------------------------------------------------
@@ -395,7 +397,10 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
     queue.push(static_cast<uint32_t>(state.node << kPackedEdgeBits | state.edge));
   });
   if (pushed) return pushed;
-  const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
+  std::optional<PackedPlan> own;
+  const PackedPlan& plan = plans_ != nullptr
+                               ? plans_->plan(ruletable_, sets_.membership)
+                               : own.emplace(plan_packed(ruletable_, sets_.membership));
   const PackedView<Offset> view{
       offsets,          graph_.packed.data(),
       visited_.words(), in_result_.words(),
@@ -428,13 +433,14 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   }
 
   const StepPlan& step = plan.steps[edge];
-  const uint32_t open = open_edges(step, v);
-  const uint32_t candidates = open | step.per_next;
+  uint32_t per_next;
+  const uint32_t open = open_edges(step, v, per_next);
+  const uint32_t candidates = open | per_next;
   if (candidates == 0) return std::nullopt;
   uint64_t* visited = view.visited;
   const uint64_t begin = view.offsets[v];
   const uint64_t end = view.offsets[v + 1];
-  if (view.branchless && step.per_next == 0) {
+  if (view.branchless && per_next == 0) {
     // Whether a neighbour's state is taken follows no pattern a branch
     // predictor can learn; here it is computed, its visited bit set by it and
     // the queue's tail moved by it.
@@ -465,7 +471,7 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
     const uint64_t seen_bit = uint64_t{1} << (k & 63);
     if (visited[k >> 6] & seen_bit) continue;
     if (!(open & bit)) {
-      if (!admits(*step.tests[next_edge], sets_, v, w, error)) {
+      if (!admits(*step.tests[next_edge], sets_, v, w, error, step.entries[next_edge])) {
         if (error) return error;
         continue;
       }
@@ -561,13 +567,13 @@ std::optional<ReachError> Search::expand_checked(const State& state, StateQueue<
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
                                      const Interrupt& interrupt, std::vector<uint64_t>& result,
-                                     const ListedNodes& listed) {
+                                     const ListedNodes& listed, PlanCache* plans) {
   result.clear();
   if (auto error = stale_entry(ruletable)) return error;
   auto sized = size_search(graph, sets, ruletable);
   if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
   Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result,
-                listed);
+                listed, plans);
   const bool packed = search.packed_search_applies();
   if (auto error = search.check_memory(packed)) return error;
   if (auto error = search.start()) return error;
