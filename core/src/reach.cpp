@@ -471,7 +471,11 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
     const uint64_t seen_bit = uint64_t{1} << (k & 63);
     if (visited[k >> 6] & seen_bit) continue;
     if (!(open & bit)) {
-      if (!admits(*step.tests[next_edge], sets_, v, w, error, step.entries[next_edge])) {
+      const RuleTest& test = *step.tests[next_edge];
+      // Compiled tests are the common case; they cannot fail.
+      if (test.kind == RuleTest::Branches) {
+        if (!run_branches(test, v, w, step.entries[next_edge])) continue;
+      } else if (!admits(test, sets_, v, w, error, step.entries[next_edge])) {
         if (error) return error;
         continue;
       }

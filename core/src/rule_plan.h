@@ -82,6 +82,18 @@ struct RuleTest {
 // One test per rule, in rule order; they point into the expressions and sets.
 std::vector<RuleTest> rule_tests(const Ruletable& ruletable, const MembershipVectors& sets);
 
+// A Branches test's answer for the step from `current` to `next`, from `entry` on.
+inline bool run_branches(const RuleTest& test, uint64_t current, uint64_t next, int8_t entry) {
+  int at = entry;
+  while (at >= 0) {
+    const Branch& branch = test.branches[static_cast<size_t>(at)];
+    const uint64_t node = branch.of_next ? next : current;
+    const bool member = node < branch.member_count && branch.members[node] != 0;
+    at = member != branch.negated ? branch.if_true : branch.if_false;
+  }
+  return at == kAcceptBranch;
+}
+
 // Whether the rule's test admits the step from `current` to `next`; a
 // Branches test starts at `entry` (its own entry, or where a plan's gate on
 // the current node leaves it). Only a full expression can fail; its error is
@@ -99,16 +111,8 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
       const bool member = node < test.member_count && test.members[node] != 0;
       return member == (test.kind == RuleTest::Member);
     }
-    case RuleTest::Branches: {
-      int at = entry;
-      while (at >= 0) {
-        const Branch& branch = test.branches[static_cast<size_t>(at)];
-        const uint64_t node = branch.of_next ? next : current;
-        const bool member = node < branch.member_count && branch.members[node] != 0;
-        at = member != branch.negated ? branch.if_true : branch.if_false;
-      }
-      return at == kAcceptBranch;
-    }
+    case RuleTest::Branches:
+      return run_branches(test, current, next, entry);
     case RuleTest::Tree:
       break;
   }
