@@ -101,14 +101,15 @@ runChild <- function(script, f, args, limit = peer_limit) {
 }
 childListing <- function(package, f, x, y, what, cap) {
   if (!requireNamespace(package, quietly = TRUE)) return(list(check = paste(package, "skipped: not installed")))
-  # The listing once first, so that neither package's first-call costs
-  # (tables parsed, a JavaScript context made, pages first touched) count.
+  # A listing first, so that neither package's first-call costs (tables
+  # parsed, a JavaScript context made, pages first touched) count: ours the
+  # same one, dagitty's of one answer (its listing takes seconds).
   script <- childScript(package, c(
     "list_up_to <- function(cap) switch(a[[3]],",
     "  minimal = ns$adjustmentSets(g, a[[4]], a[[5]], max.results = cap),",
     "  all = ns$adjustmentSets(g, a[[4]], a[[5]], type = 'all', max.results = cap),",
     "  implied = ns$impliedConditionalIndependencies(g, max.results = cap))",
-    "invisible(list_up_to(as.numeric(a[[6]])))",
+    if (package == "dagitty") "invisible(list_up_to(1))" else "invisible(list_up_to(as.numeric(a[[6]])))",
     "t <- system.time(r <- list_up_to(as.numeric(a[[6]])))[['elapsed']]",
     "saveRDS(list(seconds = t, count = length(r)), a[[2]])"))
   found <- runChild(script, f, c(what, x, y, cap))
