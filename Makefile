@@ -151,9 +151,9 @@ demo: install
 # bnlearn, pcalg) are used where installed. BENCH_LARGE=1 adds n = 10^7.
 FLOOR := $(BUILD)/bench/floor.so
 
-$(FLOOR): bench/floor.cpp
+$(FLOOR): bench/floor.cpp bench/floor.h
 	@mkdir -p $(BUILD)/bench
-	cp bench/floor.cpp $(BUILD)/bench/floor.cpp
+	cp bench/floor.cpp bench/floor.h $(BUILD)/bench/
 	cd $(BUILD)/bench && $(R) CMD SHLIB -o floor.so floor.cpp >/dev/null
 
 bench: r-install-test $(FLOOR)
@@ -165,7 +165,7 @@ bench: r-install-test $(FLOOR)
 SEARCH_DRIVER := $(BUILD)/bench/search-driver
 CORE_SOURCES := $(wildcard core/src/*.cpp)
 
-$(SEARCH_DRIVER): bench/search-driver.cpp $(CORE_SOURCES) $(wildcard core/src/*.h)
+$(SEARCH_DRIVER): bench/search-driver.cpp bench/floor.h $(CORE_SOURCES) $(wildcard core/src/*.h)
 	@mkdir -p $(BUILD)/bench
 	$(shell $(R) CMD config CXX17) $(shell $(R) CMD config CXX17FLAGS) -std=gnu++17 -Icore/src \
 	  -o $@ bench/search-driver.cpp $(CORE_SOURCES)
@@ -173,4 +173,4 @@ $(SEARCH_DRIVER): bench/search-driver.cpp $(CORE_SOURCES) $(wildcard core/src/*.
 search-driver: $(SEARCH_DRIVER)
 
 clean:
-	rm -rf $(BUILD) src/Makevars src/*.o src/lib/*.o core/src/*.o src/*.so
+	rm -rf $(BUILD) src/Makevars src/*.o src/lib/*.o src/door/*.o core/src/*.o src/*.so

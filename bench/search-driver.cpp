@@ -7,8 +7,8 @@
 // time per query over REPEATS rounds of QUERIES queries (different X), and
 // the median of the CPU time the thread spent on them: on a busy machine the
 // wall time also counts the time the process waited for its CPU. Each round
-// also runs, in turn with the search, the same queries on a copy of the floor
-// program's search (bench/floor.cpp, here without R) and one build of the
+// also runs, in turn with the search, the same queries on the floor program's
+// search (bench/floor.h) and one build of the
 // graph from the two columns as integers and as doubles (what `reach` on raw
 // lists does first); their CPU times are printed as ratios to the search's.
 // LOCAL=1 numbers the nodes so that the search's reads lie near each other
@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "floor.h"
 #include "instance.h"
 #include "interrupt.h"
 #include "reach.h"
@@ -33,65 +34,11 @@
 
 namespace {
 
-// bench/floor.cpp's CSR and search, as written there, without R: 64-bit
-// offsets, entries neighbour << 1 | direction, a visited byte per state.
-struct FloorCsr {
-  std::vector<uint64_t> offsets;
-  std::vector<uint32_t> entries;
-  uint32_t n;
-};
-
-FloorCsr floor_csr(const std::vector<int>& a, const std::vector<int>& b, uint32_t n) {
-  FloorCsr csr;
-  csr.n = n;
-  csr.offsets.assign(n + 1, 0);
-  for (size_t i = 0; i < a.size(); ++i) {
-    ++csr.offsets[a[i]];
-    ++csr.offsets[b[i]];
-  }
-  for (uint32_t v = 0; v < n; ++v) csr.offsets[v + 1] += csr.offsets[v];
-  std::vector<uint64_t> cursor(csr.offsets.begin(), csr.offsets.end() - 1);
-  csr.entries.resize(csr.offsets.back());
-  for (size_t i = 0; i < a.size(); ++i) {
-    const uint32_t p = static_cast<uint32_t>(a[i] - 1), c = static_cast<uint32_t>(b[i] - 1);
-    csr.entries[cursor[p]++] = c << 1;
-    csr.entries[cursor[c]++] = p << 1 | 1;
-  }
-  return csr;
-}
-
-// The reached nodes, zero-based, in order of their first state.
-std::vector<uint32_t> floor_dconnected(const FloorCsr& g, uint32_t start,
-                                       const std::vector<uint64_t>& z) {
-  std::vector<uint8_t> in_z(g.n, 0), visited(2 * size_t{g.n}, 0), reached(g.n, 0);
+// The floor's marks of z, made for each query as bench/floor.cpp makes them.
+std::vector<uint8_t> floor_marks(const FloorCsr& g, const std::vector<uint64_t>& z) {
+  std::vector<uint8_t> in_z(g.n, 0);
   for (uint64_t v : z) in_z[v] = 1;
-  std::vector<uint32_t> queue, nodes;
-  queue.reserve(2 * size_t{g.n});
-  visited[2 * size_t{start} + 1] = 1;
-  queue.push_back(start << 1 | 1);
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const uint32_t state = queue[head];
-    const uint32_t v = state >> 1;
-    if (!reached[v]) {
-      reached[v] = 1;
-      nodes.push_back(v);
-    }
-    uint32_t open;
-    if (state & 1) {
-      open = in_z[v] ? 0 : 3;
-    } else {
-      open = in_z[v] ? 2 : 1;
-    }
-    if (!open) continue;
-    for (uint64_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
-      const uint32_t entry = g.entries[i];
-      if (!(open >> (entry & 1) & 1)) continue;
-      if (visited[entry]) continue;
-      visited[entry] = 1;
-      queue.push_back(entry);
-    }
-  }
-  return nodes;
+  return in_z;
 }
 
 // What reading the graph alone costs: for `states` nodes drawn at random,
@@ -120,7 +67,7 @@ uint64_t read_graph(const Graph& graph, const std::vector<uint32_t>& order) {
 // its time over the time without LOCAL is what the scattered reads cost.
 void renumber_locally(std::vector<int>& first, std::vector<int>& second, std::vector<uint64_t>& z,
                       std::vector<uint32_t>& starts, uint64_t n) {
-  const FloorCsr csr = floor_csr(first, second, static_cast<uint32_t>(n));
+  const FloorCsr csr = floor_csr(first.data(), second.data(), first.size(), static_cast<uint32_t>(n));
   constexpr uint32_t kUnseen = UINT32_MAX;
   std::vector<uint32_t> number(n, kUnseen), walk{starts[0]};
   number[starts[0]] = 0;
@@ -205,7 +152,7 @@ int main(int argc, char** argv) {
   for (uint32_t x : starts) {
     sets.push_back(std::get<Sets>(build_sets({NodeList{"X", {x}}, NodeList{"Z", z}}, ruletable)));
   }
-  const FloorCsr csr = floor_csr(first, second, static_cast<uint32_t>(n));
+  const FloorCsr csr = floor_csr(first.data(), second.data(), first.size(), static_cast<uint32_t>(n));
   const std::vector<double> first_doubles(first.begin(), first.end());
   const std::vector<double> second_doubles(second.begin(), second.end());
 
@@ -254,7 +201,7 @@ int main(int argc, char** argv) {
       // The first query of the first round is checked against the floor's
       // nodes: the same set (the order differs, the floor seeds otherwise).
       if (r == 0 && q == 0) {
-        std::vector<uint32_t> expected = floor_dconnected(csr, starts[0], z);
+        std::vector<uint32_t> expected = floor_dconnected(csr, starts[0], floor_marks(csr, z));
         std::vector<uint64_t> got(nodes.begin(), nodes.end());
         std::sort(expected.begin(), expected.end());
         std::sort(got.begin(), got.end());
@@ -271,7 +218,7 @@ int main(int argc, char** argv) {
     uint64_t floor_reached = 0;
     const double floor_cpu = cpu_of([&] {
                                for (uint32_t x : starts)
-                                 floor_reached += floor_dconnected(csr, x, z).size();
+                                 floor_reached += floor_dconnected(csr, x, floor_marks(csr, z)).size();
                              }) /
                              queries;
     if (floor_reached == 0) return 1;

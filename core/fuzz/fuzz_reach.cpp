@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "../tests/reference_reach.h"
 #include "instance.h"
 #include "reach.h"
 #include "ruletable.h"
@@ -85,68 +86,6 @@ Decoded decode(const uint8_t* data, size_t size, const Ruletable& ruletable) {
   return decoded;
 }
 
-bool admits(const Pattern& pattern, uint64_t index) {
-  if (auto* single = std::get_if<PatternSingle>(&pattern)) return single->index == index;
-  if (auto* list = std::get_if<PatternList>(&pattern)) {
-    for (uint64_t i : list->indices) {
-      if (i == index) return true;
-    }
-    return false;
-  }
-  return true;
-}
-
-// The nodes of output states in the closure of the start states.
-std::set<uint64_t> reference_reach(const std::vector<EdgeList>& edge_lists, const Sets& sets,
-                                   const Ruletable& ruletable) {
-  using Key = std::tuple<uint64_t, uint64_t, uint64_t>;
-  std::set<Key> reached;
-  std::deque<Key> work;
-  for (const StartEntry& entry : ruletable.start) {
-    const auto& members = sets.membership.at(entry.set);
-    for (uint64_t v = 0; v < members.size(); ++v) {
-      if (members[v] && reached.insert({v, entry.edge, entry.color}).second) {
-        work.push_back({v, entry.edge, entry.color});
-      }
-    }
-  }
-  while (!work.empty()) {
-    const auto [v, e, c] = work.front();
-    work.pop_front();
-    for (const EdgeList& list : edge_lists) {
-      const EdgeIndices indices = ruletable.edges.at(list.name);
-      for (const auto& [a, b] : list.rows) {
-        for (int end = 0; end < 2; ++end) {
-          if ((end == 0 ? a : b) != v) continue;
-          const uint64_t w = end == 0 ? b : a;
-          const uint64_t e2 = end == 0 ? indices.index : indices.reverse;
-          for (uint64_t c2 = 0; c2 < ruletable.color_dim(); ++c2) {
-            for (const Rule& rule : ruletable.rules) {
-              if (!admits(rule.prev_edge, e) || !admits(rule.prev_color, c) ||
-                  !admits(rule.next_edge, e2) || !admits(rule.next_color, c2)) {
-                continue;
-              }
-              auto allowed = evaluate(rule.expression, sets.membership, v, w);
-              if (!std::holds_alternative<bool>(allowed)) fail("evaluation failed");
-              if (std::get<bool>(allowed) && reached.insert({w, e2, c2}).second) {
-                work.push_back({w, e2, c2});
-              }
-              break;
-            }
-          }
-        }
-      }
-    }
-  }
-  std::set<std::pair<uint64_t, uint64_t>> outputs;
-  for (const OutputEntry& entry : ruletable.output) outputs.insert({entry.edge, entry.color});
-  std::set<uint64_t> result;
-  for (const auto& [v, e, c] : reached) {
-    if (outputs.count({e, c})) result.insert(v);
-  }
-  return result;
-}
-
 bool entries_inside_declarations(const Ruletable& ruletable) {
   for (const StartEntry& entry : ruletable.start) {
     if (entry.set >= ruletable.set_count() || entry.edge >= ruletable.edge_count() ||
@@ -199,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint64_t states = ruletable.edge_count() * ruletable.color_dim();
   if (states <= 64 && ruletable.rules.size() <= 64 &&
-      distinct != reference_reach(decoded.edges, std::get<Sets>(sets), ruletable)) {
+      distinct != reference::reach(decoded.edges, std::get<Sets>(sets), ruletable)) {
     fail("the result differs from the reference closure");
   }
   return 0;

@@ -159,6 +159,66 @@ std::variant<std::vector<EdgeIndices>, ParseGraphError> resolve_edges(const List
   return indices;
 }
 
+// Count -> prefix sum -> fill without a cursor array: v's endpoints are
+// counted at offsets[v + 2], so that after the prefix sum offsets[v + 1] is
+// where v's entries start; the fill writes each row's two entries there,
+// moving offsets[v + 1] on to where v's entries end, which is where v + 1's
+// start. The extra last word is then dropped.
+
+// The count and the prefix sum over `n` nodes. False when `stop` said stop.
+template <typename Lists, typename Offset>
+bool count_entries(const Lists& lists, size_t n, InterruptCounter& stop,
+                   std::vector<Offset>& offsets_vector) {
+  offsets_vector.assign(n + 2, 0);
+  Offset* offsets = offsets_vector.data();
+  const bool counted = for_each_row(lists, stop, [offsets](size_t) {
+    auto visit = [offsets](uint64_t a, uint64_t b) {
+      ++offsets[a + 2];
+      ++offsets[b + 2];
+    };
+    auto ahead = [offsets](uint64_t a, uint64_t b) {
+      __builtin_prefetch(offsets + a + 2, 1);
+      __builtin_prefetch(offsets + b + 2, 1);
+    };
+    return std::pair{visit, ahead};
+  });
+  if (!counted) return false;
+  for (size_t i = 2; i <= n + 1; ++i) offsets[i] += offsets[i - 1];
+  return true;
+}
+
+// The fill: every row's two entries, neighbour << shift | edge index, after
+// count_entries over the same `n` nodes. False when `stop` said stop.
+template <typename Lists, typename Offset, typename Word>
+bool fill_entries(const Lists& lists, const std::vector<EdgeIndices>& indices, size_t n,
+                  unsigned shift, InterruptCounter& stop, std::vector<Offset>& offsets_vector,
+                  std::vector<Word>& entries) {
+  Offset* offsets = offsets_vector.data();
+  // Every entry is written by the fill: what a reused vector held is not
+  // cleared first.
+  entries.resize(offsets[n + 1]);
+  Word* out = entries.data();
+  Offset* next = offsets + 1;
+  const bool filled = for_each_row(lists, stop, [&](size_t k) {
+    const Word index = static_cast<Word>(indices[k].index);
+    const Word reverse = static_cast<Word>(indices[k].reverse);
+    auto visit = [=](uint64_t a, uint64_t b) {
+      out[next[a]++] = static_cast<Word>(b) << shift | index;
+      out[next[b]++] = static_cast<Word>(a) << shift | reverse;
+    };
+    // Where the entries go is known only once next[a] is read, which is
+    // itself a miss: its line is fetched now, the entry's when the row
+    // comes.
+    auto ahead = [next](uint64_t a, uint64_t b) {
+      __builtin_prefetch(next + a, 1);
+      __builtin_prefetch(next + b, 1);
+    };
+    return std::pair{visit, ahead};
+  });
+  offsets_vector.pop_back();
+  return filled;
+}
+
 // Names resolved, every list's, then count -> prefix sum -> fill, each row
 // writing one entry at either endpoint, in row order.
 template <typename Lists>
@@ -185,70 +245,26 @@ std::variant<Graph, ParseGraphError> assemble(const Lists& lists, uint64_t node_
     edge_bound = std::max({edge_bound, indices[k].index + 1, indices[k].reverse + 1});
   }
   graph.edge_bound = edge_bound;
+  const bool packed = edge_bound <= (uint64_t{1} << kPackedEdgeBits);
+  if (packed) {
+    graph.wide.clear();
+  } else {
+    graph.packed.clear();
+  }
 
-  // Count -> prefix sum -> fill without a cursor array: v's endpoints are
-  // counted at offsets[v + 2], so that after the prefix sum offsets[v + 1] is
-  // where v's entries start; the fill writes each row's two entries there,
-  // moving offsets[v + 1] on to where v's entries end, which is where v + 1's
-  // start. The extra last word is then dropped.
-  auto build = [&](auto& offsets_vector) {
-    using Offset = typename std::decay_t<decltype(offsets_vector)>::value_type;
-    if constexpr (std::is_same_v<Offset, uint32_t>) {
-      graph.offsets.clear();
-    } else {
-      graph.narrow_offsets.clear();
-    }
-    offsets_vector.assign(n + 2, 0);
-    Offset* offsets = offsets_vector.data();
-    const bool counted = for_each_row(lists, stop, [offsets](size_t) {
-      auto visit = [offsets](uint64_t a, uint64_t b) {
-        ++offsets[a + 2];
-        ++offsets[b + 2];
-      };
-      auto ahead = [offsets](uint64_t a, uint64_t b) {
-        __builtin_prefetch(offsets + a + 2, 1);
-        __builtin_prefetch(offsets + b + 2, 1);
-      };
-      return std::pair{visit, ahead};
-    });
-    if (!counted) return false;
-    for (size_t i = 2; i <= n + 1; ++i) offsets[i] += offsets[i - 1];
-    auto fill = [&](unsigned shift, auto& entries) {
-      using Word = typename std::decay_t<decltype(entries)>::value_type;
-      if constexpr (std::is_same_v<Word, uint32_t>) {
-        graph.wide.clear();
-      } else {
-        graph.packed.clear();
-      }
-      // Every entry is written by the fill: what a reused vector held is not
-      // cleared first.
-      entries.resize(offsets[n + 1]);
-      Word* out = entries.data();
-      Offset* next = offsets + 1;
-      const bool filled = for_each_row(lists, stop, [&](size_t k) {
-        const Word index = static_cast<Word>(indices[k].index);
-        const Word reverse = static_cast<Word>(indices[k].reverse);
-        auto visit = [=](uint64_t a, uint64_t b) {
-          out[next[a]++] = static_cast<Word>(b) << shift | index;
-          out[next[b]++] = static_cast<Word>(a) << shift | reverse;
-        };
-        // Where the entries go is known only once next[a] is read, which is
-        // itself a miss: its line is fetched now, the entry's when the row
-        // comes.
-        auto ahead = [next](uint64_t a, uint64_t b) {
-          __builtin_prefetch(next + a, 1);
-          __builtin_prefetch(next + b, 1);
-        };
-        return std::pair{visit, ahead};
-      });
-      offsets_vector.pop_back();
-      return filled;
-    };
-    return edge_bound <= (uint64_t{1} << kPackedEdgeBits) ? fill(kPackedEdgeBits, graph.packed)
-                                                          : fill(kWideEdgeBits, graph.wide);
+  auto build = [&](auto& offsets) {
+    if (!count_entries(lists, n, stop, offsets)) return false;
+    return packed ? fill_entries(lists, indices, n, kPackedEdgeBits, stop, offsets, graph.packed)
+                  : fill_entries(lists, indices, n, kWideEdgeBits, stop, offsets, graph.wide);
   };
-  const bool filled =
-      entry_total <= UINT32_MAX ? build(graph.narrow_offsets) : build(graph.offsets);
+  bool filled;
+  if (entry_total <= UINT32_MAX) {
+    graph.offsets.clear();
+    filled = build(graph.narrow_offsets);
+  } else {
+    graph.narrow_offsets.clear();
+    filled = build(graph.offsets);
+  }
   if (!filled) return ParseGraphError{kInterruptedMessage};
   return graph;
 }

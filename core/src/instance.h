@@ -29,6 +29,7 @@
 
 #include "expression.h"
 #include "interrupt.h"
+#include "kept_memory.h"
 #include "ruletable.h"
 
 // The largest node number (one-based, as R users write them) that a graph or a
@@ -74,6 +75,12 @@ struct Graph {
   }
 };
 
+// The memory a graph holds, for KeptMemory (kept_memory.h).
+inline uint64_t kept_bytes(const Graph& graph) {
+  return kept_bytes(graph.offsets) + kept_bytes(graph.narrow_offsets) + kept_bytes(graph.packed) +
+         kept_bytes(graph.wide);
+}
+
 struct ParseGraphError {
   std::string message;
   // ParseGraphError("...") with quotes, backslashes and control characters
@@ -118,6 +125,9 @@ std::variant<Graph, ParseGraphError> build_graph(const std::vector<EdgeColumns>&
 struct Sets {
   MembershipVectors membership;
 };
+
+// The memory sets hold, for KeptMemory (kept_memory.h).
+inline uint64_t kept_bytes(const Sets& sets) { return kept_bytes(sets.membership); }
 
 struct ParseSetsError {
   std::string message;

@@ -177,8 +177,7 @@ constexpr uint32_t kEdgeMask = (1u << kPackedEdgeBits) - 1;
 
 // Steps without branches pay a store to the visited word for every candidate,
 // taken or not: a gain while the words stay in the core's own cache, a loss
-// once they do not (measured 1.3x faster at 10^4 and 10^5 nodes and slower
-// from 3 * 10^6 on; bench/NOTES.md). Up to 256 KiB of visited words.
+// once they do not (bench/NOTES.md). Up to 256 KiB of visited words.
 inline bool steps_without_branches(uint64_t visited_bits) {
   return visited_bits <= uint64_t{256} * 1024 * 8;
 }
@@ -196,7 +195,7 @@ class Search {
         dims_(dims),
         tracer_(trace, ruletable),
         interrupt_(interrupt),
-        queue_(std::move(workspace().queue)),
+        queue_(workspace().queue.take()),
         result_(result),
         listed_(listed),
         plans_(plans) {}
@@ -205,9 +204,9 @@ class Search {
   // The tables and the queue go back to the workspace however the search ends.
   ~Search() {
     Workspace& space = workspace();
-    Workspace::keep(space.visited, visited_.release());
-    Workspace::keep(space.in_result, in_result_.release());
-    Workspace::keep(space.queue, queue_.release());
+    space.visited.keep(visited_.release());
+    space.in_result.keep(in_result_.release());
+    space.queue.keep(queue_.release());
   }
 
   // The packed search holds when nothing it reads unchecked can lie outside
@@ -260,7 +259,7 @@ class Search {
   }
 
   std::optional<ReachError> start() {
-    auto visited = BitTable::create(dims_.states, std::move(workspace().visited));
+    auto visited = BitTable::create(dims_.states, workspace().visited.take());
     if (!visited) return ReachError{"capacity overflow"};
     visited_ = std::move(*visited);
     if (tracer_.on()) {
@@ -275,7 +274,7 @@ class Search {
       if (flag == nullptr) return out_of_range("output table", pos, output_.size());
       *flag = 1;
     }
-    auto in_result = BitTable::create(dims_.table_nodes, std::move(workspace().in_result));
+    auto in_result = BitTable::create(dims_.table_nodes, workspace().in_result.take());
     if (!in_result) return ReachError{"capacity overflow"};
     in_result_ = std::move(*in_result);
     return std::nullopt;
@@ -297,9 +296,9 @@ class Search {
     const uint64_t word_bytes = sizeof(uint64_t);
     const uint64_t parts[] = {
         beyond(BitTable::word_count(dims_.states) * word_bytes,
-               kept.visited.capacity() * word_bytes),
+               kept.visited.held().capacity() * word_bytes),
         beyond(BitTable::word_count(dims_.table_nodes) * word_bytes,
-               kept.in_result.capacity() * word_bytes),
+               kept.in_result.held().capacity() * word_bytes),
         saturating_mul(dims_.edges, dims_.colors),
         packed ? beyond(saturating_mul(queued, sizeof(uint32_t)), queue_.capacity_bytes())
                : saturating_mul(queued, sizeof(State)),
@@ -329,6 +328,13 @@ class Search {
   __attribute__((always_inline)) std::optional<ReachError> expand_packed(uint32_t state,
                                                                          PackedView<Offset> view,
                                                                          const PackedPlan& plan);
+  template <typename Offset>
+  __attribute__((always_inline)) void queue_open_steps(uint64_t begin, uint64_t end, uint32_t open,
+                                                       PackedView<Offset> view);
+  template <typename Offset>
+  __attribute__((always_inline)) std::optional<ReachError> queue_admitted_steps(
+      uint32_t state, uint64_t begin, uint64_t end, uint32_t open, uint32_t per_next,
+      PackedView<Offset> view, const StepPlan& step);
   std::optional<ReachError> expand_checked(const State& state, StateQueue<State>& queue,
                                            const std::vector<RuleTest>& tests);
 
@@ -437,29 +443,51 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   const uint32_t open = open_edges(step, v, per_next);
   const uint32_t candidates = open | per_next;
   if (candidates == 0) return std::nullopt;
-  uint64_t* visited = view.visited;
   const uint64_t begin = view.offsets[v];
   const uint64_t end = view.offsets[v + 1];
   if (view.branchless && per_next == 0) {
-    // Whether a neighbour's state is taken follows no pattern a branch
-    // predictor can learn; here it is computed, its visited bit set by it and
-    // the queue's tail moved by it.
-    queue_.make_room(end - begin);
-    uint32_t* queued = queue_.data();
-    size_t tail = queue_.tail();
-    for (uint64_t i = begin; i < end; ++i) {
-      const uint32_t entry = view.adjacency[i];
-      const uint32_t next_edge = entry & kEdgeMask;
-      const uint64_t k = (entry >> kPackedEdgeBits) * view.edge_count + next_edge;
-      uint64_t& word = visited[k >> 6];
-      const uint64_t taken = (open >> next_edge & 1) & ~(word >> (k & 63)) & 1;
-      word |= taken << (k & 63);
-      queued[tail] = entry;
-      tail += taken;
-    }
-    queue_.set_tail(tail);
+    queue_open_steps(begin, end, open, view);
     return std::nullopt;
   }
+  return queue_admitted_steps(state, begin, end, open, per_next, view, step);
+}
+
+// Queues the untaken neighbour states of adjacency entries begin to end along
+// the open edges, when no rule needs a test. Whether a neighbour's state is
+// taken follows no pattern a branch predictor can learn; here it is computed,
+// its visited bit set by it and the queue's tail moved by it.
+template <typename Offset>
+__attribute__((always_inline)) inline void Search::queue_open_steps(uint64_t begin, uint64_t end,
+                                                                    uint32_t open,
+                                                                    PackedView<Offset> view) {
+  uint64_t* visited = view.visited;
+  queue_.make_room(end - begin);
+  uint32_t* queued = queue_.data();
+  size_t tail = queue_.tail();
+  for (uint64_t i = begin; i < end; ++i) {
+    const uint32_t entry = view.adjacency[i];
+    const uint32_t next_edge = entry & kEdgeMask;
+    const uint64_t k = (entry >> kPackedEdgeBits) * view.edge_count + next_edge;
+    uint64_t& word = visited[k >> 6];
+    const uint64_t taken = (open >> next_edge & 1) & ~(word >> (k & 63)) & 1;
+    word |= taken << (k & 63);
+    queued[tail] = entry;
+    tail += taken;
+  }
+  queue_.set_tail(tail);
+}
+
+// Queues the untaken neighbour states of adjacency entries begin to end that
+// the step's rules admit: along an open edge at once, along another when the
+// rule's test for that next edge holds.
+template <typename Offset>
+__attribute__((always_inline)) inline std::optional<ReachError> Search::queue_admitted_steps(
+    uint32_t state, uint64_t begin, uint64_t end, uint32_t open, uint32_t per_next,
+    PackedView<Offset> view, const StepPlan& step) {
+  const uint64_t v = state >> kPackedEdgeBits;
+  const uint32_t edge = state & kEdgeMask;
+  const uint32_t candidates = open | per_next;
+  uint64_t* visited = view.visited;
   std::optional<ReachError> error;
   for (uint64_t i = begin; i < end; ++i) {
     const uint32_t entry = view.adjacency[i];

@@ -19,10 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "kept_memory.h"
+
 // One bit per position, in 64-bit words: the visited and in-result tables. A
-// bit per state rather than a byte keeps the tables of a 10^6-node search
-// (2 * 10^6 states) in 250 KB, within the core's own cache, where bytes took
-// 2 MB and missed it on most neighbours.
+// bit per state rather than a byte keeps the tables an eighth of the size, so
+// that those of a large search stay in the core's own cache (bench/NOTES.md).
 class BitTable {
  public:
   // The words come from `storage`, whose capacity is reused: a vector that
@@ -145,30 +146,13 @@ class PackedQueue {
   size_t tail_ = 0;
 };
 
-// Memory one thread keeps from search to search: the visited and in-result
-// words and the packed queue. A fresh search of 10^5 nodes took about 200 new
-// pages (zeroed by the kernel on first touch) and copied its growing vectors;
-// kept, they cost one clear. What is kept is bounded by worth_keeping.
+// Memory one thread keeps from search to search (kept_memory.h): the visited
+// and in-result words and the packed queue.
 struct Workspace {
-  std::vector<uint64_t> visited;
-  std::vector<uint64_t> in_result;
-  std::vector<uint32_t> queue;
-
-  template <typename T>
-  static void keep(std::vector<T>& slot, std::vector<T>&& used);
+  KeptMemory<std::vector<uint64_t>> visited;
+  KeptMemory<std::vector<uint64_t>> in_result;
+  KeptMemory<std::vector<uint32_t>> queue;
 };
 
 // This thread's workspace.
 Workspace& workspace();
-
-// Whether a buffer of `bytes` is kept for the next search rather than freed:
-// always up to 64 MiB (the tables of a 10^6-node search), never past 512 MiB,
-// and in between while it is at most a sixteenth of the memory this process
-// may still use. A 10^7-node query (queue and node list of 80 to 130 MB each)
-// then costs no fresh pages when it is repeated.
-bool worth_keeping(uint64_t bytes);
-
-template <typename T>
-void Workspace::keep(std::vector<T>& slot, std::vector<T>&& used) {
-  if (worth_keeping(used.capacity() * sizeof(T))) slot = std::move(used);
-}

@@ -75,7 +75,7 @@ SEXP door_name_index(SEXP x, SEXP y, SEXP index) {
   });
 }
 
-// The query functions' node numbers and searches (R/queries.R, R/door.R).
+// The query functions' node numbers and searches (R/arguments.R, R/door.R).
 SEXP door_node_ids(SEXP nodes, SEXP args, SEXP empty) {
   return run_routine("node_ids", FailureStyle::Plain, {},
                      [&](const Flags&) { return node_ids_body(nodes, args, empty); });
@@ -95,7 +95,7 @@ SEXP door_read_dagitty(SEXP text, SEXP whole) {
                      [&](const Flags&) { return read_dagitty_body(text, whole); });
 }
 
-// Orientations of graphs of directed and undirected edges (R/classes.R).
+// Orientations of graphs of directed and undirected edges (R/pdag.R).
 SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
   return run_routine("pdag_orient", FailureStyle::Plain, {},
                      [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });

@@ -15,8 +15,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
+
+#include "lib/owned_pointer.h"
 
 namespace {
 
@@ -121,27 +122,7 @@ class NameIndex {
   SEXP nodes_ = R_NilValue;  // kept alive by the index's protected field
 };
 
-// Never destroyed, like the handles' registry: finalizers run at R's exit.
-std::unordered_set<const NameIndex*>& live_indexes() {
-  static auto* indexes = new std::unordered_set<const NameIndex*>();
-  return *indexes;
-}
-
-void finalize_index(SEXP pointer) {
-  RLock lock;
-  auto* index = static_cast<NameIndex*>(R_ExternalPtrAddr(pointer));
-  R_ClearExternalPtr(pointer);
-  if (index == nullptr) return;
-  live_indexes().erase(index);
-  delete index;
-}
-
-const NameIndex* live_index(SEXP value) {
-  if (TYPEOF(value) != EXTPTRSXP) return nullptr;
-  const auto* index = static_cast<const NameIndex*>(R_ExternalPtrAddr(value));
-  if (index == nullptr || live_indexes().count(index) == 0) return nullptr;
-  return index;
-}
+const NameIndex* live_index(SEXP value) { return owned_object<NameIndex>(value); }
 
 // Element i of a character vector; only a vector made by R's ALTREP framework
 // can fail to give one, so only such a read goes through the frame's guard.
@@ -192,6 +173,35 @@ BodyResult lookup(const NameIndex& index, SEXP x, UserInterrupt& interrupt) {
   return out;
 }
 
+// list(nodes = `names`, x = x_ids, y = y_ids, index = a pointer that owns
+// `index`). Every R call that can fail runs under unwind protection while the
+// index still belongs to this frame; nothing inside the lambda owns a
+// resource.
+cpp11::sexp index_result(std::unique_ptr<NameIndex> index, const std::vector<SEXP>& names,
+                         SEXP x_ids, SEXP y_ids) {
+  std::optional<cpp11::sexp> result;
+  cpp11::unwind_protect([&] {
+    SEXP nodes = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(names.size())));
+    for (size_t i = 0; i < names.size(); ++i)
+      SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i), names[i]);
+    SEXP pointer = PROTECT(new_owner_pointer<NameIndex>("plenkor::NameIndex", nodes));
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+    SET_VECTOR_ELT(out, 0, nodes);
+    SET_VECTOR_ELT(out, 1, x_ids);
+    SET_VECTOR_ELT(out, 2, y_ids);
+    SET_VECTOR_ELT(out, 3, pointer);
+    SEXP labels = PROTECT(Rf_allocVector(STRSXP, 4));
+    const char* const label_text[] = {"nodes", "x", "y", "index"};
+    for (int i = 0; i < 4; ++i) SET_STRING_ELT(labels, i, Rf_mkChar(label_text[i]));
+    Rf_setAttrib(out, R_NamesSymbol, labels);
+    result.emplace(out);
+    UNPROTECT(4);
+  });
+  index->seal(VECTOR_ELT(*result, 0));
+  hand_over(VECTOR_ELT(*result, 3), std::move(index));
+  return std::move(*result);
+}
+
 BodyResult build(SEXP x, SEXP y, UserInterrupt& interrupt) {
   const R_xlen_t nx = Rf_xlength(x);
   const R_xlen_t ny = Rf_xlength(y);
@@ -223,34 +233,7 @@ BodyResult build(SEXP x, SEXP y, UserInterrupt& interrupt) {
     if (i < ny && !number(y, altrep_y, i, yi)) return cpp11::sexp(R_NilValue);
   }
 
-  // Every R call that can fail runs under unwind protection while the index
-  // still belongs to this frame; nothing inside the lambda owns a resource.
-  std::optional<cpp11::sexp> result;
-  cpp11::unwind_protect([&] {
-    SEXP nodes = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(names.size())));
-    for (size_t i = 0; i < names.size(); ++i)
-      SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i), names[i]);
-    SEXP tag = PROTECT(Rf_mkString("plenkor::NameIndex"));
-    SEXP pointer = PROTECT(R_MakeExternalPtr(nullptr, tag, nodes));
-    R_RegisterCFinalizerEx(pointer, finalize_index, TRUE);
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
-    SET_VECTOR_ELT(out, 0, nodes);
-    SET_VECTOR_ELT(out, 1, x_ids);
-    SET_VECTOR_ELT(out, 2, y_ids);
-    SET_VECTOR_ELT(out, 3, pointer);
-    SEXP labels = PROTECT(Rf_allocVector(STRSXP, 4));
-    const char* const label_text[] = {"nodes", "x", "y", "index"};
-    for (int i = 0; i < 4; ++i) SET_STRING_ELT(labels, i, Rf_mkChar(label_text[i]));
-    Rf_setAttrib(out, R_NamesSymbol, labels);
-    result.emplace(out);
-    UNPROTECT(5);
-  });
-  SEXP pointer = VECTOR_ELT(*result, 3);
-  index->seal(VECTOR_ELT(*result, 0));
-  live_indexes().insert(index.get());
-  // Nothing below can fail: from here on the finalizer owns the index.
-  R_SetExternalPtrAddr(pointer, index.release());
-  return std::move(*result);
+  return index_result(std::move(index), names, x_ids, y_ids);
 }
 
 }  // namespace

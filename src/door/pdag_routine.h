@@ -1,5 +1,5 @@
 // The operations of core/src/pdag.h on the edge matrices of a converted graph,
-// for the R layer only (R/classes.R).
+// for the R layer only (R/pdag.R).
 #pragma once
 
 #include "lib/frame.h"

@@ -179,6 +179,61 @@ std::vector<uint64_t> reached_among(const std::vector<uint64_t>& wanted,
   return found;
 }
 
+// The wanted nodes of each step ('only'): none for a step that returns all it
+// reached.
+using Wanted = std::vector<std::optional<std::vector<uint64_t>>>;
+
+// `only` checked and read for each of the `steps` steps, before any search
+// runs.
+std::variant<Wanted, Failure> wanted_nodes(SEXP only, bool steps_given, R_xlen_t steps) {
+  Wanted wanted(static_cast<size_t>(steps));
+  for (R_xlen_t step = 0; step < steps; ++step) {
+    const SEXP value = !steps_given         ? only
+                       : only == R_NilValue ? R_NilValue
+                                            : VECTOR_ELT(only, step);
+    if (value == R_NilValue) continue;
+    auto nodes = node_numbers(value, "'only'");
+    if (auto* failure = std::get_if<Failure>(&nodes)) return std::move(*failure);
+    wanted[static_cast<size_t>(step)] = std::move(std::get<std::vector<uint64_t>>(nodes));
+  }
+  return wanted;
+}
+
+// Whether a later step reads each step's nodes as a set (list(k)).
+std::vector<bool> steps_read_later(SEXP sets_value, bool steps_given, R_xlen_t steps) {
+  std::vector<bool> read_later(static_cast<size_t>(steps), false);
+  for (R_xlen_t step = 1; steps_given && step < steps; ++step) {
+    const SEXP step_value = VECTOR_ELT(sets_value, step);
+    if (TYPEOF(step_value) != VECSXP) continue;
+    for (R_xlen_t i = 0; i < XLENGTH(step_value); ++i) {
+      const SEXP element = VECTOR_ELT(step_value, i);
+      if (TYPEOF(element) != VECSXP) continue;
+      if (auto earlier = earlier_step(element, step); std::holds_alternative<size_t>(earlier)) {
+        read_later[std::get<size_t>(earlier)] = true;
+      }
+    }
+  }
+  return read_later;
+}
+
+// The R result: each step's reached nodes (those wanted, when some are), a
+// list of them when the steps were given as a list.
+cpp11::sexp search_result(const std::vector<std::vector<uint64_t>>& reached, const Wanted& wanted,
+                          bool steps_given) {
+  auto step_result = [&](size_t step) {
+    const auto& nodes = reached[step];
+    const auto& filter = wanted[step];
+    return filter ? integer_nodes(reached_among(*filter, nodes)) : integer_nodes(nodes);
+  };
+  if (!steps_given) return step_result(0);
+  const auto steps = static_cast<R_xlen_t>(wanted.size());
+  cpp11::sexp result = cpp11::safe[Rf_allocVector](VECSXP, steps);
+  for (R_xlen_t step = 0; step < steps; ++step) {
+    SET_VECTOR_ELT(result, step, step_result(static_cast<size_t>(step)));
+  }
+  return result;
+}
+
 }  // namespace
 
 BodyResult node_ids_body(SEXP nodes, SEXP args, SEXP empty) {
@@ -236,42 +291,20 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP 
   if (steps_given && only != R_NilValue && (TYPEOF(only) != VECSXP || XLENGTH(only) != steps)) {
     return Failure{"search: 'only' must be NULL or a list of one element per table"};
   }
-  // The wanted nodes of each step, checked before any search runs.
-  std::vector<std::optional<std::vector<uint64_t>>> wanted(static_cast<size_t>(steps));
-  for (R_xlen_t step = 0; step < steps; ++step) {
-    const SEXP value = !steps_given         ? only
-                       : only == R_NilValue ? R_NilValue
-                                            : VECTOR_ELT(only, step);
-    if (value == R_NilValue) continue;
-    auto nodes = node_numbers(value, "'only'");
-    if (auto* failure = std::get_if<Failure>(&nodes)) return std::move(*failure);
-    wanted[static_cast<size_t>(step)] = std::move(std::get<std::vector<uint64_t>>(nodes));
-  }
+  auto wanted_or_failure = wanted_nodes(only, steps_given, steps);
+  if (auto* failure = std::get_if<Failure>(&wanted_or_failure)) return std::move(*failure);
+  const Wanted& wanted = std::get<Wanted>(wanted_or_failure);
 
-  // The node lists' and the sets' memory is kept from call to call, like the
-  // search's own tables: a query of 10^5 nodes otherwise takes fresh pages
-  // for each (the allocator hands such blocks back to the system when freed).
-  // A call made meanwhile, from an event handler run while polling for
-  // interrupts, finds the slot empty and uses lists of its own.
-  static std::vector<std::vector<uint64_t>> kept_lists;
-  static Sets kept_sets;
-  std::vector<std::vector<uint64_t>> reached = std::move(kept_lists);
+  // The node lists' and the sets' memory is kept from call to call
+  // (kept_memory.h), like the search's own tables.
+  static KeptMemory<std::vector<std::vector<uint64_t>>> kept_lists;
+  static KeptMemory<Sets> kept_sets;
+  std::vector<std::vector<uint64_t>> reached = kept_lists.take();
   reached.resize(static_cast<size_t>(steps));
-  Sets sets = std::move(kept_sets);
+  Sets sets = kept_sets.take();
   // A step asked for some nodes lists only those, unless a later step reads
   // its nodes as a set; its list is then kept whole and filtered at the end.
-  std::vector<bool> read_later(static_cast<size_t>(steps), false);
-  for (R_xlen_t step = 1; steps_given && step < steps; ++step) {
-    const SEXP step_value = VECTOR_ELT(sets_value, step);
-    if (TYPEOF(step_value) != VECSXP) continue;
-    for (R_xlen_t i = 0; i < XLENGTH(step_value); ++i) {
-      const SEXP element = VECTOR_ELT(step_value, i);
-      if (TYPEOF(element) != VECSXP) continue;
-      if (auto earlier = earlier_step(element, step); std::holds_alternative<size_t>(earlier)) {
-        read_later[std::get<size_t>(earlier)] = true;
-      }
-    }
-  }
+  const std::vector<bool> read_later = steps_read_later(sets_value, steps_given, steps);
   std::vector<uint64_t> listed_words;
   for (R_xlen_t step = 0; step < steps; ++step) {
     const SEXP table_value = steps_given ? VECTOR_ELT(ruletables, step) : ruletables;
@@ -295,26 +328,9 @@ BodyResult search_body(SEXP graph_value, SEXP ruletables, SEXP sets_value, SEXP 
     }
   }
 
-  auto step_result = [&](R_xlen_t step) {
-    const auto& nodes = reached[static_cast<size_t>(step)];
-    const auto& filter = wanted[static_cast<size_t>(step)];
-    return filter ? integer_nodes(reached_among(*filter, nodes)) : integer_nodes(nodes);
-  };
-  cpp11::sexp result;
-  if (steps_given) {
-    result = cpp11::safe[Rf_allocVector](VECSXP, steps);
-    for (R_xlen_t step = 0; step < steps; ++step) SET_VECTOR_ELT(result, step, step_result(step));
-  } else {
-    result = step_result(0);
-  }
-  uint64_t bytes = 0;
-  for (auto& nodes : reached) {
-    bytes += nodes.capacity() * sizeof(uint64_t);
-    nodes.clear();
-  }
-  if (worth_keeping(bytes)) kept_lists = std::move(reached);
-  bytes = 0;
-  for (const auto& member : sets.membership) bytes += member.capacity();
-  if (worth_keeping(bytes)) kept_sets = std::move(sets);
+  cpp11::sexp result = search_result(reached, wanted, steps_given);
+  for (auto& nodes : reached) nodes.clear();
+  kept_lists.keep(std::move(reached));
+  kept_sets.keep(std::move(sets));
   return result;
 }

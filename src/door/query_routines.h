@@ -1,6 +1,6 @@
-// Routines of the R layer's query functions (R/queries.R), for the package's
-// own R code only: node names to node numbers for a small graph, and searches
-// on a parsed graph with a parsed library table and sets of node numbers.
+// The door's routines of the query functions (R/arguments.R, R/door.R), for the
+// package's own R code only: node names to node numbers for a small graph, and
+// searches on a parsed graph with parsed library tables and sets of node numbers.
 //
 // They do what the R layer and reach() would do for a query whose arguments
 // are already known to be well formed, without reach()'s argument forms

@@ -1,20 +1,17 @@
 // Handles own their object through a HandleBox; the variant's active member is
 // the kind the box records, so a box cannot claim one kind and hold another.
-//
-// Any external pointer can reach a routine (other packages make them too), and
-// its address may point at anything. Only addresses of boxes that are alive are
-// ever read as boxes: every box is entered in a registry when its handle takes
-// it and leaves it when the finalizer destroys it.
+// A box is owned by its external pointer as lib/owned_pointer.h says: only
+// live boxes are ever read as boxes.
 #include "lib/handles.h"
 
 #include <cpp11/protect.hpp>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "lib/frame.h"
+#include "lib/owned_pointer.h"
 
 namespace {
 
@@ -43,24 +40,6 @@ constexpr KindNames kind_names<Sets>() {
   return {"plenkor::Sets", "Sets"};
 }
 
-// Never destroyed: finalizers of live handles run at R's exit, and they must
-// find the registry intact whatever the order of static destruction.
-std::unordered_set<const HandleBox*>& live_boxes() {
-  static auto* boxes = new std::unordered_set<const HandleBox*>();
-  return *boxes;
-}
-
-void finalize_handle(SEXP pointer) {
-  RLock lock;
-  auto* box = static_cast<HandleBox*>(R_ExternalPtrAddr(pointer));
-  R_SetExternalPtrTag(pointer, R_NilValue);
-  // Cleared before the box goes, so the handle never holds a dangling address.
-  R_ClearExternalPtr(pointer);
-  if (box == nullptr) return;  // the call that made it failed before handing it over
-  live_boxes().erase(box);
-  delete box;
-}
-
 template <typename T>
 cpp11::sexp make_handle_of(T&& object, HandleDeclarations&& declarations) {
   constexpr KindNames names = kind_names<T>();
@@ -73,27 +52,17 @@ cpp11::sexp make_handle_of(T&& object, HandleDeclarations&& declarations) {
   // only once its hold on the pointer is complete.
   std::optional<cpp11::sexp> handle;
   cpp11::unwind_protect([&] {
-    SEXP tag = PROTECT(Rf_allocVector(STRSXP, 1));
-    SET_STRING_ELT(tag, 0, Rf_mkCharCE(names.tag, CE_UTF8));
-    SEXP pointer = PROTECT(R_MakeExternalPtr(nullptr, tag, R_NilValue));
-    R_RegisterCFinalizerEx(pointer, finalize_handle, TRUE);
+    SEXP pointer = PROTECT(new_owner_pointer<HandleBox>(names.tag, R_NilValue));
     SEXP class_name = PROTECT(Rf_mkString(names.class_name));
     Rf_setAttrib(pointer, R_ClassSymbol, class_name);
     handle.emplace(pointer);
-    UNPROTECT(3);
+    UNPROTECT(2);
   });
-  live_boxes().insert(box.get());
-  // Nothing below can fail: from here on the finalizer owns the box.
-  R_SetExternalPtrAddr(*handle, box.release());
+  hand_over(*handle, std::move(box));
   return std::move(*handle);
 }
 
-const HandleBox* live_box(SEXP value) {
-  if (TYPEOF(value) != EXTPTRSXP) return nullptr;
-  const auto* box = static_cast<const HandleBox*>(R_ExternalPtrAddr(value));
-  if (box == nullptr || live_boxes().count(box) == 0) return nullptr;
-  return box;
-}
+const HandleBox* live_box(SEXP value) { return owned_object<HandleBox>(value); }
 
 template <typename T>
 const T* handle_object(SEXP value) {

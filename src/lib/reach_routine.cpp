@@ -127,12 +127,11 @@ BodyResult search_body(const Graph& graph, const Sets& sets, const Ruletable& ru
                        UserInterrupt& interrupt) {
   std::optional<SigpipeIgnored> sigpipe_ignored;
   if (verbose) sigpipe_ignored.emplace();
-  // The node list's memory is kept from call to call, like the search's own
-  // tables: taken here, handed back once it is copied into R's vector. A call
-  // made meanwhile (from an event handler run while polling for interrupts)
-  // finds the slot empty and uses a vector of its own.
-  static std::vector<uint64_t> kept_nodes;
-  std::vector<uint64_t> nodes = std::move(kept_nodes);
+  // The node list's memory is kept from call to call (kept_memory.h), like the
+  // search's own tables: taken here, handed back once it is copied into R's
+  // vector.
+  static KeptMemory<std::vector<uint64_t>> kept_nodes;
+  std::vector<uint64_t> nodes = kept_nodes.take();
   auto error = reach_into(graph, sets, rules, verbose ? stdout : nullptr, interrupt.hook(), nodes);
   // The trace goes straight to the process's stdout; R's own output may follow
   // at once, so it must not wait in the buffer.
@@ -145,23 +144,16 @@ BodyResult search_body(const Graph& graph, const Sets& sets, const Ruletable& ru
   cpp11::sexp result = cpp11::safe[Rf_allocVector](REALSXP, static_cast<R_xlen_t>(nodes.size()));
   double* out = REAL(result);
   for (size_t i = 0; i < nodes.size(); ++i) out[i] = static_cast<double>(nodes[i] + 1);
-  if (worth_keeping(nodes.capacity() * sizeof(uint64_t))) kept_nodes = std::move(nodes);
+  kept_nodes.keep(std::move(nodes));
   return result;
 }
 
 // The memory of the last graph built from raw lists, kept for the next one
-// like the search's tables: a graph of 10^6 nodes is 20 MB, which as fresh
-// pages the kernel zeroes on every call. Taken while a call builds its graph
-// (a call made meanwhile finds it empty), handed back after the search.
-Graph& kept_graph() {
-  static Graph kept;
+// (kept_memory.h): taken while a call builds its graph, handed back after the
+// search.
+KeptMemory<Graph>& kept_graph() {
+  static KeptMemory<Graph> kept;
   return kept;
-}
-
-uint64_t capacity_bytes(const Graph& graph) {
-  return graph.offsets.capacity() * sizeof(uint64_t) +
-         graph.narrow_offsets.capacity() * sizeof(uint32_t) +
-         graph.packed.capacity() * sizeof(uint32_t) + graph.wide.capacity() * sizeof(uint64_t);
 }
 
 }  // namespace
@@ -174,7 +166,7 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   const HandleDeclarations* table_declarations = handle_declarations(ruletable);
 
   auto graph = borrow_or_build(graph_value, kGraphHandle, rules, table_declarations, [&] {
-    return build_graph(graph_value, rules, interrupt.hook(), std::exchange(kept_graph(), Graph{}));
+    return build_graph(graph_value, rules, interrupt.hook(), kept_graph().take());
   });
   if (auto* failure = std::get_if<Failure>(&graph)) return std::move(*failure);
   auto sets = borrow_or_build(sets_value, kSetsHandle, rules, table_declarations,
@@ -183,8 +175,6 @@ BodyResult reach_body(SEXP graph_value, SEXP sets_value, SEXP ruletable, bool ta
   InUse<Graph>& graph_in_use = std::get<InUse<Graph>>(graph);
   BodyResult result = search_body(*graph_in_use.object, *std::get<InUse<Sets>>(sets).object, rules,
                                   verbose, interrupt);
-  if (graph_in_use.owned && worth_keeping(capacity_bytes(*graph_in_use.owned))) {
-    kept_graph() = std::move(*graph_in_use.owned);
-  }
+  if (graph_in_use.owned) kept_graph().keep(std::move(*graph_in_use.owned));
   return result;
 }
