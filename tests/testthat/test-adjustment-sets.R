@@ -131,10 +131,10 @@ test_that("the finding functions refuse bad arguments with a clear error", {
          "argument 'graph' has undirected edges ('---'), expected a DAG or an ADMG"),
     list(quote(adjustmentSets(c("x -> y", "y -> a", "a -> x"), "x", "y")),
          "argument 'graph' has the directed cycle x -> y -> a -> x, expected a DAG"),
-    list(quote(impliedConditionalIndependencies(edgeList("x <-> y"))),
-         "argument 'graph' has bidirected edges ('<->'), expected a DAG"),
+    list(quote(impliedConditionalIndependencies(edgeList("x -- y"))),
+         "argument 'graph' has undirected edges ('---'), expected a DAG, an ADMG or a MAG"),
     list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")),
-         "argument 'graph' has undirected edges ('---'), expected a DAG"),
+         "argument 'graph' has undirected edges ('---'), expected a DAG, an ADMG or a MAG"),
     list(quote(optimalAdjustmentSet(edgeList("x <-> y"), "x", "y")),
          "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
     list(quote(adjustmentSets(42, "x", "y")), paste(
