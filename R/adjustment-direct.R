@@ -8,14 +8,7 @@
 # exactly the edges from an exposure into an outcome are left out.
 
 # The class of a graph for the direct effect: a DAG or an ADMG.
-directClass <- function(g) {
-  cls <- graphClass(g)
-  if (!cls %in% c("DAG", "ADMG", "MAG")) {
-    plenkorError("argument 'graph' is a %s, expected a DAG or an ADMG for the direct effect", cls)
-  }
-  needAcyclic(g)
-  cls
-}
+directClass <- function(g) needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG for the direct effect")
 
 # The separator problem of the direct effect: the graph without the edges from
 # an exposure into an outcome, and the nodes a set may hold (not latent, not a

@@ -15,8 +15,9 @@
 #' Under linearity each gives the effect as a ratio of two (partial)
 #' regression coefficients.
 #'
-#' In an ADMG or a MAG (`<->` edges; a MAG is read as an ADMG) separation and
-#' connection are m-separation and m-connection.
+#' In an ADMG each `<->` edge is read as a latent common parent, as dagitty
+#' reads it (separation and connection are then m-separation and
+#' m-connection); dagitty refuses MAGs, and so does this function.
 #'
 #' \describe{
 #'   \item{`"nearest"`}{for each instrument one set: the minimal separator
@@ -24,7 +25,7 @@
 #'     Zander, Textor and Liśkiewicz 2015), as dagitty gives it, when it
 #'     makes `i` an instrument. Three searches find the nodes `Z` may hold;
 #'     then each candidate takes four (`"backdoor-ancestors"`,
-#'     `"moral-connected"` twice, `"dconnected"` or `"mconnected"`),
+#'     `"moral-connected"` twice, `"dconnected"`),
 #'     O(n(n + m)) in all.}
 #'   \item{`"all"`}{for each instrument, every set `Z` that makes it one and
 #'     of which no proper subset does. A backtracking puts each node `Z` may
@@ -52,7 +53,8 @@
 #' @return A list of instruments in graph order, each a list of `I`, the
 #'   instrument, and `Z`, its conditioning nodes in graph order (empty when
 #'   none are needed); with `type = "all"` an instrument comes once per set,
-#'   its sets ordered by size. It prints one instrument a line, as `i | c, d`.
+#'   its sets ordered by size. It prints one instrument a line, as
+#'   `i | c, d`, and an empty list as `<no instruments>`.
 #' @references van der Zander B, Textor J, Liśkiewicz M (2015). Efficiently
 #'   finding conditional instruments for causal inference. In *Proceedings of
 #'   the 24th International Joint Conference on Artificial Intelligence
@@ -66,11 +68,17 @@
 #' @export
 instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent = NULL,
                                   type = c("nearest", "all"), max.results = Inf) {
+  needArguments("graph")
   g <- asGraph(graph)
-  needKinds(g, "---", "a DAG, an ADMG or a MAG")
-  needAcyclic(g)
   type <- oneOf(type, c("nearest", "all"), "type")
   max <- needCount(max.results, "max.results")
+  if (needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG") == "ADMG") {
+    # A bidirected edge is a latent common parent, as dagitty reads it.
+    if (is.null(latent)) latent <- markedNodes(g, "latent")
+    expanded <- expandBidirected(g)
+    g <- expanded$graph
+    latent <- c(latent, expanded$latent)
+  }
   e <- effectIds(g, exposure, outcome, latent)
   for (arg in c("exposure", "outcome")) {
     if (length(e[[arg]]) > 1) {
@@ -93,9 +101,7 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   # first, as FindMinSep keeps what borders its first side) in the proper
   # back-door graph, then whether i is d-connected to x given that set. The
   # loop runs in the core, each step the library table named in the help.
-  tables <- listingTables(instruments = TRUE)
-  if (!is.null(g[["<->"]])) tables[[3]] <- libraryTable("mconnected")
-  found <- .Call(door_instruments, handle, tables, x, y,
+  found <- .Call(door_instruments, handle, listingTables(instruments = TRUE), x, y,
                  which(candidates), toOutcome, allowed, attr(g, "nodes", exact = TRUE))
   structure(found[seq_len(min(length(found), max))], class = "plenkor_ivs")
 }

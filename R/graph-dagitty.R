@@ -33,7 +33,8 @@ edgeList.dagitty <- function(x, ...) {
 #' @export
 edgeList.character <- function(x, nodes = NULL, ...) {
   if (anyNA(x)) plenkorError("argument 'x' must have no NA elements, found NA at position %d", which(is.na(x))[1])
-  readDagitty(paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
+  # paste() of one long string would copy it into a new one.
+  readDagitty(if (length(x) == 1) x else paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
 }
 
 # Reads dagitty text into a converted graph. `whole` TRUE requires the
@@ -46,7 +47,8 @@ readDagitty <- function(text, nodes, whole, arg) {
   read <- .Call(door_read_dagitty, text, whole)
   if (!is.null(read$error)) plenkorError("argument '%s': %s", arg, read$error)
   edges <- read$edges[!vapply(read$edges, is.null, TRUE)]
-  g <- if (is.null(nodes)) makeGraph(edges, read$nodes, arg = arg) else inNodes(read$nodes, edges, nodes, arg)
+  # The reader's names are distinct and not empty.
+  g <- if (is.null(nodes)) makeGraph(edges, read$nodes, arg = arg, checked = TRUE) else inNodes(read$nodes, edges, nodes, arg)
   for (mark in names(read$marks)) {
     marked <- read$marks[[mark]]
     if (length(marked) > 0) g <- setMarked(g, mark, read$nodes[marked])

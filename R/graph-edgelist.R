@@ -45,7 +45,10 @@
 #' g[["-->"]]
 #' edgeList(c("a -> b", "b <-> c", "c -- d"))
 #' @export
-edgeList <- function(x, ...) UseMethod("edgeList")
+edgeList <- function(x, ...) {
+  if (missing(x)) plenkorError("argument 'x' is missing, expected a graph")
+  UseMethod("edgeList")
+}
 
 #' @describeIn edgeList A graph already converted is returned unchanged.
 #' @export
@@ -60,9 +63,10 @@ edgeList.default <- function(x, ...) {
 # Builds a converted graph from node names (or NULL for nodes 1..n) and a list
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
 # the graph came from, for the errors. `index` is a name index over the nodes
-# made while numbering them, kept for the queries.
-makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL) {
-  if (is.null(nodes)) nodes <- seq_len(n) else if (is.null(index)) checkNodeNames(nodes, arg)
+# made while numbering them, kept for the queries. `checked` TRUE says that the
+# names are known to be distinct and not empty.
+makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, checked = FALSE) {
+  if (is.null(nodes)) nodes <- seq_len(n) else if (is.null(index) && !checked) checkNodeNames(nodes, arg)
   n <- length(nodes)
   out <- list()
   for (kind in edgeKinds) {

@@ -5,9 +5,10 @@
 # and dagitty, bnlearn and pcalg where installed. Every row must return the
 # same node set (X and Z left out, since the peers leave them out). Then the
 # conversions, the 3-node call and the R layer's queries on small graphs, graphs
-# of 10^6 (10^7) named nodes, a ruletable of 8192 edge strings, 10^3 queries
-# on one and on two workers, possible descendants and ancestors in an MPDAG
-# against a CPDAG, and the class of and adjustment in CPDAGs of 10^5 nodes.
+# of 10^6 (10^7) named nodes, dagitty text of 2 * 10^5 edges read back, a
+# ruletable of 8192 edge strings, 10^3 queries on one and on two workers,
+# possible descendants and ancestors in an MPDAG against a CPDAG, and the class
+# of and adjustment in CPDAGs of 10^5 nodes.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -233,6 +234,14 @@ for (n in c(1e6, if (identical(Sys.getenv("BENCH_LARGE"), "1")) 1e7)) {
   add(n, NA, "print() of it", f[[5]], "target 1 s")
   add(n, NA, "serialized graph, bytes", NA,
       sprintf("%.0f before queries, %.0f after", f[[6]], f[[7]]))
+}
+
+# dagitty text read back (bench/dagitty-text.R, in a child process, CPU
+# seconds): edgeList() of the text format() writes for a path of 2 * 10^5
+# edges.
+said <- system2(file.path(R.home("bin"), "Rscript"), c("bench/dagitty-text.R", "2e5"), stdout = TRUE)
+for (r in strsplit(grep("^row\t", said, value = TRUE), "\t")) {
+  add(as.numeric(r[[3]]), as.numeric(r[[4]]), r[[2]], as.numeric(r[[5]]), r[[6]])
 }
 
 # A ruletable of 8192 edge strings, parsed in a child R process: its time and

@@ -15,7 +15,11 @@ instrumentalVariables(
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{One node name each (number for a graph without
 names); \code{NULL} takes the node the graph marks as exposure or outcome.}
@@ -32,7 +36,8 @@ are listed.}
 A list of instruments in graph order, each a list of \code{I}, the
 instrument, and \code{Z}, its conditioning nodes in graph order (empty when
 none are needed); with \code{type = "all"} an instrument comes once per set,
-its sets ordered by size. It prints one instrument a line, as \verb{i | c, d}.
+its sets ordered by size. It prints one instrument a line, as
+\verb{i | c, d}, and an empty list as \verb{<no instruments>}.
 }
 \description{
 \code{instrumentalVariables()} lists the conditional instruments for the total
@@ -47,8 +52,9 @@ Under linearity each gives the effect as a ratio of two (partial)
 regression coefficients.
 }
 \details{
-In an ADMG or a MAG (\verb{<->} edges; a MAG is read as an ADMG) separation and
-connection are m-separation and m-connection.
+In an ADMG each \verb{<->} edge is read as a latent common parent, as dagitty
+reads it (separation and connection are then m-separation and
+m-connection); dagitty refuses MAGs, and so does this function.
 
 \describe{
 \item{\code{"nearest"}}{for each instrument one set: the minimal separator
@@ -56,7 +62,7 @@ of \code{i} and the outcome that lies nearest to the outcome (van der
 Zander, Textor and Liśkiewicz 2015), as dagitty gives it, when it
 makes \code{i} an instrument. Three searches find the nodes \code{Z} may hold;
 then each candidate takes four (\code{"backdoor-ancestors"},
-\code{"moral-connected"} twice, \code{"dconnected"} or \code{"mconnected"}),
+\code{"moral-connected"} twice, \code{"dconnected"}),
 O(n(n + m)) in all.}
 \item{\code{"all"}}{for each instrument, every set \code{Z} that makes it one and
 of which no proper subset does. A backtracking puts each node \code{Z} may

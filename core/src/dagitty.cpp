@@ -1,8 +1,11 @@
 #include "dagitty.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -79,13 +82,37 @@ bool is_arrow_char(char c) { return c == '-' || c == '<' || c == '>'; }
 
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+// Which ASCII characters a name is made of: letters, digits, '_' and '.'.
+constexpr std::array<bool, 128> kAsciiName = [] {
+  std::array<bool, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.';
+  }
+  return table;
+}();
+
 // The length of the name character at `at` (a letter, digit, '_' or '.'), 0
 // for any other character.
 size_t name_char(std::string_view text, size_t at) {
   const unsigned char c = static_cast<unsigned char>(text[at]);
-  if (c < 0x80) return (c == '_' || c == '.' || is_name_letter(c)) ? 1 : 0;
+  if (c < 0x80) return kAsciiName[c] ? 1 : 0;
   const Utf8Char u = decode_utf8(text, at);
   return is_name_letter(u.code) ? u.length : 0;
+}
+
+// Whether every byte is ASCII, eight at a time.
+bool is_ascii(std::string_view text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  }
+  return true;
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -192,7 +219,16 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
                               : TokenKind::Separator;
     } else if (size_t length = name_char(text, at); length > 0) {
       size_t end = at + length;
-      while (end < text.size() && (length = name_char(text, end)) > 0) end += length;
+      for (;;) {
+        // ASCII names, the common ones, without a call per character.
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
+               kAsciiName[static_cast<unsigned char>(text[end])]) {
+          ++end;
+        }
+        if (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80) break;
+        if ((length = name_char(text, end)) == 0) break;
+        end += length;
+      }
       token.length = end - at;
       token.kind = TokenKind::Name;
     } else {
@@ -605,7 +641,8 @@ std::string visible_text(std::string_view text) {
 }
 
 std::variant<DagittyGraph, DagittyError> read_dagitty(std::string_view text, DagittyForm form) {
-  if (!is_utf8(text)) return DagittyError{"expected UTF-8 text, found bytes that are not"};
+  if (!is_ascii(text) && !is_utf8(text))
+    return DagittyError{"expected UTF-8 text, found bytes that are not"};
   auto tokens = tokenize(text);
   if (auto* error = std::get_if<DagittyError>(&tokens)) return std::move(*error);
   Reader reader(text, std::move(std::get<std::vector<Token>>(tokens)));

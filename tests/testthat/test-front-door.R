@@ -129,7 +129,7 @@ test_that("front-door sets agree with the criterion on random DAGs with latent n
 
 test_that("front-door functions refuse what they cannot answer", {
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y", "x -- y"), "x", "y"),
-                       "argument 'graph' has undirected edges ('---'), expected a DAG or an ADMG")
+                       "argument 'graph' is a PDAG, expected a DAG or an ADMG")
   expect_plenkor_error(findFrontDoorSet(c("x -> m", "m -> y", "y -> x"), "x", "y"),
                        "argument 'graph' has the directed cycle x -> m -> y -> x, expected a DAG")
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y", "a -> y"), c("x", "a"), "y"),
@@ -139,7 +139,7 @@ test_that("front-door functions refuse what they cannot answer", {
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y"), "x", "y", type = "canonical"),
                        "argument 'type' must be one of \"minimal\", \"all\", found \"canonical\"")
   expect_plenkor_error(frontDoorSets("pag { x @-> m ; m -> y }", "x", "y"),
-                       "argument 'graph' has circle marks ('o->', 'o-o'), expected a DAG or an ADMG")
+                       "argument 'graph' is a PAG, expected a DAG or an ADMG")
   # The graph's marks stand in for missing arguments; max.results cuts the list.
   g <- edgeList("dag { x [exposure] ; y [outcome] ; u [latent] ; x -> a -> b -> y ; x <- u -> y }")
   expect_identical(findFrontDoorSet(g), "b")

@@ -174,7 +174,7 @@ statementKeys <- function(cis) {
 
 test_that("implied independencies and instruments of ADMGs and MAGs projected from DAGs are dagitty's", {
   expect_plenkor_error(impliedConditionalIndependencies(c("a -> b", "b <-> c"), "basis.set"),
-                       "argument 'graph' has bidirected edges ('<->'), expected a DAG for type = \"basis.set\"")
+                       "argument 'graph' is an ADMG, expected a DAG for type = \"basis.set\"")
   # An inducing path a -> b <-> c with b -> c: no statement for a and c.
   expect_length(impliedConditionalIndependencies(c("a -> b", "b <-> c", "b -> c")), 0)
   skip_if_not_installed("dagitty")
@@ -189,7 +189,7 @@ test_that("implied independencies and instruments of ADMGs and MAGs projected fr
       if (length(attr(g, "nodes")) < 3) next
       counts[[kind]] <- counts[[kind]] + 1
       text <- format(g, "dagitty")
-      peer <- dagitty::dagitty(if (kind == "mag") sub("^dag", "mag", text) else text)
+      peer <- dagitty::dagitty(text)
       info <- paste(kind, text)
       ours <- statementKeys(impliedConditionalIndependencies(g))
       expect_setequal(ours, statementKeys(dagitty::impliedConditionalIndependencies(peer)))
@@ -198,10 +198,10 @@ test_that("implied independencies and instruments of ADMGs and MAGs projected fr
         expect_setequal(statementKeys(impliedConditionalIndependencies(g, "all.pairs")),
                         statementKeys(dagitty::impliedConditionalIndependencies(peer, "all.pairs")))
       }
-      # dagitty takes instruments in graphs of type dag only; the MAG's
-      # edges are read there as an ADMG's.
+      # Instruments in ADMGs; dagitty refuses MAGs, and so do we.
+      if (kind == "mag") next
       xy <- attr(g, "nodes")[1:2]
-      theirs <- ivKeys(dagitty::instrumentalVariables(dagitty::dagitty(text), xy[[1]], xy[[2]]))
+      theirs <- ivKeys(dagitty::instrumentalVariables(peer, xy[[1]], xy[[2]]))
       expect_setequal(ivKeys(instrumentalVariables(g, xy[[1]], xy[[2]])), theirs)
       expect_true(all(theirs %in% ivKeys(instrumentalVariables(g, xy[[1]], xy[[2]], type = "all"))), info = info)
       counts[["instruments"]] <- counts[["instruments"]] + length(theirs)
