@@ -37,8 +37,9 @@
 #'   `Y` and `Z` (node numbers for a graph without names; `Y` has several
 #'   nodes in the basis set), as dagitty's statements have them (so that
 #'   dagitty's `localTests()` reads them too; `s$x` reads `s$X`), of class
-#'   `plenkor_cis`. It prints one statement
-#'   a line, as `a _||_ b | c, d`; `as.data.frame()` gives the columns `x`,
+#'   `plenkor_cis`. It prints one statement a line, as `a _||_ b | c, d` (an
+#'   empty list as `<no implied conditional independencies>`);
+#'   `as.data.frame()` gives the columns `x`,
 #'   `y` and `z` as strings of comma-separated nodes, or as list columns
 #'   with `collapse = NULL`.
 #' @references van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
@@ -54,9 +55,9 @@
 #' @export
 impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "basis.set", "all.pairs"),
                                              max.results = Inf, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  needClass(g, "DAG", "a DAG")
   type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
   max <- needCount(max.results, "max.results")
   if (is.null(latent)) latent <- markedNodes(g, "latent")

@@ -35,7 +35,7 @@ nodes the graph marks as latent.}
 A list of character vectors (node numbers for a graph without
 names), each in graph order, ordered by size; an empty list when no
 valid set exists. It prints one set per line, as \verb{\{ a, b \}} and \code{{}}
-for the empty set.
+for the empty set; an empty list prints \verb{<no valid adjustment set>}.
 }
 \description{
 \code{adjustmentSets()} lists the sets of nodes that are valid for covariate
@@ -45,9 +45,11 @@ DAG, CPDAG, MPDAG, ADMG, MAG or PAG, by the generalized adjustment criterion
 set holds no (possible) descendant of a node (other than an exposure) on a
 proper (possibly) causal path, and it blocks every proper non-causal path
 from the exposures to the outcomes. The sets never hold a latent node, an
-exposure or an outcome. A graph that is not amenable (see
-\code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PDAGs that
-are no MPDAG and mixed graphs are refused.
+exposure or an outcome. A graph that is not amenable has no valid set:
+the list is empty, and a message gives the reason (see "Graphs that are
+not amenable" in \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}). Whether a graph with bidirected
+edges is an ADMG or a MAG is the type its source declares (see
+\code{\link[=graphClass]{graphClass()}}). PDAGs that are no MPDAG and mixed graphs are refused.
 }
 \details{
 A set is valid exactly when it d-separates (m-separates, in an ADMG or a
@@ -98,6 +100,8 @@ adjustmentSets(g, "x", "y", type = "canonical", latent = "u")
 adjustmentSets(c("x -- y"), "x", "y")
 adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 # A MAG: c --> x makes x --> y visible; a confounds x and y.
+adjustmentSets("mag { c -> x ; x -> y ; x <-> a ; a -> y }", "x", "y")
+# The same edges as an ADMG: x --> y is a direct effect, a confounds x, y.
 adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
 # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
 adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
@@ -124,6 +128,6 @@ Zhang J (2008). Causal reasoning with ancestral graphs. \emph{Journal of
 Machine Learning Research} 9, 1437-1474.
 }
 \seealso{
-\code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}} to check a set, \code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}},
+\code{\link[=isAdjustmentSet]{isAdjustmentSet()}} to check a set, \code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}},
 \code{\link[=findSeparator]{findSeparator()}}.
 }

@@ -60,6 +60,6 @@ adjustment sets in causal graphs: complete criteria and an algorithmic
 framework. \emph{Artificial Intelligence} 270, 1-40.
 }
 \seealso{
-\code{\link[dagitty:adjustmentSets]{adjustmentSets()}}, \code{\link[dagitty:impliedConditionalIndependencies]{impliedConditionalIndependencies()}},
-\code{\link[dagitty:dseparated]{dseparated()}} to check a set.
+\code{\link[=adjustmentSets]{adjustmentSets()}}, \code{\link[=impliedConditionalIndependencies]{impliedConditionalIndependencies()}},
+\code{\link[=dseparated]{dseparated()}} to check a set.
 }

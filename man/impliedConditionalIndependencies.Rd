@@ -43,8 +43,9 @@ A list of statements, each a list of the character vectors \code{X},
 \code{Y} and \code{Z} (node numbers for a graph without names; \code{Y} has several
 nodes in the basis set), as dagitty's statements have them (so that
 dagitty's \code{localTests()} reads them too; \code{s$x} reads \code{s$X}), of class
-\code{plenkor_cis}. It prints one statement
-a line, as \verb{a _||_ b | c, d}; \code{as.data.frame()} gives the columns \code{x},
+\code{plenkor_cis}. It prints one statement a line, as \verb{a _||_ b | c, d} (an
+empty list as \verb{<no implied conditional independencies>});
+\code{as.data.frame()} gives the columns \code{x},
 \code{y} and \code{z} as strings of comma-separated nodes, or as list columns
 with \code{collapse = NULL}.
 }
@@ -87,5 +88,5 @@ adjustment sets in causal graphs: complete criteria and an algorithmic
 framework. \emph{Artificial Intelligence} 270, 1-40.
 }
 \seealso{
-\code{\link[=findSeparator]{findSeparator()}}, \code{\link[dagitty:dseparated]{dseparated()}}.
+\code{\link[=findSeparator]{findSeparator()}}, \code{\link[=dseparated]{dseparated()}}.
 }

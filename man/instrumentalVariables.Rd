@@ -23,7 +23,8 @@ nodes the graph marks as latent.}
 \value{
 A list of instruments in graph order, each a list of \code{I}, the
 instrument, and \code{Z}, its conditioning nodes in graph order (empty when
-none are needed). It prints one instrument a line, as \verb{i | c, d}.
+none are needed). It prints one instrument a line, as \verb{i | c, d}, and
+an empty list as \verb{<no instruments>}.
 }
 \description{
 \code{instrumentalVariables()} lists the conditional instruments for the total
@@ -56,5 +57,5 @@ the 24th International Joint Conference on Artificial Intelligence
 (IJCAI 2015)}, 3243-3249.
 }
 \seealso{
-\code{\link[dagitty:adjustmentSets]{adjustmentSets()}}.
+\code{\link[=adjustmentSets]{adjustmentSets()}}.
 }

@@ -22,7 +22,7 @@ from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of 
 \code{"-->"} edges leading from a node back to itself. Bidirected (\code{"<->"}) and
 undirected (\code{"---"}) edges are not followed, so an ADMG or a CPDAG is
 acyclic when its directed edges are. The functions that assume a DAG, such
-as \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}} and \code{\link[dagitty:markovBlanket]{markovBlanket()}}, refuse a graph with a
+as \code{\link[=isAdjustmentSet]{isAdjustmentSet()}} and \code{\link[=markovBlanket]{markovBlanket()}}, refuse a graph with a
 directed cycle and name one cycle in their error.
 }
 \details{

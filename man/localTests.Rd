@@ -44,7 +44,7 @@ ciTest(X, Y, Z = NULL, data, ...)
 other types.}
 
 \item{tests}{The statements to test: a list from
-\code{\link[dagitty:impliedConditionalIndependencies]{impliedConditionalIndependencies()}} (plenkor's or dagitty's), or any
+\code{\link[=impliedConditionalIndependencies]{impliedConditionalIndependencies()}} (plenkor's or dagitty's), or any
 list of lists with elements \code{X}, \code{Y} and \code{Z} (or \code{x}, \code{y}, \code{z});
 \code{NULL} tests those the graph implies.}
 
@@ -84,7 +84,7 @@ A data frame with a row per statement, named by it
 }
 \description{
 \code{localTests()} tests each conditional independence "X \emph{||} Y | Z" that the
-graph \code{x} implies (those of \code{\link[dagitty:impliedConditionalIndependencies]{impliedConditionalIndependencies()}}, or the
+graph \code{x} implies (those of \code{\link[=impliedConditionalIndependencies]{impliedConditionalIndependencies()}}, or the
 statements given as \code{tests}) against the data, and gives one row per
 statement. Its arguments and its results are those of dagitty's function
 of this name, so a script gives the same table whichever package is
@@ -138,5 +138,5 @@ r <- localTests("dag { a -> m -> y ; a -> y }", df, tests = list(list(X = "a", Y
 plot(r)
 }
 \seealso{
-\code{\link[dagitty:impliedConditionalIndependencies]{impliedConditionalIndependencies()}} for the statements.
+\code{\link[=impliedConditionalIndependencies]{impliedConditionalIndependencies()}} for the statements.
 }

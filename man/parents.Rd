@@ -43,7 +43,7 @@ so it may hold nodes of \code{v} themselves (in \code{a -> b}, \code{a} is a par
 \code{markovBlanket()} gives the parents and children of \code{v} and the other
 parents of those children, leaving out the nodes of \code{v}; in a DAG it
 d-separates \code{v} from every other node. Bidirected and undirected edges do
-not count here, as in dagitty's function of this name. It refuses a graph
+not count here, as in dagitty's function of this name. It refuses a PAG and a graph
 with a directed cycle; the other four answer for any graph.
 
 The answers are the same as those of dagitty's functions of these names,
