@@ -28,7 +28,7 @@ outcomes (see \code{\link[=exposures]{exposures()}}), as dagitty's \code{isAdjus
 \code{TRUE} or \code{FALSE}; with \code{explain = TRUE} a sentence: why the set is
 not an adjustment set, or that it is one. In a DAG or an ADMG, a set
 that leaves a non-causal path open is told with one such path, in the
-form of \code{\link[dagitty:paths]{paths()}} (\code{"..., such as x <- c -> y"}), which
+form of \code{\link[=paths]{paths()}} (\code{"..., such as x <- c -> y"}), which
 \code{plot(g, path = )} draws highlighted.
 }
 \description{

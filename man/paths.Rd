@@ -76,7 +76,7 @@ paths(g, "x", "y", type = "open.backdoor")
 paths(g, "x", "y", directed = TRUE)
 }
 \seealso{
-\code{\link[dagitty:dconnected]{dconnected()}}, \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}} (whose \code{explain = TRUE}
+\code{\link[=dconnected]{dconnected()}}, \code{\link[=isAdjustmentSet]{isAdjustmentSet()}} (whose \code{explain = TRUE}
 names an open back-door path), \code{\link[=plot.plenkor_graph]{plot.plenkor_graph()}} (which can
 highlight a path).
 }
