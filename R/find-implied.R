@@ -91,17 +91,21 @@ pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
   chunks <- pairChunks(observed)
   if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
-  parts <- future.apply::future_lapply(seq_len(nrow(chunks)), function(i) {
-    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max)
-  }, future.chunk.size = 1, future.seed = NULL)
-  before <- cumsum(c(0, lengths(parts)))
+  # The last chunks go first: their pairs have the most nodes before them,
+  # which in a graph numbered along its edges means the largest ancestral
+  # sets, and a long chunk started last would leave the other workers idle.
+  order <- rev(seq_len(nrow(chunks)))
+  parts <- future.apply::future_lapply(order, function(i) {
+    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max, compact = TRUE)
+  }, future.chunk.size = 1, future.seed = NULL)[order]
+  before <- cumsum(c(0, vapply(parts, function(p) length(p$x), 0)))
   full <- which(before[-1] >= max)
   if (length(full)) {
     k <- full[[1]]
-    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]])
+    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]], compact = TRUE)
     parts <- parts[seq_len(k)]
   }
-  do.call(c, parts)
+  compactStatements(g, parts)
 }
 
 # The chunks of first nodes (a matrix of rows from, to) when a future plan
