@@ -28,6 +28,14 @@
 #' Statements are ordered by x, then y in graph order (x before y), then by
 #' the size of z.
 #'
+#' In an ADMG or a MAG (`<->` edges) the statements are those of
+#' m-separation, listed as above: `"missing.edge"` and `"all.pairs"` skip the
+#' pairs joined by an edge of either kind, and a pair that no set separates
+#' (joined by an inducing path, in an ADMG) has no statement. The basis set
+#' of the local Markov property of DAGs does not hold there, and
+#' `"basis.set"` is refused (dagitty lists it as if the `<->` edges were
+#' absent).
+#'
 #' @inheritParams dconnected
 #' @param type `"missing.edge"`, `"basis.set"` or `"all.pairs"`, see Details.
 #' @param max.results At most this many statements are listed.
@@ -49,6 +57,7 @@
 #' @examples
 #' g <- edgeList("dag { a -> b -> c -> d ; a -> e -> d }")
 #' impliedConditionalIndependencies(g)
+#' impliedConditionalIndependencies(c("a -> b", "b <-> c", "c -> d", "b -> d"))
 #' impliedConditionalIndependencies(g, "basis.set")
 #' impliedConditionalIndependencies(g, latent = "e")
 #' as.data.frame(impliedConditionalIndependencies(g))
@@ -57,8 +66,11 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
                                              max.results = Inf, latent = NULL) {
   needArguments("graph")
   g <- asGraph(graph)
-  needClass(g, "DAG", "a DAG")
+  cls <- needClass(g, c("DAG", "ADMG", "MAG"), "a DAG, an ADMG or a MAG")
   type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
+  if (type == "basis.set" && cls != "DAG") {
+    plenkorError("argument 'graph' is %s %s, expected a DAG for type = \"basis.set\"", classArticle(cls), cls)
+  }
   max <- needCount(max.results, "max.results")
   if (is.null(latent)) latent <- markedNodes(g, "latent")
   hidden <- if (length(latent)) nodeIds(g, latent, "latent", empty = TRUE) else integer()
