@@ -353,7 +353,13 @@ formatExpr <- function(e, env) {
       paste(wrap(e$num), "/", wrap(e$den))
     },
     sum = {
-      over <- byPos(e$over, FALSE)
+      # A sum right inside a sum is written as one sum over both.
+      over <- e$over
+      while (e$e$t == "sum") {
+        e <- e$e
+        over <- c(over, e$over)
+      }
+      over <- byPos(over, FALSE)
       for (v in over) {
         name <- env$names[[v]]
         while (name %in% env$shown) name <- paste0(name, "'")
