@@ -174,6 +174,11 @@ for (n in sizes) {
 # The finding functions: per-call ratios to dconnectedNodes() and per-answer
 # times of the listings against dagitty.
 source("bench/find-bench.R", local = TRUE)
+# localTests() and paths() beside dagitty.
+source("bench/toolkit-bench.R", local = TRUE)
+
+# Front-door adjustment: per-call ratios to dconnectedNodes().
+source("bench/front-door-bench.R", local = TRUE)
 
 # Runs the lines of R code in a child Rscript with `args`; the numbers its last
 # line of output holds.
