@@ -209,7 +209,9 @@ coordinates <- function(x) {
   }
   px <- if (is.list(value)) value[["x"]]
   py <- if (is.list(value)) value[["y"]]
-  if (!is.numeric(px) || !is.numeric(py) || is.null(names(px)) || is.null(names(py))) {
+  # NA alone is logical.
+  numbers <- function(v) is.numeric(v) || (is.logical(v) && all(is.na(v)))
+  if (!numbers(px) || !numbers(py) || is.null(names(px)) || is.null(names(py))) {
     bad("expected list(x = , y = ) of numbers named by node, found %s", describe(value))
   }
   if (anyNA(names(px)) || anyDuplicated(names(px)) || !setequal(names(px), names(py)) ||
@@ -219,5 +221,5 @@ coordinates <- function(x) {
   nodes <- attr(x, "nodes", exact = TRUE)
   unknown <- setdiff(names(px), as.character(nodes))
   if (length(unknown) > 0) bad("node '%s' is not in the graph", visible(unknown[[1]]))
-  setPositions(x, nodes[match(names(px), as.character(nodes))], unname(px), unname(py[names(px)]))
+  setPositions(x, nodes[match(names(px), as.character(nodes))], as.numeric(px), as.numeric(py[names(px)]))
 }

@@ -27,8 +27,9 @@ formatHandle <- function(x, kind) {
 #' outcome, latent or adjusted, and its first edges.
 #'
 #' @param x The object.
-#' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")` gives
-#'   the graph's dagitty text instead (see [plenkor-convert]).
+#' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")`,
+#'   `"dot"`, `"lavaan"` or `"mermaid"` gives the graph as that text instead (see
+#'   [plenkor-convert]).
 #' @param ... Ignored.
 #' @return `format()`: a character vector of lines. `print()`: `x`, invisibly.
 #' @examples
@@ -70,7 +71,8 @@ print.Sets <- print.Ruletable
 #' @rdname plenkor-print
 #' @export
 format.plenkor_graph <- function(x, n = 20, ...) {
-  if (identical(n, "dagitty")) return(dagittyText(x))  # format(g, "dagitty"), see ?`plenkor-convert`
+  # format(g, "dagitty") and the other texts, see ?`plenkor-convert`
+  if (is.character(n)) return(exportText(x, n))
   if (!is.numeric(n) || length(n) != 1 || is.na(n) || n < 0 || (is.finite(n) && n != round(n))) {
     plenkorError("argument 'n' must be the number of edges to show, a whole number 0 or more, found %s",
                  if ((is.numeric(n) || is.logical(n)) && length(n) == 1) format(n) else describe(n))

@@ -33,8 +33,9 @@
 
 \item{...}{Ignored.}
 
-\item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")} gives
-the graph's dagitty text instead (see \link{plenkor-convert}).}
+\item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")},
+\code{"dot"}, \code{"lavaan"} or \code{"mermaid"} gives the graph as that text instead (see
+\link{plenkor-convert}).}
 }
 \value{
 \code{format()}: a character vector of lines. \code{print()}: \code{x}, invisibly.

@@ -50,8 +50,10 @@ test_that("a graph prints the nodes its source marks, and refuses a bad n", {
   expect_length(format(g, n = Inf), 8)
   prefix <- "argument 'n' must be the number of edges to show, a whole number 0 or more, found "
   cases <- list(list(-1, "-1"), list(NA, "NA"), list(NA_real_, "NA"), list(1.5, "1.5"),
-                list("3", "a character vector"), list(1:2, "an integer vector"))
+                list(1:2, "an integer vector"))
   for (case in cases) {
     expect_plenkor_error(print(g, n = case[[1]]), paste0(prefix, case[[2]]), deparse(case[[1]]))
   }
+  expect_plenkor_error(print(g, n = "3"), paste("argument 'n' must be the number of edges to show or one of",
+                                                "\"dagitty\", \"dot\", \"lavaan\", \"mermaid\", found \"3\""))
 })
