@@ -35,9 +35,6 @@
 #'     of `o->` made tails, the `o-o` edges oriented without unshielded
 #'     colliders; Zhang 2008), less the PAG's visible first edges.
 #' }
-#' In a graph that is not amenable no set is an adjustment set, and the answer
-#' is `FALSE`; `explain = TRUE` tells which condition fails.
-#'
 #' Cost: a DAG or an ADMG takes at most three [reach()] calls, with the
 #' library tables `"ancestors-avoiding"`, `"forbidden"` and
 #' `"backdoor-dconnected"` (`"backdoor-mconnected"` with bidirected edges); a
@@ -53,10 +50,28 @@
 #' PAG without checking that it is one; `o-o` edges that form a cycle
 #' without a chord are refused.
 #'
+#' @section Graphs that are not amenable:
+#' In a graph that is not amenable no set is an adjustment set. The three
+#' adjustment functions say so one way: they give their answer for "no valid
+#' set" (`isAdjustmentSet()` `FALSE`, [adjustmentSets()] an empty list,
+#' [optimalAdjustmentSet()] `NULL`), and the reason is the sentence
+#' "the graph is not amenable: ..." that names the first edge of a proper
+#' possibly causal path which is undirected, not visible or has a circle at
+#' the exposure. `isAdjustmentSet()` gives it with `explain = TRUE`; the two
+#' functions that find sets give it as a message.
+#'
+#' The graph's class is the one [graphClass()] gives: the type its source
+#' declared decides between an ADMG and a MAG (only a graph declared a MAG,
+#' such as dagitty's `mag { }` or the output of [toMAG()], is a MAG). Graphs
+#' of other classes (PDAGs that are no MPDAG, mixed graphs, graphs with a
+#' directed cycle) are refused with an error naming the class.
+#'
 #' @inheritParams dconnected
 #' @param z The adjustment nodes; `NULL` for the empty set.
 #' @param exposure,outcome Node names (numbers for a graph without names), at
-#'   least one each; `z`, `exposure` and `outcome` must not share nodes.
+#'   least one each; `NULL` takes the nodes the graph marks as exposures and
+#'   outcomes (see [exposures()]), as dagitty's `isAdjustmentSet(x, Z)` does.
+#'   `z`, `exposure` and `outcome` must not share nodes.
 #' @param explain `TRUE` to return the reason as text instead of `TRUE` or
 #'   `FALSE`.
 #' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
@@ -79,46 +94,26 @@
 #' isAdjustmentSet("pag { c @-> x ; x -> y }", NULL, "x", "y")
 #' isAdjustmentSet("pag { x @-> y }", NULL, "x", "y", explain = TRUE)
 #' @export
-isAdjustmentSet <- function(graph, z, exposure, outcome, explain = FALSE) {
-  if (missing(graph) || missing(z) || missing(exposure) || missing(outcome)) {
-    needArguments("graph", "z", "exposure", "outcome")
-  }
+isAdjustmentSet <- function(graph, z, exposure = NULL, outcome = NULL, explain = FALSE) {
+  if (missing(graph) || missing(z)) needArguments("graph", "z")
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
-  if (!is.logical(explain) || length(explain) != 1 || is.na(explain)) {
-    plenkorError("argument 'explain' must be TRUE or FALSE, found %s", describe(explain))
-  }
-  entry <- cacheEntry(g)
-  # The entry belongs to the edges and nodes, not to the declared type, which
-  # a copy of the graph may change.
-  if (isTRUE(entry$dag) && !declaredMag(g)) {
-    # A DAG asked before: its class and acyclicity are known.
-    ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
-    handle <- entry$handle
-    reason <- dagAdjustmentReason(g, if (is.null(handle)) graphHandle(g) else handle,
-                                  list(x = ids$exposure, y = ids$outcome, z = ids$z))
-  } else {
-    cls <- adjustmentClass(g)
-    if (cls == "DAG" && !is.null(entry) && !declaredMag(g)) entry$dag <- TRUE
-    ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
-    reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
-  }
+  needFlag(explain, "explain")
+  cls <- adjustmentClass(g)
+  if (is.null(exposure)) exposure <- markedOrMissing(g, "exposure")
+  if (is.null(outcome)) outcome <- markedOrMissing(g, "outcome")
+  ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
+  reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
   if (explain) {
     return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
   }
   is.null(reason)
 }
 
-# The class of `graph` for the adjustment functions: a graph of directed
-# edges only is a DAG (and must be acyclic) unless declared a MAG; PDAGs of
-# no class and mixed graphs are refused naming their class.
+# The class of `graph` for the adjustment functions, as graphClass() gives it;
+# PDAGs of no class, mixed graphs and graphs with a directed cycle are refused
+# naming their class (or the cycle).
 adjustmentClass <- function(g) {
-  directedOnly <- all(attr(g, "names", exact = TRUE) == "-->") && !declaredMag(g)
-  cls <- if (directedOnly) "DAG" else graphClass(g)
-  if (!cls %in% c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG", "PAG")) {
-    plenkorError("argument 'graph' is a %s, expected a DAG, CPDAG, MPDAG, ADMG, MAG or PAG", cls)
-  }
-  if (cls == "DAG") needAcyclic(g)
-  cls
+  needClass(g, c("DAG", "CPDAG", "MPDAG", "ADMG", "MAG", "PAG"), "a DAG, CPDAG, MPDAG, ADMG, MAG or PAG")
 }
 
 # The reason, as text, why `z` is not an adjustment set for the effect of x on

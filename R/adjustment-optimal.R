@@ -29,8 +29,9 @@
 #' path starts with a directed edge out of an exposure, and is then causal in
 #' every DAG of the class, so that the causal nodes, their definite parents
 #' (`p --> c`) and the forbidden nodes are the same in all of them and the
-#' O-set is that of each (Henckel et al. 2022). A graph that is
-#' not amenable gives `NULL` with a message saying why. When no exposure is
+#' O-set is that of each (Henckel et al. 2022). A graph that is not
+#' amenable gives `NULL` with a message saying why (see "Graphs that are not
+#' amenable" in [isAdjustmentSet()]). When no exposure is
 #' forbidden the O-set is valid; otherwise no set is, and the answer is
 #' `NULL`. Cost: five searches, O(n + m): the possible descendants of the
 #' exposures, amenability, the nodes that reach an outcome without passing
@@ -43,8 +44,11 @@
 #' time for bounded degree (see [graphClass()]). ADMGs, MAGs and PAGs have no O-set here and are refused.
 #'
 #' Outcomes that are no (possible) descendant of an exposure are left out,
-#' with a message, as pcalg's `optAdjSet()` does (so the set may hold such an
-#' outcome); when no outcome is a (possible) descendant of an exposure, the
+#' with a message, as pcalg's `optAdjSet()` does; but the set never holds an
+#' exposure or an outcome, as no adjustment set does, and when such an
+#' outcome is a parent of a causal node the set without it is checked for
+#' the other outcomes (`NULL`, with a message, when it is not valid). When no
+#' outcome is a (possible) descendant of an exposure, the
 #' effect is nil and it is an error. pcalg's `optAdjSet()` tells
 #' amenability by every possibly directed path of an MPDAG, also those that
 #' an edge from a later node back into an earlier one rules out: for
@@ -55,7 +59,8 @@
 #' @return The O-set's nodes in graph order (`character(0)` when the empty
 #'   set is optimal), or `NULL` when no valid adjustment set exists (with a
 #'   message when the graph is not amenable), or, with a message, when the
-#'   O-set would hold a latent node.
+#'   O-set would hold a latent node, or an outcome without which it is not
+#'   valid.
 #' @references Henckel L, Perković E, Maathuis MH (2022). Graphical criteria
 #'   for efficient total effect estimation via adjustment in causal linear
 #'   models. *Journal of the Royal Statistical Society Series B* 84(2),
@@ -77,13 +82,14 @@
 #' optimalAdjustmentSet(c("x -- y"), "x", "y")
 #' @export
 optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
   cls <- optimalClass(g)
   e <- effectIds(g, exposure, outcome, latent)
   handle <- graphHandle(g)
   outcome <- optimalOutcomes(g, cls, handle, e)
   if (cls != "DAG") {
-    o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent)
+    o <- pdagOptimalSet(g, cls, handle, list(x = e$exposure, y = outcome), e$latent, e$outcome)
     return(if (is.null(o)) NULL else nodesInOrder(g, o))
   }
   toOutcome <- reachIds(handle, list(V = outcome, W = e$exposure), libraryTable("ancestors-avoiding"))
@@ -99,25 +105,20 @@ optimalAdjustmentSet <- function(graph, exposure = NULL, outcome = NULL, latent 
   o[c(forbidden, e$exposure)] <- FALSE
   o <- which(o)
   if (!optimalObserved(g, o, e$latent)) return(NULL)
-  connected <- reachIds(handle, list(X = e$exposure, Z = o, C = toOutcome), libraryTable("backdoor-dconnected"))
-  if (any(outcome %in% connected)) return(NULL)
+  # An outcome without a causal path to it may be a parent of a causal node:
+  # it stays out, as from every adjustment set, and the check below tells
+  # whether the set is still valid for the other outcomes.
+  left <- o %in% e$outcome
+  connected <- reachIds(handle, list(X = e$exposure, Z = o[!left], C = toOutcome), libraryTable("backdoor-dconnected"))
+  if (any(outcome %in% connected)) return(if (any(left)) withoutOutcomes(g, o, left))
+  o <- o[!left]
   nodesInOrder(g, o)
 }
 
-# The class of `g` for optimalAdjustmentSet(): a graph of directed edges only
-# is a DAG (and must be acyclic); any other class is refused by name, since
-# no O-set is defined for ADMGs, MAGs or PAGs.
-optimalClass <- function(g) {
-  if (all(attr(g, "names", exact = TRUE) == "-->")) {
-    needAcyclic(g)
-    return("DAG")
-  }
-  cls <- graphClass(g)
-  if (!cls %in% c("CPDAG", "MPDAG")) {
-    plenkorError("argument 'graph' is %s %s, expected a DAG, CPDAG or MPDAG", if (cls == "ADMG") "an" else "a", cls)
-  }
-  cls
-}
+# The class of `g` for optimalAdjustmentSet(), as graphClass() gives it; any
+# class but a DAG, CPDAG or MPDAG is refused by name, since no O-set is
+# defined for ADMGs, MAGs or PAGs.
+optimalClass <- function(g) needClass(g, c("DAG", "CPDAG", "MPDAG"), "a DAG, CPDAG or MPDAG")
 
 # The outcomes that are (possible) descendants of an exposure. The others have
 # no causal path to them and are left out with a message, as pcalg's
@@ -151,10 +152,19 @@ optimalObserved <- function(g, o, latent) {
   FALSE
 }
 
+# NULL, with a message naming the outcomes that the O-set would hold (those
+# of `o` marked `left`) and without which it is not valid.
+withoutOutcomes <- function(g, o, left) {
+  message(sprintf("the optimal adjustment set would hold the outcome%s %s, and is not valid without %s",
+                  if (sum(left) > 1) "s" else "", paste0("'", nodesInOrder(g, o[left]), "'", collapse = ", "),
+                  if (sum(left) > 1) "them" else "it"))
+  NULL
+}
+
 # The O-set of an MPDAG (a CPDAG is one) for exposures x and the outcomes y
-# below them, as sorted node numbers; NULL, with the reason as a message, when
+# below them, without any of the `outcomes` asked about, as sorted node numbers; NULL, with the reason as a message, when
 # the graph is not amenable, and NULL when an exposure is forbidden.
-pdagOptimalSet <- function(g, cls, handle, ids, latent) {
+pdagOptimalSet <- function(g, cls, handle, ids, latent, outcomes = ids$y) {
   reason <- adjustmentAmenable(g, cls, handle, ids)
   if (!is.null(reason)) {
     message(reason)
@@ -170,5 +180,10 @@ pdagOptimalSet <- function(g, cls, handle, ids, latent) {
   d <- edgesOf(g, "-->")
   o <- setdiff(d[d[, 2] %in% cn, 1], c(forbidden, ids$x))
   if (!optimalObserved(g, o, latent)) return(NULL)
+  left <- o %in% outcomes
+  if (any(left) && !is.null(adjustmentReason(g, cls, list(x = ids$x, y = ids$y, z = o[!left])))) {
+    return(withoutOutcomes(g, o, left))
+  }
+  o <- o[!left]
   sort.int(o)
 }

@@ -14,9 +14,11 @@
 #' set holds no (possible) descendant of a node (other than an exposure) on a
 #' proper (possibly) causal path, and it blocks every proper non-causal path
 #' from the exposures to the outcomes. The sets never hold a latent node, an
-#' exposure or an outcome. A graph that is not amenable (see
-#' [isAdjustmentSet()]) has no valid set, and the list is empty. PDAGs that
-#' are no MPDAG and mixed graphs are refused.
+#' exposure or an outcome. A graph that is not amenable has no valid set:
+#' the list is empty, and a message gives the reason (see "Graphs that are
+#' not amenable" in [isAdjustmentSet()]). Whether a graph with bidirected
+#' edges is an ADMG or a MAG is the type its source declares (see
+#' [graphClass()]). PDAGs that are no MPDAG and mixed graphs are refused.
 #'
 #' A set is valid exactly when it d-separates (m-separates, in an ADMG or a
 #' MAG) the exposures and outcomes in the proper back-door graph (the graph
@@ -63,7 +65,7 @@
 #' @return A list of character vectors (node numbers for a graph without
 #'   names), each in graph order, ordered by size; an empty list when no
 #'   valid set exists. It prints one set per line, as `{ a, b }` and `{}`
-#'   for the empty set.
+#'   for the empty set; an empty list prints `<no valid adjustment set>`.
 #' @references van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
 #'   adjustment sets in causal graphs: complete criteria and an algorithmic
 #'   framework. *Artificial Intelligence* 270, 1-40.
@@ -97,6 +99,8 @@
 #' adjustmentSets(c("x -- y"), "x", "y")
 #' adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 #' # A MAG: c --> x makes x --> y visible; a confounds x and y.
+#' adjustmentSets("mag { c -> x ; x -> y ; x <-> a ; a -> y }", "x", "y")
+#' # The same edges as an ADMG: x --> y is a direct effect, a confounds x, y.
 #' adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
 #' # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
 #' adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
@@ -105,6 +109,7 @@
 adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
                            type = c("minimal", "canonical", "all"), max.results = Inf,
                            latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
   cls <- adjustmentClass(g)
   type <- oneOf(type, c("minimal", "canonical", "all"), "type")
@@ -122,14 +127,19 @@ adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
 }
 
 # The separator problem of adjustment in a graph of class `cls`, or NULL when
-# the graph is not amenable (no set is valid): the proper back-door graph
+# the graph is not amenable (no set is valid; the reason is a message, see
+# ?isAdjustmentSet): the proper back-door graph
 # (edges from an exposure into a node that reaches an outcome without passing
 # an exposure removed) of backdoorBase(), and the nodes a set may hold: not
 # latent, not forbidden. Two searches for a DAG or an ADMG.
 adjustmentProblem <- function(g, cls, e) {
   handle <- graphHandle(g)
   ids <- list(x = e$exposure, y = e$outcome)
-  if (!is.null(adjustmentAmenable(g, cls, handle, ids))) return(NULL)
+  reason <- adjustmentAmenable(g, cls, handle, ids)
+  if (!is.null(reason)) {
+    message(reason)
+    return(NULL)
+  }
   b <- backdoorBase(g, cls, handle)
   # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is
   # forbidden; a PAG's also decide which edges the back-door graph drops.

@@ -75,7 +75,9 @@ relatives <- function(graph, v, proper, table) {
   reached <- reachIds(handle, list(V = iv), libraryTable(table))
   # In an MPDAG a possibly causal path must not turn back to an earlier node,
   # which the table cannot see; see pdag.R.
-  if (isPartiallyDirected(g)) {
+  # In a graph with a directed cycle, which no MPDAG has, the paths are the
+  # possibly directed paths as the graph gives them.
+  if (isPartiallyDirected(g) && !hasCycle(g)) {
     if (table == "possible-descendants") reached <- pdagPossibleDescendants(g, handle, iv, reached)
     if (table == "possible-ancestors") reached <- pdagPossibleAncestors(g, handle, iv, reached)
   }

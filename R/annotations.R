@@ -9,10 +9,6 @@
 markFunctions <- c(exposure = "exposures", outcome = "outcomes", latent = "latents",
                    adjusted = "adjustedNodes")
 
-# The node names (numbers for a graph without names) marked `mark` ("exposure",
-# "outcome", "latent" or "adjusted"), or NULL when none are.
-markedNodes <- function(g, mark) attr(g, mark, exact = TRUE)
-
 # `g` with the nodes named by `value` marked `mark`, in graph order, replacing
 # the nodes marked so before; NULL or an empty vector clears the mark.
 setMarked <- function(g, mark, value, call = NULL) {
@@ -107,6 +103,7 @@ adjustedNodes <- function(x) readMarked(x, "adjusted")
 `adjustedNodes<-` <- function(x, value) writeMarked(x, "adjusted", value)
 
 readMarked <- function(x, mark) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(getExportedValue("dagitty", markFunctions[[mark]])(x))
   }
@@ -116,6 +113,7 @@ readMarked <- function(x, mark) {
 }
 
 writeMarked <- function(x, mark, value) {
+  needArguments(c(x = "a graph"))
   name <- markFunctions[[mark]]
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(getExportedValue("dagitty", paste0(name, "<-"))(x, value))

@@ -119,11 +119,16 @@ needKinds <- function(g, refused, what) {
 # Raises a plenkor_error naming the first of the caller's arguments `...` (their
 # names) that the user did not give. Left to R, a missing argument fails where
 # it is first used, in an inner function, with a message about that function.
+# An argument given as name = text expects that text; the others expect what
+# argumentWanted says, or node names.
 needArguments <- function(...) {
   frame <- parent.frame()
-  for (arg in c(...)) {
+  args <- c(...)
+  named <- if (is.null(names(args))) rep(FALSE, length(args)) else nzchar(names(args))
+  for (i in seq_along(args)) {
+    arg <- if (named[[i]]) names(args)[[i]] else args[[i]]
     if (eval(call("missing", as.name(arg)), frame)) {
-      wanted <- argumentWanted[arg]
+      wanted <- if (named[[i]]) args[[i]] else argumentWanted[arg]
       plenkorError("argument '%s' is missing, expected %s", arg,
                    if (is.na(wanted)) "node names" else wanted)
     }
@@ -173,4 +178,12 @@ needFlag <- function(value, arg) {
 # Refuses a graph with circle marks, naming it a PAG.
 needNoCircles <- function(g, what) {
   if (any(c("o->", "o-o") %in% names(g))) plenkorError("argument 'graph' is a PAG, expected %s", what)
+}
+
+# The nodes marked `mark`, for a query argument left NULL; none marked is the
+# argument missing.
+markedOrMissing <- function(g, mark) {
+  marked <- markedNodes(g, mark)
+  if (is.null(marked)) plenkorError("argument '%s' is missing, expected node names", mark)
+  marked
 }

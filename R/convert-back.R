@@ -109,6 +109,7 @@ as.igraph.plenkor_graph <- function(x, ...) {
     type <- rep(kinds, vapply(kinds, function(k) nrow(x[[k]]), 0L))
     ig <- igraph::set_edge_attr(ig, "type", value = type)
   }
+  if (declaredMag(x)) ig <- igraph::set_graph_attr(ig, "graphType", attr(x, "graphType", exact = TRUE))
   ig
 }
 
@@ -123,11 +124,21 @@ as.dagitty.plenkor_graph <- function(x, ...) dagitty::dagitty(dagittyText(x))
 as.bn.plenkor_graph <- function(x, ...) {
   refuseKinds(x, c("-->", "---"), "a bnlearn network",
               "expected directed and undirected edges only")
+  if (declaredMag(x)) {
+    plenkorError("argument 'x' is declared a %s, which a bnlearn network cannot hold, expected a DAG or a CPDAG",
+                 toupper(attr(x, "graphType", exact = TRUE)))
+  }
   nodes <- as.character(attr(x, "nodes", exact = TRUE))
-  directed <- x[["-->"]]
-  undirected <- x[["---"]]
-  if (is.null(directed)) directed <- matrix(integer(), 0, 2)
-  if (is.null(undirected)) undirected <- matrix(integer(), 0, 2)
+  directed <- edgesOf(x, "-->")
+  undirected <- edgesOf(x, "---")
+  # bnlearn reads an arc listed both ways as one undirected arc: a directed
+  # two-cycle a --> b --> a would come back as a --- b.
+  back <- match(pairKey(directed[, 2], directed[, 1], length(nodes)), pairKey(directed[, 1], directed[, 2], length(nodes)))
+  if (any(!is.na(back))) {
+    k <- which(!is.na(back))[[1]]
+    plenkorError("argument 'x' has the directed cycle %s -> %s -> %s, which a bnlearn network cannot hold, expected a DAG",
+                 nodes[[directed[k, 1]]], nodes[[directed[k, 2]]], nodes[[directed[k, 1]]])
+  }
   ends <- rbind(directed, undirected, undirected[, 2:1])
   arcs <- matrix(nodes[ends], ncol = 2, dimnames = list(NULL, c("from", "to")))
   net <- bnlearn::empty.graph(nodes)
@@ -140,11 +151,12 @@ as.bn.plenkor_graph <- function(x, ...) {
 
 #' @rdname plenkor-convert
 #' @export
-as.matrix.plenkor_graph <- function(x, type = c("adjacency", "amat.cpdag"), ...) {
-  if (!is.character(type) || length(type) < 1 || !type[[1]] %in% c("adjacency", "amat.cpdag")) {
-    plenkorError("argument 'type' must be \"adjacency\" or \"amat.cpdag\", found %s",
+as.matrix.plenkor_graph <- function(x, type = c("adjacency", "amat.cpdag", "amat.pag"), ...) {
+  if (!is.character(type) || length(type) < 1 || !type[[1]] %in% c("adjacency", "amat.cpdag", "amat.pag")) {
+    plenkorError("argument 'type' must be \"adjacency\", \"amat.cpdag\" or \"amat.pag\", found %s",
                  if (is.character(type) && length(type) >= 1) sprintf("\"%s\"", type[[1]]) else describe(type))
   }
+  if (type[[1]] == "amat.pag") return(pagMatrix(x))
   refuseKinds(x, c("-->", "---"), "a matrix", "expected directed and undirected edges only")
   nodes <- attr(x, "nodes", exact = TRUE)
   n <- length(nodes)
@@ -165,7 +177,44 @@ as.matrix.plenkor_graph <- function(x, type = c("adjacency", "amat.cpdag"), ...)
   m[rbind(directed, undirected, undirected[, 2:1])] <- 1
   if (type[[1]] == "amat.cpdag") m <- t(m)
   if (is.character(nodes)) dimnames(m) <- list(nodes, nodes)
+  keepType(m, x)
+}
+
+# pcalg's "amat.pag" coding of a MAG or a PAG (see edgeList.matrix()): m[i, j]
+# is the mark at j of the edge between i and j, 1 a circle, 2 an arrowhead, 3
+# a tail. It holds the graphs declared a MAG or a PAG, and those with circle
+# marks; read back, it is declared a PAG, so any other graph is refused.
+pagMatrix <- function(x) {
+  if (!declaredMag(x) && !any(c("o->", "o-o") %in% names(x))) {
+    plenkorError(paste("argument 'x' is not declared a MAG or a PAG, which type \"amat.pag\" holds,",
+                       "expected a graph declared 'mag' or 'pag' or with circle marks"))
+  }
+  nodes <- attr(x, "nodes", exact = TRUE)
+  n <- length(nodes)
+  # The marks at the first and at the second node of each kind.
+  at <- list("-->" = c(3, 2), "<->" = c(2, 2), "---" = c(3, 3), "o->" = c(1, 2), "o-o" = c(1, 1))
+  pairs <- do.call(rbind, c(list(matrix(integer(), 0, 2)), unclass(x)))
+  dup <- anyDuplicated(pairKey(pmin(pairs[, 1], pairs[, 2]), pmax(pairs[, 1], pairs[, 2]), n))
+  if (dup > 0) {
+    plenkorError("argument 'x' has two edges between '%s' and '%s', which a matrix cannot hold, expected one edge per pair of nodes",
+                 nodes[[pairs[dup, 1]]], nodes[[pairs[dup, 2]]])
+  }
+  m <- matrix(0, n, n)
+  for (kind in names(x)) {
+    e <- x[[kind]]
+    m[e] <- at[[kind]][[2]]
+    m[e[, 2:1, drop = FALSE]] <- at[[kind]][[1]]
+  }
+  if (is.character(nodes)) dimnames(m) <- list(nodes, nodes)
   m
+}
+
+# `value`, a way back of the graph `x`, with the type `x` declares when that
+# is a MAG or a PAG, which the edges of a matrix, a data frame or an igraph
+# graph cannot tell from a DAG or an ADMG: edgeList() reads it back.
+keepType <- function(value, x) {
+  if (declaredMag(x)) attr(value, "graphType") <- attr(x, "graphType", exact = TRUE)
+  value
 }
 
 #' @rdname plenkor-convert
@@ -175,8 +224,8 @@ as.data.frame.plenkor_graph <- function(x, ...) {
   kinds <- names(x)
   ends <- do.call(rbind, c(list(matrix(integer(), 0, 2)), lapply(kinds, function(k) x[[k]])))
   type <- rep(kinds, vapply(kinds, function(k) nrow(x[[k]]), 0L))
-  data.frame(from = nodes[ends[, 1]], to = nodes[ends[, 2]], type = as.character(type),
-             stringsAsFactors = FALSE)
+  keepType(data.frame(from = nodes[ends[, 1]], to = nodes[ends[, 2]], type = as.character(type),
+                      stringsAsFactors = FALSE), x)
 }
 
 #' @rdname plenkor-convert

@@ -12,23 +12,39 @@
 #'
 #' @section dagitty:
 #' Shared names: `ancestors()`, `descendants()`, `parents()`, `children()`,
-#' `spouses()`, `neighbours()`, `markovBlanket()`, `dconnected()`,
-#' `dseparated()`, `isAdjustmentSet()`, `adjustmentSets()`,
+#' `spouses()`, `neighbours()`, `adjacentNodes()`, `markovBlanket()`,
+#' `dconnected()`, `dseparated()`, `isAdjustmentSet()`, `adjustmentSets()`,
 #' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
-#' `isAcyclic()`, `toMAG()`, and the marks `exposures()`, `outcomes()`,
-#' `latents()`, `adjustedNodes()` with their replacement forms
+#' `localTests()`, `ciTest()`, `isAcyclic()`, `isCollider()`, `toMAG()`,
+#' `exogenousVariables()`, `topologicalOrdering()`, `ancestorGraph()`,
+#' `backDoorGraph()`, `moralize()`, and the marks `exposures()`,
+#' `outcomes()`, `latents()`, `adjustedNodes()` with their replacement forms
 #' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
 #' node positions `coordinates()` and `coordinates<-`. Their
-#' arguments come in dagitty's order, and each package reads the other's
-#' graphs:
+#' arguments come in dagitty's order, they take their exposures, outcomes
+#' and latent nodes from the graph's marks when these are not given
+#' (`isAdjustmentSet(d, Z)`, `toMAG(d)`), and each package reads the other's
+#' graphs and statements (plenkor's statements have dagitty's fields `X`,
+#' `Y`, `Z`). A test runs dagitty's own help-page examples of these
+#' functions in both orders and compares the answers.
 #' \itemize{
 #'   \item plenkor attached last: plenkor's functions run, and take a dagitty
 #'     object as they take any graph ([edgeList()] reads it), with the same
-#'     answers as dagitty's. Where they differ: dagitty's `dseparated(x, X)`
-#'     without `Y` lists the nodes d-separated from `X`, plenkor's needs `y`
-#'     (use [dconnectedNodes()]); plenkor's refuse graphs outside their
-#'     kind (undirected edges for d-separation, anything but a DAG for
-#'     `isAdjustmentSet()`) where dagitty's may answer for a PDAG or MAG.
+#'     answers as dagitty's, as sets: plenkor gives nodes in graph order,
+#'     dagitty in its own. `dseparated(x, X, list(), Z)` lists the nodes
+#'     d-separated from `X` as dagitty's does. What remains different:
+#'     plenkor's functions answer with its own classes (a converted graph
+#'     where dagitty gives a dagitty object, which dagitty's functions read
+#'     back); plenkor's refuse graphs outside their kind (undirected edges
+#'     for d-separation) where dagitty's may answer for a PDAG; a
+#'     `dag { a <-> b }` is read as dagitty reads it, an ADMG whose `<->` is
+#'     a latent confounder, never as a MAG. `localTests()` gives dagitty's
+#'     table for `"cis"` to rounding, intervals included (dagitty
+#'     back-transforms them with `atan`, which plenkor copies by default;
+#'     `interval = "fisher"` gives Fisher's `tanh`), and for `"cis.chisq"`
+#'     the same statistic, p-value and RMSEA but RMSEA intervals from the
+#'     exact noncentral chi-square inversion, where dagitty approximates it;
+#'     its other types go to dagitty itself.
 #'   \item dagitty attached last: dagitty's functions run, and take a graph
 #'     converted by `edgeList()`: it is converted with `as.dagitty()`
 #'     (plenkor registers a method for dagitty's generic, see

@@ -14,7 +14,7 @@
 #' `markovBlanket()` gives the parents and children of `v` and the other
 #' parents of those children, leaving out the nodes of `v`; in a DAG it
 #' d-separates `v` from every other node. Bidirected and undirected edges do
-#' not count here, as in dagitty's function of this name. It refuses a graph
+#' not count here, as in dagitty's function of this name. It refuses a PAG and a graph
 #' with a directed cycle; the other four answer for any graph.
 #'
 #' The answers are the same as those of dagitty's functions of these names,
@@ -50,6 +50,7 @@ neighbours <- function(graph, v) kin(graph, v, "---", 0L)
 markovBlanket <- function(graph, v) {
   needArguments("graph", "v")
   g <- asGraph(graph)
+  needNoCircles(g, "a graph of directed, bidirected and undirected edges")
   needAcyclic(g)
   iv <- nodeIds(g, v, "v")
   m <- g[["-->"]]

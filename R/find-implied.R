@@ -33,10 +33,13 @@
 #' @param max.results At most this many statements are listed.
 #' @param latent Unobserved nodes, which no statement mentions; `NULL` takes
 #'   the nodes the graph marks as latent.
-#' @return A list of statements, each a list of the character vectors `x`,
-#'   `y` and `z` (node numbers for a graph without names; `y` has several
-#'   nodes in the basis set), of class `plenkor_cis`. It prints one statement
-#'   a line, as `a _||_ b | c, d`; `as.data.frame()` gives the columns `x`,
+#' @return A list of statements, each a list of the character vectors `X`,
+#'   `Y` and `Z` (node numbers for a graph without names; `Y` has several
+#'   nodes in the basis set), as dagitty's statements have them (so that
+#'   dagitty's `localTests()` reads them too; `s$x` reads `s$X`), of class
+#'   `plenkor_cis`. It prints one statement a line, as `a _||_ b | c, d` (an
+#'   empty list as `<no implied conditional independencies>`);
+#'   `as.data.frame()` gives the columns `x`,
 #'   `y` and `z` as strings of comma-separated nodes, or as list columns
 #'   with `collapse = NULL`.
 #' @references van der Zander B, Liśkiewicz M, Textor J (2019). Separators and
@@ -52,9 +55,9 @@
 #' @export
 impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "basis.set", "all.pairs"),
                                              max.results = Inf, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  needClass(g, "DAG", "a DAG")
   type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
   max <- needCount(max.results, "max.results")
   if (is.null(latent)) latent <- markedNodes(g, "latent")
@@ -64,10 +67,11 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
   observed[hidden] <- FALSE
   found <- if (type == "basis.set") {
     lapply(basisSet(g, observed, max), function(s) {
-      list(x = nodesInOrder(g, s$x), y = nodesInOrder(g, s$y), z = nodesInOrder(g, s$z))
+      statement(nodesInOrder(g, s$x), nodesInOrder(g, s$y), nodesInOrder(g, s$z))
     })
   } else {
-    pairStatements(g, observed, type, max)
+    # The listing's statements have fields x, y, z: given dagitty's names.
+    lapply(pairStatements(g, observed, type, max), function(s) statement(s[[1]], s[[2]], s[[3]]))
   }
   structure(found, class = "plenkor_cis")
 }
@@ -153,6 +157,26 @@ basisSet <- function(g, observed, max) {
   found
 }
 
+# One statement "x _||_ y | z", with dagitty's field names and the class of
+# dagitty's statements after plenkor's own, so that dagitty's functions given
+# it (localTests() names its rows by it) read it as one of theirs.
+statement <- function(x, y, z) structure(list(X = x, Y = y, Z = z), class = c("plenkor_ci", "dagitty.ci"))
+
+#' @export
+`$.plenkor_ci` <- function(x, name) {
+  if (name %in% c("x", "y", "z")) name <- toupper(name)
+  .subset2(x, name)
+}
+
+#' @export
+format.plenkor_ci <- function(x, ...) format.plenkor_cis(list(x))
+
+#' @export
+print.plenkor_ci <- function(x, ...) {
+  cat(format(x), sep = "\n")
+  invisible(x)
+}
+
 #' @rdname impliedConditionalIndependencies
 #' @param x A list of statements from `impliedConditionalIndependencies()`.
 #' @param row.names,optional Ignored.
@@ -162,7 +186,7 @@ basisSet <- function(g, observed, max) {
 #' @export
 as.data.frame.plenkor_cis <- function(x, row.names = NULL, optional = FALSE, ..., collapse = ", ") {
   column <- function(name) {
-    values <- lapply(x, function(s) as.character(s[[name]]))
+    values <- lapply(x, function(s) as.character(s[[toupper(name)]]))
     if (is.null(collapse)) I(values) else vapply(values, paste, character(1), collapse = collapse)
   }
   data.frame(x = column("x"), y = column("y"), z = column("z"), stringsAsFactors = FALSE)

@@ -27,7 +27,8 @@
 #'   names); `NULL` takes the node the graph marks as exposure or outcome.
 #' @return A list of instruments in graph order, each a list of `I`, the
 #'   instrument, and `Z`, its conditioning nodes in graph order (empty when
-#'   none are needed). It prints one instrument a line, as `i | c, d`.
+#'   none are needed). It prints one instrument a line, as `i | c, d`, and
+#'   an empty list as `<no instruments>`.
 #' @references van der Zander B, Textor J, Liśkiewicz M (2015). Efficiently
 #'   finding conditional instruments for causal inference. In *Proceedings of
 #'   the 24th International Joint Conference on Artificial Intelligence
@@ -38,9 +39,15 @@
 #' instrumentalVariables(g, "x", "y", latent = "u")
 #' @export
 instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
-  needKinds(g, c("<->", "---"), "a DAG")
-  needAcyclic(g)
+  if (needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG") == "ADMG") {
+    # A bidirected edge is a latent common parent, as dagitty reads it.
+    if (is.null(latent)) latent <- markedNodes(g, "latent")
+    expanded <- expandBidirected(g)
+    g <- expanded$graph
+    latent <- c(latent, expanded$latent)
+  }
   e <- effectIds(g, exposure, outcome, latent)
   for (arg in c("exposure", "outcome")) {
     if (length(e[[arg]]) > 1) {

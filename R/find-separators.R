@@ -140,9 +140,9 @@ orderSets <- function(sets) {
 #' findSeparator(g, "x", "y", restrict = "m")
 #' @export
 findSeparator <- function(graph, x, y, include = NULL, restrict = NULL, minimal = TRUE) {
+  needArguments("graph", "x", "y")
   g <- asGraph(graph)
-  needKinds(g, "---", "a DAG or an ADMG")
-  needAcyclic(g)
+  needClass(g, c("DAG", "ADMG", "MAG"), "a DAG, an ADMG or a MAG")
   ids <- nodeIdSets(g, list(x = x, y = y, include = include), "include")
   needFlag(minimal, "minimal")
   n <- length(attr(g, "nodes", exact = TRUE))

@@ -148,7 +148,7 @@ frontDoorArguments <- function(graph, exposure, outcome, latent) {
     plenkorError("argument 'graph' has circle marks ('o->', 'o-o'), expected a DAG or an ADMG")
   }
   needKinds(g, "---", "a DAG or an ADMG")
-  needAcyclic(g)
+  needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG")
   e <- effectIds(g, exposure, outcome, latent)
   for (arg in c("exposure", "outcome")) {
     if (length(e[[arg]]) != 1) {

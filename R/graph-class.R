@@ -33,13 +33,27 @@
 #'     undirected edges only is a CPDAG when it is chordal.}
 #' }
 #' A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
-#' functions for those classes accept it. A graph whose source declared it a
-#' MAG or a PAG (dagitty's `mag { ... }` and `pag { ... }`, pcalg's
-#' `"amat.pag"` matrices and `fciAlgo` objects, kept by [edgeList()] as
-#' attribute `"graphType"`) stays a MAG when it has directed edges only (a PAG
-#' without circle marks is the one MAG of its class): then an edge
-#' `x --> y` without an edge into `x` is not visible, and adjustment answers
-#' as for a MAG.
+#' functions for those classes accept it.
+#'
+#' The class is what the graph's source declares, checked against the edges
+#' and never guessed from them where the declaration says otherwise:
+#' \itemize{
+#'   \item only a graph declared a MAG or a PAG is a MAG: dagitty's
+#'     `mag { ... }` and `pag { ... }` (a PAG without circle marks is the one
+#'     MAG of its class), pcalg's `"amat.pag"` matrices and `fciAlgo`
+#'     objects, and the output of [toMAG()]. It must be ancestral and maximal,
+#'     or it is refused with an error that says which. Its directed edges
+#'     need not be visible: in a MAG an edge `x --> y` may hide a confounder.
+#'   \item every other graph with bidirected edges is an ADMG, also when it
+#'     happens to be ancestral and maximal (`isAncestral()` tells): dagitty's
+#'     `dag { ... }`, edge lists, igraph graphs, data frames, and the output
+#'     of [latentProject()]. Its directed edges are direct effects with no
+#'     hidden confounding beyond the drawn `<->`.
+#' }
+#' The declared type is attribute `"graphType"` of a converted graph (see
+#' [edgeList()]); it is kept through the ways back to igraph, dagitty text,
+#' matrices and data frames (see [plenkor-convert]). `print()` names the
+#' class this function gives.
 #'
 #' Cost: linear for a DAG; one search per node with bidirected edges for
 #' `isAncestral()`, and two searches per non-adjacent pair of nodes that meet
@@ -64,19 +78,66 @@
 #' isAncestral(c("a -> b", "a <-> b"))
 #' @export
 graphClass <- function(graph) {
-  g <- asGraph(graph)
+  needArguments("graph")
+  classOf(asGraph(graph))
+}
+
+# The class of the converted graph `g`, as graphClass() gives it. Kept in the
+# graph's cache entry (cache.R) for each declared type, since the entry
+# belongs to the edges and nodes and a copy of the graph may declare another
+# type.
+classOf <- function(g) {
+  type <- attr(g, "graphType", exact = TRUE)
+  key <- if (is.character(type) && length(type) == 1) type else ""
+  entry <- cacheEntry(g)
+  known <- entry$class[[key]]
+  if (!is.null(known)) return(known)
+  cls <- classify(g)
+  if (!is.null(entry)) {
+    classes <- entry$class
+    classes[[key]] <- cls
+    entry$class <- classes
+  }
+  cls
+}
+
+classify <- function(g) {
   kinds <- names(g)
   if (hasCycle(g)) return("mixed graph")
+  mag <- declaredMag(g)
   if (any(c("o->", "o-o") %in% kinds)) return(if ("---" %in% kinds) "mixed graph" else "PAG")
-  if ("---" %in% kinds) return(if ("<->" %in% kinds) "mixed graph" else pdagClass(g))
+  if ("---" %in% kinds) return(if ("<->" %in% kinds || mag) "mixed graph" else pdagClass(g))
   # Directed edges alone are ancestral and maximal: a MAG if declared one.
-  if (!"<->" %in% kinds) return(if (declaredMag(g)) "MAG" else "DAG")
-  if (ancestralAdmg(g) && maximalAdmg(g)) "MAG" else "ADMG"
+  if (!"<->" %in% kinds) return(if (mag) "MAG" else "DAG")
+  if (!mag) return("ADMG")
+  if (!ancestralAdmg(g)) {
+    plenkorError("argument 'graph' is declared a %s but is not ancestral: a bidirected edge joins a node to its ancestor",
+                 if (identical(attr(g, "graphType", exact = TRUE), "pag")) "PAG" else "MAG")
+  }
+  if (!maximalAdmg(g)) {
+    pair <- attr(g, "nodes", exact = TRUE)[inducingPairs(g, first = TRUE)[1, ]]
+    plenkorError("argument 'graph' is declared a %s but is not maximal: an inducing path joins '%s' and '%s', which no edge joins",
+                 if (identical(attr(g, "graphType", exact = TRUE), "pag")) "PAG" else "MAG", pair[[1]], pair[[2]])
+  }
+  "MAG"
 }
+
+# Refuses a graph whose class is not among `accepted`, naming its class and
+# `what` the caller expected; returns the class.
+needClass <- function(g, accepted, what) {
+  cls <- classOf(g)
+  if (!cls %in% accepted) {
+    if (cls == "mixed graph" && hasCycle(g)) needAcyclic(g)
+    plenkorError("argument 'graph' is %s %s, expected %s", classArticle(cls), cls, what)
+  }
+  cls
+}
+classArticle <- function(cls) if (cls %in% c("ADMG", "MPDAG")) "an" else "a"
 
 #' @rdname graphClass
 #' @export
 isAncestral <- function(graph) {
+  needArguments("graph")
   g <- asGraph(graph)
   if (any(c("o->", "o-o") %in% names(g))) {
     plenkorError("argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
@@ -121,7 +182,7 @@ inducingPairs <- function(g, first = FALSE) {
   d <- edgesOf(g, "-->")
   found <- matrix(integer(), 0, 2)
   if (nrow(b) == 0) return(found)
-  district <- districts(b, n)
+  district <- districtLabels(b, n)
   into <- rbind(cbind(d[, 1], district[d[, 2]]), cbind(b[, 1], district[b[, 2]]), cbind(b[, 2], district[b[, 1]]))
   into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
@@ -148,7 +209,7 @@ inducingPairs <- function(g, first = FALSE) {
 # edges, numbered by their smallest node; NA for a node without bidirected
 # edges. Labels are spread to neighbours and shortcut (label of the label)
 # until nothing changes.
-districts <- function(b, n) {
+districtLabels <- function(b, n) {
   label <- rep(NA_integer_, n)
   if (is.null(b) || nrow(b) == 0) return(label)
   nodes <- unique(as.vector(b))
@@ -185,15 +246,14 @@ pdagClass <- function(g) {
   if (same) "CPDAG" else "MPDAG"
 }
 
-# The kind of a converted graph, from the edge kinds it holds.
-# A graph whose directed edges make a cycle is no DAG or ADMG; above a million
-# nodes printing does not look for cycles (it must stay fast), and names a
-# graph it has not checked "directed graph" (with "<->" edges: "mixed graph").
+# The class print() shows: graphClass()'s, which print() must not make slow
+# on a large graph. Above a million nodes a class not yet known is told from
+# the edge kinds alone and called unchecked.
 graphKind <- function(g) {
-  has <- edgeKinds %in% names(g)
-  if (has[4] || has[5]) return("PAG")
-  if (has[3]) return(if (has[2]) "mixed graph" else "PDAG")
-  acyclic <- !has[1] || (length(attr(g, "nodes", exact = TRUE)) <= 1e6 && !hasCycle(g))
-  if (has[2]) return(if (acyclic) "ADMG" else "mixed graph")
-  if (acyclic) "DAG" else "directed graph"
+  nodes <- attr(g, "nodes", exact = TRUE)
+  if (length(nodes) <= 1e6) return(tryCatch(classOf(g), plenkor_error = function(e) "mixed graph"))
+  kinds <- names(g)
+  cls <- if (any(c("o->", "o-o") %in% kinds)) "PAG" else if ("---" %in% kinds) "PDAG"
+    else if (declaredMag(g)) "MAG" else if ("<->" %in% kinds) "ADMG" else "DAG"
+  paste(cls, "(class not checked)")
 }

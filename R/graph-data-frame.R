@@ -20,14 +20,15 @@ edgeList.data.frame <- function(x, nodes = NULL, ...) {
     plenkorError("argument 'x' must have no NA in columns 'from', 'to' and 'type', found NA in row %d",
                  which(is.na(from) | is.na(to) | (if (is.null(type)) FALSE else is.na(type)))[1])
   }
-  if (is.null(type)) return(edgesByName(from, to, "-->", nodes, "x"))
+  kept <- attr(x, "graphType", exact = TRUE)
+  if (is.null(type)) return(withKeptType(edgesByName(from, to, "-->", nodes, "x"), kept))
   kind <- unname(arrowKinds[match(type, names(arrowKinds))])
   if (anyNA(kind)) {
     plenkorError("argument 'x' has edge type '%s' in row %d, expected one of %s",
                  type[is.na(kind)][1], which(is.na(kind))[1],
                  paste0("'", names(arrowKinds), "'", collapse = ", "))
   }
-  edgesByName(from, to, kind, nodes, "x")
+  withKeptType(edgesByName(from, to, kind, nodes, "x"), kept)
 }
 
 # Node names from a column of the data frame. Numbers keep all their digits:

@@ -45,7 +45,10 @@
 #' g[["-->"]]
 #' edgeList(c("a -> b", "b <-> c", "c -- d"))
 #' @export
-edgeList <- function(x, ...) UseMethod("edgeList")
+edgeList <- function(x, ...) {
+  if (missing(x)) plenkorError("argument 'x' is missing, expected a graph")
+  UseMethod("edgeList")
+}
 
 #' @describeIn edgeList A graph already converted is returned unchanged.
 #' @export

@@ -18,10 +18,11 @@ edgeList.igraph <- function(x, ...) {
   m <- igraph::as_edgelist(x, names = FALSE)
   type <- igraph::edge_attr(x, "type")
   directed <- igraph::is_directed(x)
+  kept <- igraph::graph_attr(x, "graphType")
   if (is.null(type)) {
     edges <- list(m)
     names(edges) <- if (directed) "-->" else "---"
-    return(makeGraph(edges, nodes))
+    return(withKeptType(makeGraph(edges, nodes), kept))
   }
   type <- as.character(type)
   kind <- unname(arrowKinds[type])
@@ -35,5 +36,5 @@ edgeList.igraph <- function(x, ...) {
                  visible(type[[k]]), k, paste0("'", expected, "'", collapse = ", "),
                  if (directed) "" else " in an undirected graph")
   }
-  edgesByName(nodes[m[, 1]], nodes[m[, 2]], kind, nodes, "x")
+  withKeptType(edgesByName(nodes[m[, 1]], nodes[m[, 2]], kind, nodes, "x"), kept)
 }

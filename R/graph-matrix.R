@@ -44,6 +44,7 @@ edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag", "amat.pag"), 
                  if (is.null(nodes)) i else nodes[[i]])
   }
   if (type == "amat.pag") return(pagEdges(x, nodes))
+  kept <- attr(x, "graphType", exact = TRUE)
   bidirected <- NULL
   if (type == "amat.cpdag") {
     if (any(x != 0 & x != 1 & x != 2)) {
@@ -69,7 +70,7 @@ edgeList.matrix <- function(x, type = c("adjacency", "amat.cpdag", "amat.pag"), 
   # which() walks column by column; edges are kept in row order.
   directed <- directed[order(directed[, 1], directed[, 2]), , drop = FALSE]
   undirected <- undirected[order(undirected[, 1], undirected[, 2]), , drop = FALSE]
-  makeGraph(list("-->" = directed, "<->" = bidirected, "---" = undirected), nodes, nrow(x))
+  withKeptType(makeGraph(list("-->" = directed, "<->" = bidirected, "---" = undirected), nodes, nrow(x)), kept)
 }
 
 nodeLabel <- function(nodes, i) if (is.null(nodes)) as.character(i) else nodes[[i]]

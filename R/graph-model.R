@@ -38,6 +38,14 @@ withGraphType <- function(g, type) {
   g
 }
 
+# `g` with the MAG or PAG type that a way back (convert-back.R) kept on an
+# object as attribute "graphType", read back from `x`: a matrix, a data frame
+# or an igraph graph's attribute of that name. Any other value is ignored.
+withKeptType <- function(g, type) {
+  if (is.character(type) && length(type) == 1 && type %in% c("mag", "pag")) attr(g, "graphType") <- type
+  g
+}
+
 # Whether the source of `g` declared it a MAG or a PAG: then a graph of
 # directed edges only is a MAG, whose edges need not be visible, not a DAG. (A
 # PAG without circle marks has every mark in common with each MAG of its
@@ -57,3 +65,7 @@ edgesOf <- function(g, kind) {
 pairKey <- function(a, b, n) {
   if (n < 2^26) (as.numeric(a) - 1) * n + b else paste(a, b)
 }
+
+# The node names (numbers for a graph without names) marked `mark` ("exposure",
+# "outcome", "latent" or "adjusted"), or NULL when none are.
+markedNodes <- function(g, mark) attr(g, mark, exact = TRUE)

@@ -91,7 +91,7 @@ identifyEffect <- function(graph, exposure = NULL, outcome = NULL, given = NULL,
   what <- "a DAG with latent nodes or an ADMG"
   needNoCircles(g, what)
   needKinds(g, "---", what)
-  needAcyclic(g)
+  needClass(g, c("DAG", "ADMG"), what)
   if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
   if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
   if (is.null(latent)) latent <- markedNodes(g, "latent")

@@ -17,9 +17,17 @@
 #' per non-adjacent pair of observed nodes that send arrowheads into one
 #' district of the projection, and one per observed node for the ancestry.
 #'
+#' Both keep the graph's `[exposure]`, `[outcome]` and `[adjusted]` marks on
+#' the observed nodes, and declare their class (see [graphClass()]): the
+#' projection is an ADMG, written back as dagitty's `dag { }`, whose directed
+#' edges are direct effects; the MAG is a MAG, written back as `mag { }`,
+#' whose directed edges need not be visible. A graph with a directed cycle is
+#' refused, naming the cycle.
+#'
 #' @inheritParams dconnected
 #' @param latent The latent nodes (names, or numbers for a graph without
-#'   names); `NULL` for none.
+#'   names); `NULL` takes the nodes the graph marks as latent (none when it
+#'   marks none).
 #' @return A graph of class `plenkor_graph` over the observed nodes (a
 #'   graph without names keeps its node numbers, as names).
 #' @references Richardson T, Spirtes P (2002). Ancestral graph Markov models.
@@ -29,14 +37,16 @@
 #' latentProject(g, "u")
 #' toMAG(c("a -> b", "b <- u -> c", "c <- d"), "u")
 #' @export
-latentProject <- function(graph, latent) {
+latentProject <- function(graph, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
   projection(g, latent)$graph
 }
 
 #' @rdname latentProject
 #' @export
-toMAG <- function(graph, latent) {
+toMAG <- function(graph, latent = NULL) {
+  needArguments("graph")
   g <- asGraph(graph)
   p <- projection(g, latent)
   adm <- p$graph
@@ -51,14 +61,16 @@ toMAG <- function(graph, latent) {
   iBeforeJ <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 1]]] %in% anc[[pairs[k, 2]]], logical(1))
   jBeforeI <- vapply(seq_len(nrow(pairs)), function(k) obs[[pairs[k, 2]]] %in% anc[[pairs[k, 1]]], logical(1))
   d <- rbind(pairs[iBeforeJ, , drop = FALSE], pairs[jBeforeI, c(2, 1), drop = FALSE])
-  makeGraph(list("-->" = d, "<->" = pairs[!iBeforeJ & !jBeforeI, , drop = FALSE]), p$observed)
+  mag <- makeGraph(list("-->" = d, "<->" = pairs[!iBeforeJ & !jBeforeI, , drop = FALSE]), p$observed)
+  withMarks(withGraphType(mag, "mag"), g)
 }
 
 # The latent projection of the DAG `g`: list(graph, observed names, ids of the
-# observed nodes in `g`).
+# observed nodes in `g`). The graph is declared "dag", dagitty's type of an
+# ADMG, and keeps the marks of `g` on its nodes.
 projection <- function(g, latent) {
-  cls <- if (all(names(g) == "-->")) "DAG" else graphClass(g)
-  if (cls != "DAG") plenkorError("argument 'graph' is a %s, expected a DAG", cls)
+  needClass(g, "DAG", "a DAG")
+  if (is.null(latent)) latent <- markedNodes(g, "latent")
   il <- nodeIds(g, latent, "latent", empty = TRUE)
   nodes <- attr(g, "nodes", exact = TRUE)
   ids <- setdiff(seq_along(nodes), il)
@@ -76,5 +88,19 @@ projection <- function(g, latent) {
   })))
   # A graph without names keeps its node numbers, as names.
   observed <- as.character(nodes[ids])
-  list(graph = makeGraph(list("-->" = d, "<->" = b), observed), observed = observed, ids = ids)
+  adm <- withGraphType(makeGraph(list("-->" = d, "<->" = b), observed), "dag")
+  list(graph = withMarks(adm, g), observed = observed, ids = ids)
+}
+
+# `h`, a graph over some of the nodes of `g`, with the marks of `g` on those
+# nodes (names compared as text: a graph without names keeps its numbers as
+# names).
+withMarks <- function(h, g) {
+  kept <- as.character(attr(h, "nodes", exact = TRUE))
+  for (mark in c("exposure", "outcome", "adjusted")) {
+    marked <- as.character(markedNodes(g, mark))
+    marked <- marked[marked %in% kept]
+    if (length(marked)) h <- setMarked(h, mark, marked)
+  }
+  h
 }

@@ -32,7 +32,9 @@
 #'     \code{\link{possibleDescendants}}}{directed and possibly directed
 #'     (CPDAG) relatives.}
 #'   \item{\code{\link{isAdjustmentSet}}}{the generalized adjustment
-#'     criterion for covariate adjustment in a DAG.}
+#'     criterion for covariate adjustment in a DAG, CPDAG, MPDAG, ADMG, MAG
+#'     or PAG (the class the graph's source declares, see
+#'     \code{\link{graphClass}}).}
 #'   \item{\code{\link{reachNodes}}}{any ruletable, yours or the library's,
 #'     with sets and result given by node names.}
 #' }

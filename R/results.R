@@ -1,7 +1,8 @@
 # The lists the finding functions return: adjustment sets (class
 # plenkor_sets), conditional independencies (plenkor_cis) and instruments
-# (plenkor_ivs). Each class formats its items one a line; printing and
-# subsetting are the same for all three, and a subset keeps the class.
+# (plenkor_ivs). Each class formats its items one a line; printing (which
+# names an empty list) and subsetting are the same for all three, and a
+# subset keeps the class.
 
 #' @export
 format.plenkor_sets <- function(x, ...) {
@@ -24,11 +25,14 @@ format.plenkor_ivs <- function(x, ...) {
   }, character(1))
 }
 
-# One line per item, as the class formats it.
+# One line per item, as the class formats it; an empty list says that it is
+# empty, so that no answer is not mistaken for no output.
 printResults <- function(x, ...) {
-  if (length(x)) cat(format(x), sep = "\n")
+  cat(if (length(x)) format(x) else emptyResults[[class(x)[[1]]]], sep = "\n")
   invisible(x)
 }
+emptyResults <- c(plenkor_sets = "<no valid adjustment set>", plenkor_cis = "<no implied conditional independencies>",
+                  plenkor_ivs = "<no instruments>")
 
 #' @export
 print.plenkor_sets <- printResults

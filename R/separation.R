@@ -20,19 +20,27 @@
 #'
 #' @param graph A graph that [edgeList()] accepts; convert it once with
 #'   `edgeList()` when asking it many questions.
+#' In dagitty's form without `y` (`dseparated(g, x, list(), z)`),
+#' `dseparated()` gives the nodes outside `x` and `z` that are d-separated
+#' from `x` given `z`, and `dconnected()` all other nodes (those of `x` and
+#' `z` among them), as dagitty's functions do.
+#'
 #' @param x,y Node names (numbers for a graph without names), at least one
-#'   each; `x`, `y` and `z` must not share nodes.
+#'   in `x`; `x`, `y` and `z` must not share nodes. An empty or missing `y`
+#'   asks for the nodes separated from (or connected to) `x`.
 #' @param z The conditioning nodes; `NULL` for none.
-#' @return `dconnected()`, `dseparated()`: `TRUE` or `FALSE`.
-#'   `dconnectedNodes()`: the node names in graph order.
+#' @return `dconnected()`, `dseparated()`: `TRUE` or `FALSE`; without `y`,
+#'   node names in graph order. `dconnectedNodes()`: the node names in graph
+#'   order.
 #' @examples
 #' g <- edgeList("dag { a -> m -> y ; a -> c <- y ; c -> d }")
 #' dseparated(g, "a", "y", "m")
 #' dseparated(g, "a", "y", c("m", "d"))
 #' dconnectedNodes(g, "a", "m")
 #' @export
-dconnected <- function(graph, x, y, z = NULL) {
-  if (missing(graph) || missing(x) || missing(y)) needArguments("graph", "x", "y")
+dconnected <- function(graph, x, y = NULL, z = NULL) {
+  if (missing(graph) || missing(x)) needArguments("graph", "x")
+  if (length(y) == 0) return(separatedNodes(graph, x, z, FALSE))
   g <- if (inherits(graph, "plenkor_graph")) graph else asGraph(graph)
   kinds <- attr(g, "names", exact = TRUE)
   if (!all(kinds == "-->")) {
@@ -49,7 +57,22 @@ dconnected <- function(graph, x, y, z = NULL) {
 
 #' @rdname dconnected
 #' @export
-dseparated <- function(graph, x, y, z = NULL) !dconnected(graph, x, y, z)
+dseparated <- function(graph, x, y = NULL, z = NULL) {
+  if (missing(graph) || missing(x)) needArguments("graph", "x")
+  if (length(y) == 0) return(separatedNodes(graph, x, z, TRUE))
+  !dconnected(graph, x, y, z)
+}
+
+# dagitty's form without y: the nodes d-separated from x given z (outside x
+# and z), or all the others.
+separatedNodes <- function(graph, x, z, separated) {
+  g <- asGraph(graph)
+  connected <- dconnectedNodes(g, x, z)
+  ids <- nodeIdSets(g, list(x = x, z = z), "z")
+  nodes <- attr(g, "nodes", exact = TRUE)
+  out <- nodes[!nodes %in% connected & !seq_along(nodes) %in% c(ids$x, ids$z)]
+  if (separated) out else nodes[!nodes %in% out]
+}
 
 #' @rdname dconnected
 #' @export

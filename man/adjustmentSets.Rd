@@ -15,7 +15,11 @@ adjustmentSets(
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names);
 \code{NULL} takes the nodes the graph marks as exposure or outcome.}
@@ -31,7 +35,7 @@ nodes the graph marks as latent.}
 A list of character vectors (node numbers for a graph without
 names), each in graph order, ordered by size; an empty list when no
 valid set exists. It prints one set per line, as \verb{\{ a, b \}} and \code{{}}
-for the empty set.
+for the empty set; an empty list prints \verb{<no valid adjustment set>}.
 }
 \description{
 \code{adjustmentSets()} lists the sets of nodes that are valid for covariate
@@ -41,9 +45,11 @@ DAG, CPDAG, MPDAG, ADMG, MAG or PAG, by the generalized adjustment criterion
 set holds no (possible) descendant of a node (other than an exposure) on a
 proper (possibly) causal path, and it blocks every proper non-causal path
 from the exposures to the outcomes. The sets never hold a latent node, an
-exposure or an outcome. A graph that is not amenable (see
-\code{\link[=isAdjustmentSet]{isAdjustmentSet()}}) has no valid set, and the list is empty. PDAGs that
-are no MPDAG and mixed graphs are refused.
+exposure or an outcome. A graph that is not amenable has no valid set:
+the list is empty, and a message gives the reason (see "Graphs that are
+not amenable" in \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}). Whether a graph with bidirected
+edges is an ADMG or a MAG is the type its source declares (see
+\code{\link[=graphClass]{graphClass()}}). PDAGs that are no MPDAG and mixed graphs are refused.
 }
 \details{
 A set is valid exactly when it d-separates (m-separates, in an ADMG or a
@@ -94,6 +100,8 @@ adjustmentSets(g, "x", "y", type = "canonical", latent = "u")
 adjustmentSets(c("x -- y"), "x", "y")
 adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 # A MAG: c --> x makes x --> y visible; a confounds x and y.
+adjustmentSets("mag { c -> x ; x -> y ; x <-> a ; a -> y }", "x", "y")
+# The same edges as an ADMG: x --> y is a direct effect, a confounds x, y.
 adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
 # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
 adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",

@@ -6,24 +6,30 @@
 \alias{dconnectedNodes}
 \title{d-separation and m-separation}
 \usage{
-dconnected(graph, x, y, z = NULL)
+dconnected(graph, x, y = NULL, z = NULL)
 
-dseparated(graph, x, y, z = NULL)
+dseparated(graph, x, y = NULL, z = NULL)
 
 dconnectedNodes(graph, x, z = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{x, y}{Node names (numbers for a graph without names), at least one
-each; \code{x}, \code{y} and \code{z} must not share nodes.}
+in \code{x}; \code{x}, \code{y} and \code{z} must not share nodes. An empty or missing \code{y}
+asks for the nodes separated from (or connected to) \code{x}.}
 
 \item{z}{The conditioning nodes; \code{NULL} for none.}
 }
 \value{
-\code{dconnected()}, \code{dseparated()}: \code{TRUE} or \code{FALSE}.
-\code{dconnectedNodes()}: the node names in graph order.
+\code{dconnected()}, \code{dseparated()}: \code{TRUE} or \code{FALSE}; without \code{y},
+node names in graph order. \code{dconnectedNodes()}: the node names in graph
+order.
 }
 \description{
 \code{dconnected()} tells whether the node sets \code{x} and \code{y} are d-connected given

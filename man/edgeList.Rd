@@ -60,8 +60,8 @@ A graph of class \code{plenkor_graph}.
 }
 \description{
 \code{edgeList()} turns a graph into the edge list that \code{\link[=reach]{reach()}} accepts, with
-the node names kept beside it, so that the query functions (\code{\link[dagitty:dconnected]{dconnected()}},
-\code{\link[=ancestors]{ancestors()}}, \code{\link[dagitty:isAdjustmentSet]{isAdjustmentSet()}}, \code{\link[=reachNodes]{reachNodes()}}, ...) take and return node
+the node names kept beside it, so that the query functions (\code{\link[=dconnected]{dconnected()}},
+\code{\link[=ancestors]{ancestors()}}, \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}, \code{\link[=reachNodes]{reachNodes()}}, ...) take and return node
 names. Every query function calls it on its \code{graph} argument; convert once
 when a graph is asked many questions, since the converted graph keeps its
 parsed form between calls.
@@ -87,8 +87,8 @@ it declares (\code{"dag"}, \code{"pdag"}, \code{"mag"}, \code{"pag"}, \code{"gra
 
 \item \code{edgeList(dagitty)}: A dagitty graph, read from its text (dagitty need not
 be installed), with its \verb{[exposure]}, \verb{[outcome]}, \verb{[latent]},
-\verb{[adjusted]} and \verb{[selected]} marks (see \code{\link[dagitty:exposures]{exposures()}}) and its node
-positions \code{pos="x,y"} (see \code{\link[dagitty:coordinates]{coordinates()}}). Circle marks of \code{pag} graphs
+\verb{[adjusted]} and \verb{[selected]} marks (see \code{\link[=exposures]{exposures()}}) and its node
+positions \code{pos="x,y"} (see \code{\link[=coordinates]{coordinates()}}). Circle marks of \code{pag} graphs
 (\verb{@->}, \verb{<-@}, \verb{@-@}) become edges \code{"o->"} and \code{"o-o"}.
 
 \item \code{edgeList(character)}: A character vector: one dagitty-syntax text such as

@@ -11,7 +11,11 @@ isAncestral(graph)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 }
 \value{
 \code{graphClass()}: one of the strings above. \code{isAncestral()}: \code{TRUE}
@@ -47,13 +51,27 @@ background knowledge. Any other PDAG is \code{"PDAG"}. A graph of
 undirected edges only is a CPDAG when it is chordal.}
 }
 A DAG is called a DAG although it is also a CPDAG, an MPDAG and a MAG;
-functions for those classes accept it. A graph whose source declared it a
-MAG or a PAG (dagitty's \verb{mag \{ ... \}} and \verb{pag \{ ... \}}, pcalg's
-\code{"amat.pag"} matrices and \code{fciAlgo} objects, kept by \code{\link[=edgeList]{edgeList()}} as
-attribute \code{"graphType"}) stays a MAG when it has directed edges only (a PAG
-without circle marks is the one MAG of its class): then an edge
-\verb{x --> y} without an edge into \code{x} is not visible, and adjustment answers
-as for a MAG.
+functions for those classes accept it.
+
+The class is what the graph's source declares, checked against the edges
+and never guessed from them where the declaration says otherwise:
+\itemize{
+\item only a graph declared a MAG or a PAG is a MAG: dagitty's
+\verb{mag \{ ... \}} and \verb{pag \{ ... \}} (a PAG without circle marks is the one
+MAG of its class), pcalg's \code{"amat.pag"} matrices and \code{fciAlgo}
+objects, and the output of \code{\link[=toMAG]{toMAG()}}. It must be ancestral and maximal,
+or it is refused with an error that says which. Its directed edges
+need not be visible: in a MAG an edge \verb{x --> y} may hide a confounder.
+\item every other graph with bidirected edges is an ADMG, also when it
+happens to be ancestral and maximal (\code{isAncestral()} tells): dagitty's
+\verb{dag \{ ... \}}, edge lists, igraph graphs, data frames, and the output
+of \code{\link[=latentProject]{latentProject()}}. Its directed edges are direct effects with no
+hidden confounding beyond the drawn \verb{<->}.
+}
+The declared type is attribute \code{"graphType"} of a converted graph (see
+\code{\link[=edgeList]{edgeList()}}); it is kept through the ways back to igraph, dagitty text,
+matrices and data frames (see \link{plenkor-convert}). \code{print()} names the
+class this function gives.
 
 Cost: linear for a DAG; one search per node with bidirected edges for
 \code{isAncestral()}, and two searches per non-adjacent pair of nodes that meet

@@ -16,7 +16,11 @@ impliedConditionalIndependencies(
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{type}{\code{"missing.edge"}, \code{"basis.set"} or \code{"all.pairs"}, see Details.}
 
@@ -35,10 +39,13 @@ the nodes the graph marks as latent.}
 into one string each; \code{NULL} for list columns of character vectors.}
 }
 \value{
-A list of statements, each a list of the character vectors \code{x},
-\code{y} and \code{z} (node numbers for a graph without names; \code{y} has several
-nodes in the basis set), of class \code{plenkor_cis}. It prints one statement
-a line, as \verb{a _||_ b | c, d}; \code{as.data.frame()} gives the columns \code{x},
+A list of statements, each a list of the character vectors \code{X},
+\code{Y} and \code{Z} (node numbers for a graph without names; \code{Y} has several
+nodes in the basis set), as dagitty's statements have them (so that
+dagitty's \code{localTests()} reads them too; \code{s$x} reads \code{s$X}), of class
+\code{plenkor_cis}. It prints one statement a line, as \verb{a _||_ b | c, d} (an
+empty list as \verb{<no implied conditional independencies>});
+\code{as.data.frame()} gives the columns \code{x},
 \code{y} and \code{z} as strings of comma-separated nodes, or as list columns
 with \code{collapse = NULL}.
 }

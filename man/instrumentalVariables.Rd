@@ -8,7 +8,11 @@ instrumentalVariables(graph, exposure = NULL, outcome = NULL, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{One node name each (number for a graph without
 names); \code{NULL} takes the node the graph marks as exposure or outcome.}
@@ -19,7 +23,8 @@ nodes the graph marks as latent.}
 \value{
 A list of instruments in graph order, each a list of \code{I}, the
 instrument, and \code{Z}, its conditioning nodes in graph order (empty when
-none are needed). It prints one instrument a line, as \verb{i | c, d}.
+none are needed). It prints one instrument a line, as \verb{i | c, d}, and
+an empty list as \verb{<no instruments>}.
 }
 \description{
 \code{instrumentalVariables()} lists the conditional instruments for the total

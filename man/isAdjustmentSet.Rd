@@ -4,16 +4,22 @@
 \alias{isAdjustmentSet}
 \title{Covariate adjustment}
 \usage{
-isAdjustmentSet(graph, z, exposure, outcome, explain = FALSE)
+isAdjustmentSet(graph, z, exposure = NULL, outcome = NULL, explain = FALSE)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{z}{The adjustment nodes; \code{NULL} for the empty set.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names), at
-least one each; \code{z}, \code{exposure} and \code{outcome} must not share nodes.}
+least one each; \code{NULL} takes the nodes the graph marks as exposures and
+outcomes (see \code{\link[=exposures]{exposures()}}), as dagitty's \code{isAdjustmentSet(x, Z)} does.
+\code{z}, \code{exposure} and \code{outcome} must not share nodes.}
 
 \item{explain}{\code{TRUE} to return the reason as text instead of \code{TRUE} or
 \code{FALSE}.}
@@ -44,10 +50,6 @@ one DAG of the class, for a PAG that of one MAG of the class (circles
 of \verb{o->} made tails, the \code{o-o} edges oriented without unshielded
 colliders; Zhang 2008), less the PAG's visible first edges.
 }
-In a graph that is not amenable no set is an adjustment set, and the answer
-is \code{FALSE}; \code{explain = TRUE} tells which condition fails.
-}
-\details{
 Cost: a DAG or an ADMG takes at most three \code{\link[=reach]{reach()}} calls, with the
 library tables \code{"ancestors-avoiding"}, \code{"forbidden"} and
 \code{"backdoor-dconnected"} (\code{"backdoor-mconnected"} with bidirected edges); a
@@ -63,6 +65,24 @@ nodes they touch (O(k^2 + m)). A graph with circle marks is read as a
 PAG without checking that it is one; \code{o-o} edges that form a cycle
 without a chord are refused.
 }
+\section{Graphs that are not amenable}{
+
+In a graph that is not amenable no set is an adjustment set. The three
+adjustment functions say so one way: they give their answer for "no valid
+set" (\code{isAdjustmentSet()} \code{FALSE}, \code{\link[=adjustmentSets]{adjustmentSets()}} an empty list,
+\code{\link[=optimalAdjustmentSet]{optimalAdjustmentSet()}} \code{NULL}), and the reason is the sentence
+"the graph is not amenable: ..." that names the first edge of a proper
+possibly causal path which is undirected, not visible or has a circle at
+the exposure. \code{isAdjustmentSet()} gives it with \code{explain = TRUE}; the two
+functions that find sets give it as a message.
+
+The graph's class is the one \code{\link[=graphClass]{graphClass()}} gives: the type its source
+declared decides between an ADMG and a MAG (only a graph declared a MAG,
+such as dagitty's \verb{mag \{ \}} or the output of \code{\link[=toMAG]{toMAG()}}, is a MAG). Graphs
+of other classes (PDAGs that are no MPDAG, mixed graphs, graphs with a
+directed cycle) are refused with an error naming the class.
+}
+
 \examples{
 g <- edgeList("dag { x -> y ; x <- c -> y ; x -> m -> y ; y -> d }")
 isAdjustmentSet(g, "c", "x", "y")

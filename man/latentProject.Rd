@@ -5,16 +5,21 @@
 \alias{toMAG}
 \title{Latent projection and MAG of a DAG with latent nodes}
 \usage{
-latentProject(graph, latent)
+latentProject(graph, latent = NULL)
 
-toMAG(graph, latent)
+toMAG(graph, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{latent}{The latent nodes (names, or numbers for a graph without
-names); \code{NULL} for none.}
+names); \code{NULL} takes the nodes the graph marks as latent (none when it
+marks none).}
 }
 \value{
 A graph of class \code{plenkor_graph} over the observed nodes (a
@@ -35,6 +40,13 @@ neither is an ancestor of the other.
 Cost: one search per node for the projection; \code{toMAG()} adds two searches
 per non-adjacent pair of observed nodes that send arrowheads into one
 district of the projection, and one per observed node for the ancestry.
+
+Both keep the graph's \verb{[exposure]}, \verb{[outcome]} and \verb{[adjusted]} marks on
+the observed nodes, and declare their class (see \code{\link[=graphClass]{graphClass()}}): the
+projection is an ADMG, written back as dagitty's \verb{dag \{ \}}, whose directed
+edges are direct effects; the MAG is a MAG, written back as \verb{mag \{ \}},
+whose directed edges need not be visible. A graph with a directed cycle is
+refused, naming the cycle.
 }
 \examples{
 g <- c("x -> m -> y", "x <- u -> y")

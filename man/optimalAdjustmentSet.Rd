@@ -8,7 +8,11 @@ optimalAdjustmentSet(graph, exposure = NULL, outcome = NULL, latent = NULL)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names);
 \code{NULL} takes the nodes the graph marks as exposure or outcome.}
@@ -20,7 +24,8 @@ nodes the graph marks as latent.}
 The O-set's nodes in graph order (\code{character(0)} when the empty
 set is optimal), or \code{NULL} when no valid adjustment set exists (with a
 message when the graph is not amenable), or, with a message, when the
-O-set would hold a latent node.
+O-set would hold a latent node, or an outcome without which it is not
+valid.
 }
 \description{
 \code{optimalAdjustmentSet()} gives the O-set of Henckel, Perković and Maathuis
@@ -44,8 +49,9 @@ must be amenable (see \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}): every 
 path starts with a directed edge out of an exposure, and is then causal in
 every DAG of the class, so that the causal nodes, their definite parents
 (\verb{p --> c}) and the forbidden nodes are the same in all of them and the
-O-set is that of each (Henckel et al. 2022). A graph that is
-not amenable gives \code{NULL} with a message saying why. When no exposure is
+O-set is that of each (Henckel et al. 2022). A graph that is not
+amenable gives \code{NULL} with a message saying why (see "Graphs that are not
+amenable" in \code{\link[=isAdjustmentSet]{isAdjustmentSet()}}). When no exposure is
 forbidden the O-set is valid; otherwise no set is, and the answer is
 \code{NULL}. Cost: five searches, O(n + m): the possible descendants of the
 exposures, amenability, the nodes that reach an outcome without passing
@@ -58,8 +64,11 @@ parents. Telling a CPDAG or an MPDAG from other graphs takes near-linear
 time for bounded degree (see \code{\link[=graphClass]{graphClass()}}). ADMGs, MAGs and PAGs have no O-set here and are refused.
 
 Outcomes that are no (possible) descendant of an exposure are left out,
-with a message, as pcalg's \code{optAdjSet()} does (so the set may hold such an
-outcome); when no outcome is a (possible) descendant of an exposure, the
+with a message, as pcalg's \code{optAdjSet()} does; but the set never holds an
+exposure or an outcome, as no adjustment set does, and when such an
+outcome is a parent of a causal node the set without it is checked for
+the other outcomes (\code{NULL}, with a message, when it is not valid). When no
+outcome is a (possible) descendant of an exposure, the
 effect is nil and it is an error. pcalg's \code{optAdjSet()} tells
 amenability by every possibly directed path of an MPDAG, also those that
 an edge from a later node back into an earlier one rules out: for

@@ -20,7 +20,11 @@ markovBlanket(graph, v)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.}
+\code{edgeList()} when asking it many questions.
+In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
+\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
+from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
+\code{z} among them), as dagitty's functions do.}
 
 \item{v}{Node names (numbers for a graph without names), at least one.}
 }
@@ -39,7 +43,7 @@ so it may hold nodes of \code{v} themselves (in \code{a -> b}, \code{a} is a par
 \code{markovBlanket()} gives the parents and children of \code{v} and the other
 parents of those children, leaving out the nodes of \code{v}; in a DAG it
 d-separates \code{v} from every other node. Bidirected and undirected edges do
-not count here, as in dagitty's function of this name. It refuses a graph
+not count here, as in dagitty's function of this name. It refuses a PAG and a graph
 with a directed cycle; the other four answer for any graph.
 
 The answers are the same as those of dagitty's functions of these names,

@@ -10,7 +10,7 @@
 \alias{as.character.plenkor_graph}
 \title{Converted graphs back to igraph, dagitty, bnlearn, matrices and data frames}
 \usage{
-\method{as.matrix}{plenkor_graph}(x, type = c("adjacency", "amat.cpdag"), ...)
+\method{as.matrix}{plenkor_graph}(x, type = c("adjacency", "amat.cpdag", "amat.pag"), ...)
 
 \method{as.data.frame}{plenkor_graph}(x, ...)
 

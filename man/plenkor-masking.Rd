@@ -15,23 +15,39 @@ prefix, \code{plenkor::ancestors(g, "x")}, which works in any order.
 \section{dagitty}{
 
 Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{children()},
-\code{spouses()}, \code{neighbours()}, \code{markovBlanket()}, \code{dconnected()},
-\code{dseparated()}, \code{isAdjustmentSet()}, \code{adjustmentSets()},
+\code{spouses()}, \code{neighbours()}, \code{adjacentNodes()}, \code{markovBlanket()},
+\code{dconnected()}, \code{dseparated()}, \code{isAdjustmentSet()}, \code{adjustmentSets()},
 \code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
-\code{isAcyclic()}, \code{toMAG()}, and the marks \code{exposures()}, \code{outcomes()},
-\code{latents()}, \code{adjustedNodes()} with their replacement forms
+\code{localTests()}, \code{ciTest()}, \code{isAcyclic()}, \code{isCollider()}, \code{toMAG()},
+\code{exogenousVariables()}, \code{topologicalOrdering()}, \code{ancestorGraph()},
+\code{backDoorGraph()}, \code{moralize()}, and the marks \code{exposures()},
+\code{outcomes()}, \code{latents()}, \code{adjustedNodes()} with their replacement forms
 \verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
 node positions \code{coordinates()} and \verb{coordinates<-}. Their
-arguments come in dagitty's order, and each package reads the other's
-graphs:
+arguments come in dagitty's order, they take their exposures, outcomes
+and latent nodes from the graph's marks when these are not given
+(\code{isAdjustmentSet(d, Z)}, \code{toMAG(d)}), and each package reads the other's
+graphs and statements (plenkor's statements have dagitty's fields \code{X},
+\code{Y}, \code{Z}). A test runs dagitty's own help-page examples of these
+functions in both orders and compares the answers.
 \itemize{
 \item plenkor attached last: plenkor's functions run, and take a dagitty
 object as they take any graph (\code{\link[=edgeList]{edgeList()}} reads it), with the same
-answers as dagitty's. Where they differ: dagitty's \code{dseparated(x, X)}
-without \code{Y} lists the nodes d-separated from \code{X}, plenkor's needs \code{y}
-(use \code{\link[=dconnectedNodes]{dconnectedNodes()}}); plenkor's refuse graphs outside their
-kind (undirected edges for d-separation, anything but a DAG for
-\code{isAdjustmentSet()}) where dagitty's may answer for a PDAG or MAG.
+answers as dagitty's, as sets: plenkor gives nodes in graph order,
+dagitty in its own. \code{dseparated(x, X, list(), Z)} lists the nodes
+d-separated from \code{X} as dagitty's does. What remains different:
+plenkor's functions answer with its own classes (a converted graph
+where dagitty gives a dagitty object, which dagitty's functions read
+back); plenkor's refuse graphs outside their kind (undirected edges
+for d-separation) where dagitty's may answer for a PDAG; a
+\verb{dag \{ a <-> b \}} is read as dagitty reads it, an ADMG whose \verb{<->} is
+a latent confounder, never as a MAG. \code{localTests()} gives dagitty's
+table for \code{"cis"} to rounding, intervals included (dagitty
+back-transforms them with \code{atan}, which plenkor copies by default;
+\code{interval = "fisher"} gives Fisher's \code{tanh}), and for \code{"cis.chisq"}
+the same statistic, p-value and RMSEA but RMSEA intervals from the
+exact noncentral chi-square inversion, where dagitty approximates it;
+its other types go to dagitty itself.
 \item dagitty attached last: dagitty's functions run, and take a graph
 converted by \code{edgeList()}: it is converted with \code{as.dagitty()}
 (plenkor registers a method for dagitty's generic, see

@@ -41,7 +41,9 @@ graph (or any of those inputs) and node names, and answer with node names:
     \code{\link{possibleDescendants}}}{directed and possibly directed
     (CPDAG) relatives.}
   \item{\code{\link{isAdjustmentSet}}}{the generalized adjustment
-    criterion for covariate adjustment in a DAG.}
+    criterion for covariate adjustment in a DAG, CPDAG, MPDAG, ADMG, MAG
+    or PAG (the class the graph's source declares, see
+    \code{\link{graphClass}}).}
   \item{\code{\link{reachNodes}}}{any ruletable, yours or the library's,
     with sets and result given by node names.}
 }
@@ -75,5 +77,10 @@ ruletables()[, c("name", "sets")]
 }
 \author{
 \strong{Maintainer}: plenkor developers \email{plenkor-devel@example.org}
+
+Authors:
+\itemize{
+  \item plenkor developers \email{plenkor-devel@example.org}
+}
 
 }

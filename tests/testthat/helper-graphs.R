@@ -54,3 +54,25 @@ pcalgOptimal <- function(amat, x, y) {
     rownames(amat)[o]
   }, error = function(e) if (grepl("No node in Y", conditionMessage(e))) "nil" else "none")
 }
+
+# A random DAG on `n` nodes v1, ..., vn: each pair is joined with probability
+# `p`, the edge pointing from the earlier to the later node of a random causal
+# order `order`. The graph lists its nodes as v1, ..., vn (see dagText()), so
+# graph order is no topological order: directed edges run from a higher to a
+# lower number as often as the other way. `edges` are "a -> b" strings.
+randomDag <- function(n, p) {
+  nodes <- paste0("v", seq_len(n))
+  order <- sample(nodes)
+  e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < p, n), arr.ind = TRUE)
+  from <- order[e[, 1]]
+  to <- order[e[, 2]]
+  list(nodes = nodes, order = order, from = from, to = to, edges = paste(from, "->", to)[seq_along(from)])
+}
+
+# The dagitty text of a random graph (randomDag()) with the nodes in graph
+# order first, `latent` marked, and `more` statements (such as bidirected
+# edges) after the edges.
+dagText <- function(d, latent = character(), type = "dag", more = character()) {
+  paste0(type, " { ", paste(c(d$nodes, if (length(latent)) paste(latent, "[latent]"), d$edges, more),
+                            collapse = " ; "), " }")
+}

@@ -27,6 +27,15 @@ test_that("isAdjustmentSet() applies the generalized adjustment criterion", {
   }
 })
 
+test_that("isAdjustmentSet() takes exposure and outcome from the graph's marks", {
+  g <- edgeList("dag { x [exposure] ; y [outcome] ; x -> y ; x <- c -> y }")
+  expect_true(isAdjustmentSet(g, "c"))
+  expect_false(isAdjustmentSet(g, NULL))
+  expect_identical(isAdjustmentSet(g, "c"), isAdjustmentSet(g, "c", "x", "y"))
+  # Given ones win over the marks.
+  expect_true(isAdjustmentSet(g, NULL, "c", "x"))
+})
+
 test_that("isAdjustmentSet() answers alike before and after it knows the graph is a DAG", {
   # A text is converted at every call and checked anew; a converted graph is
   # checked on its first question only.

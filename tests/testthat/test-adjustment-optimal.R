@@ -47,7 +47,11 @@ test_that("optimalAdjustmentSet() answers the pictures of CPDAGs and MPDAGs", {
 test_that("optimalAdjustmentSet() refuses the classes that have no O-set, naming them", {
   cases <- list(
     list(c("x -> y", "x <-> y"), "argument 'graph' is an ADMG, expected a DAG, CPDAG or MPDAG"),
-    list(c("x -> y", "x <-> a", "a -> y"), "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    list("mag { x -> y ; x <-> a ; a -> y }", "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    # A declared MAG or PAG with directed edges only is a MAG, not a DAG.
+    list("mag { x -> y }", "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    list("pag { x -> m -> y ; c -> y }", "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    list(c("x -> y", "x <-> a", "a -> y"), "argument 'graph' is an ADMG, expected a DAG, CPDAG or MPDAG"),
     list(data.frame(from = "x", to = "y", type = "o->"), "argument 'graph' is a PAG, expected a DAG, CPDAG or MPDAG"),
     list(c("x -> y", "y -- c"), "argument 'graph' is a PDAG, expected a DAG, CPDAG or MPDAG"),
     list(c("x -> y", "y <-> c", "c -- x"), "argument 'graph' is a mixed graph, expected a DAG, CPDAG or MPDAG"),
@@ -59,7 +63,7 @@ test_that("optimalAdjustmentSet() refuses the classes that have no O-set, naming
 test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs, and a valid set", {
   skip_if_not_installed("pcalg")
   withr::local_seed(61)
-  answers <- c(set = 0, none = 0, nil = 0, MPDAG = 0, amenable = 0)
+  answers <- c(set = 0, none = 0, nil = 0, MPDAG = 0, amenable = 0, outcome = 0)
   for (k in 1:100) {
     n <- sample(5:15, 1)
     r <- randomMpdag(n, runif(1, 0.2, 0.6))
@@ -84,10 +88,19 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs
         answers[["amenable"]] <- answers[["amenable"]] + 1
         next
       }
+      # pcalg's set may hold an outcome that is no descendant of an
+      # exposure; no adjustment set does. Without it the set is ours when it
+      # is still valid, else there is none.
+      held <- theirs[theirs %in% nodes[y]]
       if (identical(theirs, "none")) {
         expect_null(ours$set, info = info)
+      } else if (length(held) > 0 && is.null(ours$set)) {
+        expect_match(ours$said, "the optimal adjustment set would hold the outcome", all = FALSE, info = info)
+        answers[["outcome"]] <- answers[["outcome"]] + 1
+        next
       } else {
-        expect_identical(sort(ours$set), sort(theirs), info = info)
+        expect_identical(sort(ours$set), sort(setdiff(theirs, held)), info = info)
+        if (length(held)) answers[["outcome"]] <- answers[["outcome"]] + 1
       }
       answers[[if (length(theirs) == 1 && theirs %in% c("none", "nil")) theirs else "set"]] <-
         answers[[if (length(theirs) == 1 && theirs %in% c("none", "nil")) theirs else "set"]] + 1
@@ -102,7 +115,7 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs
       }
     }
   }
-  expect_true(all(answers[c("set", "none", "nil", "MPDAG")] >= 15), info = deparse1(answers))
+  expect_true(all(answers[c("set", "none", "nil", "MPDAG")] >= 15) && answers[["outcome"]] >= 3, info = deparse1(answers))
 })
 
 test_that("in an amenable CPDAG or MPDAG the O-set is the O-set of every DAG of the class", {

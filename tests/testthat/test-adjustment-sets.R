@@ -55,15 +55,16 @@ test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: no set unless amenable, 
     list("CPDAG: d, a possible child of y, is forbidden", c("x -> y", "w -> y", "y -- d", "x -> d", "w -> d"),
          list(character()), list("w"), list(character(), "w")),
     list("MPDAG triangle: y --> x cannot be blocked", c("y -> x", "x -- a", "a -- y"), list(), list(), list()),
-    list("MAG: c --> x makes x --> y visible, a confounds", c("c -> x", "x -> y", "x <-> a", "a -> y"),
+    list("MAG: c --> x makes x --> y visible, a confounds", "mag { c -> x ; x -> y ; x <-> a ; a -> y }",
          list("a"), list(c("c", "a")), list("a", c("c", "a"))),
-    list("MAG: x --> y is not visible", c("x -> y", "x <-> a", "a -> y"), list(), list(), list()),
+    list("MAG: x --> y is not visible", "mag { x -> y ; x <-> a ; a -> y }", list(), list(), list()),
+    list("ADMG: x --> y is a direct effect", c("x -> y", "x <-> a", "a -> y"), list("a"), list("a"), list("a")),
     list("MAG: x <-> y cannot be blocked", "x <-> y", list(), list(), list())
   )
   for (case in cases) {
     for (k in 1:3) {
       type <- c("minimal", "canonical", "all")[[k]]
-      found <- adjustmentSets(case[[2]], "x", "y", type = type)
+      found <- suppressMessages(adjustmentSets(case[[2]], "x", "y", type = type))
       expect_s3_class(found, "plenkor_sets")
       expect_identical(unclass(found), case[[2 + k]], info = paste(case[[1]], type))
     }
@@ -77,19 +78,30 @@ test_that("optimalAdjustmentSet() says why it gives no set or leaves outcomes ou
   expect_identical(optimalAdjustmentSet(g, "x", "y"), c("c", "p", "q", "w"))
   expect_message(expect_null(optimalAdjustmentSet(g, "x", "y", latent = c("q", "w", "i"))),
                  "the optimal adjustment set would hold the latent nodes 'q', 'w'")
-  # An outcome that is no descendant of the exposure is left out, and may
-  # then be a parent of a causal node.
+  # An outcome that is no descendant of the exposures is left out; it may be
+  # a parent of a causal node, but no adjustment set holds an outcome.
   g <- edgeList("dag { x -> c -> y1 ; y2 -> c ; x <- y2 }")
-  expect_message(found <- optimalAdjustmentSet(g, "x", c("y1", "y2")),
-                 "outcome 'y2' is no descendant of an exposure; the set is the one for the other outcomes")
-  expect_identical(found, "y2")
+  expect_message(expect_message(found <- optimalAdjustmentSet(g, "x", c("y1", "y2")),
+                                "outcome 'y2' is no descendant of an exposure; the set is the one for the other outcomes"),
+                 "the optimal adjustment set would hold the outcome 'y2', and is not valid without it")
+  expect_null(found)
+  g <- edgeList(c("41 -> 54b", "41 -> 67", "35b -> 67", "x52 -> 67"))
+  found <- suppressMessages(optimalAdjustmentSet(g, c("41", "54b"), c("x52", "67")))
+  expect_identical(found, "35b")
+  expect_true(isAdjustmentSet(g, found, c("41", "54b"), c("x52", "67")))
+  cpdag <- edgeList(c("41 -> 67", "35b -> 67", "x52 -> 67", "41 -- 54b"))
+  expect_identical(suppressMessages(optimalAdjustmentSet(cpdag, "41", c("x52", "67"))), "35b")
 })
 
 test_that("sets, statements and instruments print in dagitty's style", {
   g <- edgeList("dag { x -> y ; x <- a -> m <- b -> y }")
   expect_identical(capture.output(print(adjustmentSets(g, "x", "y", type = "all")[c(1:3, 6)])),
                    c("{}", "{ a }", "{ b }", "{ m, b }"))
-  expect_identical(capture.output(print(adjustmentSets(edgeList("y -> x"), "x", "y"))), character())
+  # An empty list says so.
+  expect_identical(capture.output(print(adjustmentSets(edgeList("y -> x"), "x", "y"))), "<no valid adjustment set>")
+  expect_identical(capture.output(print(impliedConditionalIndependencies("a -> b"))),
+                   "<no implied conditional independencies>")
+  expect_identical(capture.output(print(instrumentalVariables("x -> y", "x", "y"))), "<no instruments>")
   cis <- impliedConditionalIndependencies(g)
   expect_identical(capture.output(print(cis[1:3])), c("x _||_ m | a", "x _||_ b", "y _||_ a | x"))
   expect_identical(as.data.frame(cis)[1:2, ], data.frame(x = "x", y = c("m", "b"), z = c("a", "")))
@@ -128,15 +140,18 @@ test_that("the finding functions refuse bad arguments with a clear error", {
     list(quote(findSeparator(g, "x", "x")), "arguments 'x' and 'y' must not share nodes, found 'x' in both"),
     list(quote(findSeparator(g, "x", "y", restrict = "d")), "node 'd' is not in the graph"),
     list(quote(findSeparator(edgeList("a -- b"), "a", "b")),
-         "argument 'graph' has undirected edges ('---'), expected a DAG or an ADMG"),
+         "argument 'graph' is a CPDAG, expected a DAG, an ADMG or a MAG"),
+    list(quote(findSeparator("pag { a @-@ c }", "a", "c")),
+         "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG"),
     list(quote(adjustmentSets(c("x -> y", "y -> a", "a -> x"), "x", "y")),
          "argument 'graph' has the directed cycle x -> y -> a -> x, expected a DAG"),
-    list(quote(impliedConditionalIndependencies(edgeList("x <-> y"))),
-         "argument 'graph' has bidirected edges ('<->'), expected a DAG"),
-    list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")),
-         "argument 'graph' has undirected edges ('---'), expected a DAG"),
+    list(quote(impliedConditionalIndependencies(edgeList("x <-> y"))), "argument 'graph' is an ADMG, expected a DAG"),
+    list(quote(impliedConditionalIndependencies("pag { a @-> b }")), "argument 'graph' is a PAG, expected a DAG"),
+    list(quote(impliedConditionalIndependencies("mag { a -> b }")), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(instrumentalVariables(edgeList("x -- y"), "x", "y")), "argument 'graph' is a CPDAG, expected a DAG or an ADMG"),
+    list(quote(instrumentalVariables("pag { x @-> y }", "x", "y")), "argument 'graph' is a PAG, expected a DAG or an ADMG"),
     list(quote(optimalAdjustmentSet(edgeList("x <-> y"), "x", "y")),
-         "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+         "argument 'graph' is an ADMG, expected a DAG, CPDAG or MPDAG"),
     list(quote(adjustmentSets(42, "x", "y")), paste(
       "argument 'graph' must be a graph (igraph, dagitty, bn, matrix, character",
       "vector of edges or data frame of edges), found a numeric vector"))

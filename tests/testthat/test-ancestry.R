@@ -37,6 +37,14 @@ test_that("possible descendants and ancestors in PAGs agree with pcalg's possDe(
     }
   }
   expect_gt(circles, 10)
+  # A pc() result may hold a directed cycle, which no MPDAG has: the answer is
+  # for the graph as given, pcalg's possDe().
+  g <- edgeList(c("11 -- v84", "x69y -> s118", "s118 -> s125", "s125 -> k3", "k3 -> x69y"))
+  amat <- as.matrix(g, "amat.cpdag")
+  i <- match("s118", attr(g, "nodes"))
+  expect_setequal(possibleDescendants(g, "s118"), attr(g, "nodes")[pcalg::possDe(amat, i, possible = TRUE, ds = FALSE, type = "pdag")])
+  expect_setequal(possibleDescendants(g, "s118", proper = TRUE), c("x69y", "s125", "k3"))
+  expect_setequal(possibleAncestors(g, "s125"), c("x69y", "s118", "s125", "k3"))
   expect_plenkor_error(dseparated(data.frame(from = "a", to = "b", type = "o->"), "a", "b"),
                        "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG")
 })

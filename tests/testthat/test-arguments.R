@@ -39,7 +39,6 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(dseparated(g, "tubb", "d")), "node 'tubb' is not in the graph"),
     list(quote(dseparated(g, "a", c("d", "tubb", "x"))), "node 'tubb' is not in the graph"),
     list(quote(dconnected(g, character(), "d")), "argument 'x' must name at least one node, found none"),
-    list(quote(dconnected(g, "a", NULL)), "argument 'y' must name at least one node, found none"),
     list(quote(dseparated(g, "a", "d", c("b", "a"))), "arguments 'x' and 'z' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", c("a", "d"))), "arguments 'x' and 'y' must not share nodes, found 'a' in both"),
     list(quote(dseparated(g, "a", "d", "d")), "arguments 'y' and 'z' must not share nodes, found 'd' in both"),
@@ -60,6 +59,39 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(dseparated(edgeList(diag(0, 3)), 1, c(2, -1))), "node '-1' is not in the graph"),
     list(quote(ancestors(edgeList(diag(0, 3)), "a")),
          "argument 'v' must be node numbers (the graph has no node names), found a character vector")
+  )
+  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
+})
+
+test_that("every query names a missing argument", {
+  g <- edgeList("a -> b <- c ; b -> d")
+  cases <- list(
+    list(quote(isAdjustmentSet(g, exposure = "a", outcome = "d")), "argument 'z' is missing, expected node names or NULL"),
+    # Without exposure or outcome, the graph's marks are taken; it has none.
+    list(quote(isAdjustmentSet(g, "a")), "argument 'exposure' is missing, expected node names"),
+    list(quote(isAdjustmentSet(g, NULL, "a")), "argument 'outcome' is missing, expected node names"),
+    list(quote(isAdjustmentSet()), "argument 'graph' is missing, expected a graph"),
+    list(quote(dconnected(g, y = "a")), "argument 'x' is missing, expected node names"),
+    list(quote(dconnectedNodes(g)), "argument 'x' is missing, expected node names"),
+    list(quote(ancestors(g)), "argument 'v' is missing, expected node names"),
+    list(quote(possibleDescendants(v = "a")), "argument 'graph' is missing, expected a graph"),
+    list(quote(parents(g)), "argument 'v' is missing, expected node names"),
+    list(quote(markovBlanket(g)), "argument 'v' is missing, expected node names"),
+    list(quote(isAcyclic()), "argument 'graph' is missing, expected a graph"),
+    list(quote(reachNodes(g)), "argument 'sets' is missing, expected a list of node names named by set"),
+    list(quote(reachNodes(g, list(V = "a"))), "argument 'ruletable' is missing, expected a ruletable file, text or handle"),
+    list(quote(findSeparator(g, "a")), "argument 'y' is missing, expected node names"),
+    list(quote(findSeparator(x = "a", y = "b")), "argument 'graph' is missing, expected a graph"),
+    list(quote(graphClass()), "argument 'graph' is missing, expected a graph"),
+    list(quote(isAncestral()), "argument 'graph' is missing, expected a graph"),
+    list(quote(latentProject()), "argument 'graph' is missing, expected a graph"),
+    list(quote(toMAG(latent = "a")), "argument 'graph' is missing, expected a graph"),
+    list(quote(adjustmentSets()), "argument 'graph' is missing, expected a graph"),
+    list(quote(optimalAdjustmentSet(exposure = "a")), "argument 'graph' is missing, expected a graph"),
+    list(quote(impliedConditionalIndependencies()), "argument 'graph' is missing, expected a graph"),
+    list(quote(instrumentalVariables()), "argument 'graph' is missing, expected a graph"),
+    list(quote(edgeList()), "argument 'x' is missing, expected a graph"),
+    list(quote(exposures()), "argument 'x' is missing, expected a graph")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })

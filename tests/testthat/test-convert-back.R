@@ -151,17 +151,53 @@ test_that("what a target cannot hold is refused", {
          "argument 'x' has two edges between 'b' and 'a', which a matrix cannot hold, expected one edge per pair of nodes"),
     list(quote(as.matrix(edgeList(c("a -> b", "a -- b")))),
          "argument 'x' has two edges between 'a' and 'b', which a matrix cannot hold, expected one edge per pair of nodes"),
-    list(quote(as.matrix(fixtures$dag, type = "amat.pag")),
-         "argument 'type' must be \"adjacency\" or \"amat.cpdag\", found \"amat.pag\""),
+    list(quote(as.matrix(fixtures$dag, type = "amat.pag")), paste(
+      "argument 'x' is not declared a MAG or a PAG, which type \"amat.pag\" holds,",
+      "expected a graph declared 'mag' or 'pag' or with circle marks")),
+    list(quote(as.matrix(edgeList("pag { a @-> b ; b -> a }"), type = "amat.pag")),
+         "argument 'x' has two edges between 'a' and 'b', which a matrix cannot hold, expected one edge per pair of nodes"),
+    list(quote(as.matrix(fixtures$dag, type = "amat")),
+         "argument 'type' must be \"adjacency\", \"amat.cpdag\" or \"amat.pag\", found \"amat\""),
     list(quote(as.matrix(fixtures$dag, type = 1)),
-         "argument 'type' must be \"adjacency\" or \"amat.cpdag\", found a numeric vector")
+         "argument 'type' must be \"adjacency\", \"amat.cpdag\" or \"amat.pag\", found a numeric vector")
   )
   if (requireNamespace("bnlearn", quietly = TRUE)) {
     cases <- c(cases, list(
       list(quote(bnlearn::as.bn(fixtures$mixed)),
            "argument 'x' has bidirected edges ('<->'), which a bnlearn network cannot hold, expected directed and undirected edges only"),
       list(quote(bnlearn::as.bn(edgeList("a -> b -> c -> a"))),
-           "argument 'x' has a directed cycle, which a bnlearn network cannot hold, expected a DAG")))
+           "argument 'x' has a directed cycle, which a bnlearn network cannot hold, expected a DAG"),
+      # bnlearn would read a --> b beside b --> a as one undirected arc.
+      list(quote(bnlearn::as.bn(edgeList("a -> b -> a ; b -> c"))),
+           "argument 'x' has the directed cycle a -> b -> a, which a bnlearn network cannot hold, expected a DAG"),
+      list(quote(bnlearn::as.bn(edgeList("mag { a -> b }"))),
+           "argument 'x' is declared a MAG, which a bnlearn network cannot hold, expected a DAG or a CPDAG")))
   }
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], info = deparse1(case[[1]]))
 })
+
+test_that("a declared MAG or PAG stays one through every way back", {
+  # Directed edges only: the declaration alone tells a MAG from a DAG, and
+  # {} is no adjustment set here only in a MAG (x --> y is not visible).
+  for (text in c("mag { x -> y ; c -> y }", "pag { x -> y }", "mag { c -> x -> y ; x <-> a ; a -> y }")) {
+    g <- edgeList(text)
+    ways <- list(frame = as.data.frame(g), text = format(g, "dagitty"), pag = as.matrix(g, "amat.pag"))
+    if (is.null(g[["<->"]])) ways$matrix <- as.matrix(g)
+    if (requireNamespace("igraph", quietly = TRUE)) ways$igraph <- igraph::as.igraph(g)
+    for (way in names(ways)) {
+      back <- if (way == "pag") edgeList(ways[[way]], type = "amat.pag") else edgeList(ways[[way]])
+      info <- paste(text, way)
+      expect_identical(graphClass(back), "MAG", info = info)
+      expect_identical(isAdjustmentSet(back, NULL, "x", "y"), isAdjustmentSet(g, NULL, "x", "y"), info = info)
+    }
+    expect_false(isAdjustmentSet(g, NULL, "x", "y"))
+  }
+  # pcalg's coding of a PAG, read back with its circle marks.
+  g <- edgeList("pag { a @-> b ; b <-> c ; c -> d ; a @-@ d }")
+  m <- as.matrix(g, "amat.pag")
+  expect_identical(m[c("a", "b", "c", "d"), "b"], c(a = 2, b = 0, c = 2, d = 0))
+  expect_identical(shown(edgeList(m, type = "amat.pag"))$edges, shown(g)$edges)
+  # Undeclared graphs carry no type.
+  expect_null(attributes(as.matrix(fixtures$dag))$graphType)
+})
+

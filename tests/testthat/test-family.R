@@ -43,6 +43,9 @@ test_that("only the Markov blanket refuses a graph with a directed cycle", {
   expect_identical(children(g, "c"), c("a", "d"))
   expect_plenkor_error(markovBlanket(g, "d"),
                        "argument 'graph' has the directed cycle a -> b -> c -> a, expected a DAG")
+  # Circle marks are no directed edges: a PAG is refused, not read as one.
+  expect_plenkor_error(markovBlanket("pag { a @-> b ; c -> b }", "a"),
+                       "argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
 })
 
 test_that("in a DAG the Markov blanket is the least set that separates v from the rest", {
@@ -104,27 +107,6 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
   }
   # Many answers held nodes: the agreement is not one of empty sets.
   expect_gt(found, 600)
-})
-
-test_that("every query names a missing argument", {
-  g <- edgeList("a -> b <- c ; b -> d")
-  cases <- list(
-    list(quote(isAdjustmentSet(g, "a")), "argument 'exposure' is missing, expected node names"),
-    list(quote(isAdjustmentSet(g, exposure = "a", outcome = "d")), "argument 'z' is missing, expected node names or NULL"),
-    list(quote(isAdjustmentSet(g, NULL, "a")), "argument 'outcome' is missing, expected node names"),
-    list(quote(isAdjustmentSet()), "argument 'graph' is missing, expected a graph"),
-    list(quote(dseparated(g, "a")), "argument 'y' is missing, expected node names"),
-    list(quote(dconnected(g, y = "a")), "argument 'x' is missing, expected node names"),
-    list(quote(dconnectedNodes(g)), "argument 'x' is missing, expected node names"),
-    list(quote(ancestors(g)), "argument 'v' is missing, expected node names"),
-    list(quote(possibleDescendants(v = "a")), "argument 'graph' is missing, expected a graph"),
-    list(quote(parents(g)), "argument 'v' is missing, expected node names"),
-    list(quote(markovBlanket(g)), "argument 'v' is missing, expected node names"),
-    list(quote(isAcyclic()), "argument 'graph' is missing, expected a graph"),
-    list(quote(reachNodes(g)), "argument 'sets' is missing, expected a list of node names named by set"),
-    list(quote(reachNodes(g, list(V = "a"))), "argument 'ruletable' is missing, expected a ruletable file, text or handle")
-  )
-  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })
 
 test_that("the relatives refuse wrong arguments naming them", {

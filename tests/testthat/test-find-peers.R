@@ -135,8 +135,12 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet()", {
     } else if (identical(theirs, "nil")) {
       expect_identical(ours, "nil", info = info)
       answers[["nil"]] <- answers[["nil"]] + 1
+    } else if (is.null(ours)) {
+      # pcalg's set holds an outcome that is no descendant of an exposure,
+      # and without it the set is not valid (no adjustment set holds one).
+      expect_true(any(theirs %in% nodes[y]), info = info)
     } else {
-      expect_identical(sort(ours), sort(theirs), info = info)
+      expect_identical(sort(ours), sort(setdiff(theirs, nodes[y])), info = info)
       answers[["set"]] <- answers[["set"]] + 1
     }
   }

@@ -83,7 +83,12 @@ test_that("findSeparator() answers the classic pictures", {
     # augmented graph unless c is left out.
     list("x <-> c <-> y ; c -> d", "x", "y", list(), character()),
     list("x <-> c <-> y ; c -> d", "x", "y", list(include = "d"), NULL),
-    list("x <-> c -> y", "x", "y", list(), "c")
+    list("x <-> c -> y", "x", "y", list(), "c"),
+    # With include, still minimal among the sets that hold it.
+    list("x -> u -> i -> y", "x", "y", list(include = "i"), "i"),
+    list("x -> u -> i -> y", "x", "y", list(include = "u"), "u"),
+    # A declared MAG is m-separated as any graph of these edges.
+    list("mag { x <-> c -> y }", "x", "y", list(), "c")
   )
   for (case in cases) {
     g <- edgeList(case[[1]])

@@ -11,20 +11,33 @@ test_that("graphClass() tells the classes apart on hand-drawn graphs", {
     list(c("a -> b <- c", "b -> d", "e -- d"), "PDAG"),
     list(c("y -> x", "x -- a", "a -- y"), "MPDAG"),
     list(c("x -> y", "c -- x"), "MPDAG"),
-    list(c("a -> b", "b <-> c"), "MAG"),
+    # Bidirected edges make an ADMG unless the source declares a MAG, even
+    # when the graph is ancestral and maximal.
+    list(c("a -> b", "b <-> c"), "ADMG"),
+    list("mag { a -> b ; b <-> c }", "MAG"),
+    list("dag { a -> b ; b <-> c }", "ADMG"),
     list(c("a -> b", "a <-> b"), "ADMG"),                         # not ancestral
-    # a <-> q1 <-> q2 <-> b with q1 --> b and q2 --> a: an inducing path.
+    list(c("a <-> b", "b -> a"), "ADMG"),
     list(c("a <-> q1", "q1 <-> q2", "q2 <-> b", "q1 -> b", "q2 -> a"), "ADMG"),
-    list(c("a <-> q1", "q1 <-> q2", "q2 <-> b", "q1 -> b"), "MAG"),
+    list("mag { a <-> q1 ; q1 <-> q2 ; q2 <-> b ; q1 -> b }", "MAG"),
+    list("pag { a -> b ; b <-> c }", "MAG"),                      # a PAG without circles
     list(data.frame(from = c("a", "b"), to = c("b", "c"), type = c("o->", "o-o")), "PAG"),
     list(c("a -> b", "b <-> c", "c -- d"), "mixed graph"))
   for (case in cases) expect_identical(graphClass(case[[1]]), case[[2]], info = deparse1(case[[1]]))
   expect_false(isAncestral(c("a -> b", "a <-> b")))
+  expect_false(isAncestral(c("a <-> b", "b -> a")))
+  expect_true(isAncestral(c("a -> b", "b <-> c")))
   expect_false(isAncestral(c("a -> b", "b -> c", "c <-> a")))
   expect_false(isAncestral(c("a -> b", "b -- c")))
   expect_true(isAncestral(c("a -> b", "b <-> c", "d -- e", "e -> a")))
   expect_plenkor_error(isAncestral(data.frame(from = "a", to = "b", type = "o->")),
                        "argument 'graph' is a PAG, expected a graph of directed, bidirected and undirected edges")
+  # A declared MAG is checked against its edges.
+  expect_plenkor_error(graphClass("mag { a -> b ; a <-> b }"),
+                       "argument 'graph' is declared a MAG but is not ancestral: a bidirected edge joins a node to its ancestor")
+  # a <-> q1 <-> q2 <-> b with q1 --> b and q2 --> a: an inducing path.
+  expect_plenkor_error(adjustmentSets("mag { a <-> q1 ; q1 <-> q2 ; q2 <-> b ; q1 -> b ; q2 -> a }", "a", "q1"),
+                       "argument 'graph' is declared a MAG but is not maximal: an inducing path joins 'a' and 'b', which no edge joins")
 })
 
 test_that("a graph declared 'mag { }' stays a MAG: class, adjustment and the text written back", {
@@ -97,4 +110,20 @@ test_that("a copy of a DAG declared a MAG is answered as a MAG after the DAG was
   expect_true(isAdjustmentSet(g, NULL, "x", "y"))
   attr(g, "graphType") <- "mag"
   expect_false(isAdjustmentSet(g, NULL, "x", "y"))
+})
+
+test_that("each function answers for the classes it can and refuses a declared MAG or a PAG by name", {
+  mag <- "mag { c -> x -> y }"
+  cases <- list(
+    list(quote(findSeparator("pag { a @-@ c }", "a", "c")), "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG"),
+    list(quote(impliedConditionalIndependencies(mag)), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(instrumentalVariables(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
+    list(quote(optimalAdjustmentSet(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
+    list(quote(identifyEffect(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG with latent nodes or an ADMG"),
+    list(quote(isFrontDoorSet(mag, NULL, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
+    list(quote(latentProject(mag)), "argument 'graph' is a MAG, expected a DAG"))
+  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], info = deparse1(case[[1]]))
+  # The same edges undeclared are a DAG, and answered.
+  expect_identical(optimalAdjustmentSet("c -> x -> y", "x", "y"), character())
+  expect_identical(findSeparator(mag, "c", "y"), "x")
 })

@@ -29,10 +29,14 @@ test_that("a converted graph prints its kind, size and first edges", {
                                        "  a -> b", "  b <-> c", "  c -- d"))
   expect_identical(format(edgeList("a -> b ; c -> b")), c("<plenkor graph: DAG with 3 nodes and 2 edges>", "  a -> b", "  c -> b"))
   expect_identical(format(edgeList("a <-> b"))[[1]], "<plenkor graph: ADMG with 2 nodes and 1 edge>")
-  expect_identical(format(edgeList("a -- b"))[[1]], "<plenkor graph: PDAG with 2 nodes and 1 edge>")
+  # The class is graphClass()'s.
+  expect_identical(format(edgeList("a -- b"))[[1]], "<plenkor graph: CPDAG with 2 nodes and 1 edge>")
+  expect_identical(format(edgeList("a -> b <- c ; b -- d"))[[1]], "<plenkor graph: PDAG with 4 nodes and 3 edges>")
+  expect_identical(format(edgeList("mag { a -> b }"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
+  expect_identical(format(toMAG(c("x -> y", "x <- u -> y"), "u"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
   expect_identical(format(edgeList("a")), "<plenkor graph: DAG with 1 node and 0 edges>")
   # A directed cycle makes no DAG, nor, with "<->" edges, an ADMG.
-  expect_identical(format(edgeList("a -> b -> c -> a"))[[1]], "<plenkor graph: directed graph with 3 nodes and 3 edges>")
+  expect_identical(format(edgeList("a -> b -> c -> a"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
   expect_identical(format(edgeList("a -> b -> a ; b <-> c"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
   expect_output(print(g), "<plenkor graph: mixed graph with 5 nodes and 3 edges>\n  a -> b", fixed = TRUE)
 })
