@@ -20,7 +20,7 @@ TESTLIB := $(CURDIR)/$(BUILD)/Rlib
 test: deps format-check core-test r-test
 
 deps:
-	@tools/install-deps.sh cpp11 testthat
+	@tools/install-deps.sh cpp11 testthat future future.apply
 
 # Every C++ file of the core and the R interface is formatted by the committed
 # .clang-format; format-check fails, naming the lines, where one is not.

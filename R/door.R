@@ -11,6 +11,19 @@
 #' @useDynLib plenkor_door, .registration = TRUE
 NULL
 
+# useDynLib() binds each door routine's name to its NativeSymbolInfo, which
+# names the library it belongs to: R CMD check then reads every .Call() of a
+# door routine as a call into another package than plenkor. Bound instead to
+# the address of the registered routine, as here when the namespace loads,
+# a call goes to the same routine, and the check knows it for the package's
+# own.
+.onLoad <- function(libname, pkgname) {
+  ns <- asNamespace(pkgname)
+  for (routine in getDLLRegisteredRoutines(getNamespaceInfo(ns, "DLLs")[["plenkor_door"]])$.Call) {
+    assign(routine$name, routine$address, envir = ns)
+  }
+}
+
 # The nodes a table reaches: `graph` a Graph handle of the door, `sets` a
 # named list of node-number vectors, `table` a Ruletable handle of the door.
 # The reached node numbers (integers) in order of discovery, as reach() lists
