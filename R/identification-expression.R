@@ -10,7 +10,8 @@
 #          summed here may be free elsewhere: the same number, another value);
 #   "frac" `num` divided by `den`;
 #   "one"  the constant 1.
-# A factor that is a conditional distribution of one node, summing to 1 over
+# Nodes are kept in the order they came, and sorted when printed. A factor
+# that is a conditional distribution of one node, summing to 1 over
 # it whatever the others, names that node as `normal` (an atom of one head is
 # one without saying so); such a factor drops out of a sum over its node when
 # no other factor mentions the node.
@@ -19,19 +20,24 @@ eOne <- list(t = "one", free = integer())
 
 eAtom <- function(head, cond = integer()) {
   if (!length(head)) return(eOne)
-  head <- sort.int(unique(head))
-  cond <- sort.int(unique(cond[!cond %in% head]))
+  if (length(head) > 1) head <- unique(head)
+  cond <- cond[!cond %in% head]
+  if (length(cond) > 1) cond <- unique(cond)
   list(t = "P", head = head, cond = cond, free = c(head, cond))
 }
 
 eProd <- function(fs) {
-  flat <- list()
-  for (f in fs) {
-    if (f$t == "prod") flat <- c(flat, f$f) else if (f$t != "one") flat <- c(flat, list(f))
-  }
+  flat <- unlist(lapply(fs, function(f) if (f$t == "prod") f$f else if (f$t != "one") list(f)), recursive = FALSE)
   if (!length(flat)) return(eOne)
   if (length(flat) == 1) return(flat[[1]])
   list(t = "prod", f = flat, free = unique(unlist(lapply(flat, `[[`, "free"))))
+}
+
+# Whether each factor of `fs` mentions a node of `v`.
+mentioning <- function(fs, v) {
+  free <- lapply(fs, `[[`, "free")
+  owner <- rep.int(seq_along(fs), lengths(free))
+  tabulate(owner[unlist(free) %in% v], length(fs)) > 0
 }
 
 # The sum of `e` over the nodes `over`, simplified: factors that are
@@ -78,11 +84,13 @@ mergeAtoms <- function(fs) {
 }
 
 # Sums large products as they are: the simplification compares every summed
-# node with every factor.
+# node with every factor, and the nesting every node with every factor once per
+# node it nests (and a sum nested per node would be as deep).
 simplifyLimit <- 2e5
+nestLimit <- 16
 
 dropSummed <- function(over, fs) {
-  if (length(over) * length(fs) > simplifyLimit) return(list(over = over, f = fs))
+  if (as.double(length(over)) * length(fs) > simplifyLimit) return(list(over = over, f = fs))
   repeat {
     changed <- FALSE
     for (v in over) {
@@ -107,10 +115,10 @@ dropSummed <- function(over, fs) {
 
 nestSum <- function(over, fs) {
   if (!length(over)) return(eProd(fs))
-  mentions <- vapply(fs, function(f) any(over %in% f$free), logical(1))
+  mentions <- mentioning(fs, over)
   outside <- fs[!mentions]
   fs <- fs[mentions]
-  if (length(over) * length(fs) <= simplifyLimit) {
+  if (length(over) <= nestLimit && length(fs) <= 4 * nestLimit) {
     while (length(over) > 1) {
       count <- vapply(over, function(v) sum(vapply(fs, function(f) v %in% f$free, logical(1))), numeric(1))
       k <- which.min(count)

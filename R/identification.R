@@ -168,7 +168,8 @@ idContext <- function(adm) {
 # removing every node whose parents are all removed, ties by node number.
 topologicalRank <- function(d, n) {
   rank <- integer(n)
-  if (nrow(d) == 0) return(seq_len(n))
+  # Graphs written in a topological order are common: graph order is one.
+  if (nrow(d) == 0 || all(d[, 1] < d[, 2])) return(seq_len(n))
   heads <- d[order(d[, 1], method = "radix"), 2]
   outdeg <- tabulate(d[, 1], n)
   first <- c(0L, cumsum(outdeg))[seq_len(n)]
@@ -202,7 +203,8 @@ idDistrict <- function(s, v, within) {
 idParents <- function(s, v) s$parents[sequence(s$indeg[v], from = s$first[v] + 1L)]
 
 # The districts of the subgraph induced by `within`, as a list of node sets:
-# one search for each node not yet in a district that has a bidirected edge.
+# one search for each node not yet in a district that has a bidirected edge,
+# inside the nodes of `within` that have one.
 idDistricts <- function(s, within) {
   left <- logical(s$n)
   left[within] <- TRUE
@@ -210,9 +212,10 @@ idDistricts <- function(s, within) {
   out <- vector("list", length(within))
   out[seq_along(single)] <- as.list(single)
   k <- length(single)
-  for (v in within[s$bidirected[within]]) {
+  joined <- within[s$bidirected[within]]
+  for (v in joined) {
     if (!left[[v]]) next
-    d <- idDistrict(s, v, within)
+    d <- idDistrict(s, v, joined)
     left[d] <- FALSE
     k <- k + 1L
     out[[k]] <- d
@@ -245,9 +248,21 @@ idRecurse <- function(s, y, x, V) {
   label <- integer(s$n)
   whole <- idDistricts(s, V)
   for (k in seq_along(whole)) label[whole[[k]]] <- k
-  parts <- idDistricts(s, rest)
+  # The districts of G[V \ x] split those of G[V]: only those with an
+  # exposure need a search.
+  exposed <- logical(length(whole))
+  exposed[label[x]] <- TRUE
+  parts <- c(whole[!exposed], idDistricts(s, unlist(whole[exposed])[!unlist(whole[exposed]) %in% x]))
   q <- vector("list", length(parts))
-  for (k in seq_along(parts)) {
+  # A node without bidirected edges is a district of its own, and its
+  # c-factor the conditional given its parents.
+  alone <- lengths(parts) == 1L
+  alone[alone] <- !s$bidirected[unlist(parts[alone])]
+  q[alone] <- lapply(unlist(parts[alone]), function(v) {
+    p <- idParents(s, v)
+    list(t = "P", head = v, cond = p, free = c(v, p))
+  })
+  for (k in which(!alone)) {
     S <- parts[[k]]
     qk <- identifyDistrict(s, S, whole[[label[[S[[1]]]]]])
     if (is.null(qk)) return(NULL)
@@ -287,7 +302,9 @@ cfactorJoint <- function(s, T) {
   f <- vector("list", length(T))
   for (k in seq_along(T)) {
     v <- T[[k]]
-    D <- if (s$bidirected[[v]] && k > 1) idDistrict(s, v, T[seq_len(k)]) else v
+    # T is one district: the last node's district among the nodes up to it
+    # is all of T.
+    D <- if (k == length(T)) T else if (s$bidirected[[v]] && k > 1) idDistrict(s, v, T[seq_len(k)]) else v
     f[[k]] <- eAtom(v, setdiff(c(D, idParents(s, D)), v))
   }
   list(V = T, summed = integer(), f = f)

@@ -86,6 +86,28 @@ causaleffectIdentifiable <- function(a, x, y, z) {
   !is.null(r)
 }
 
+# A hedge for P(y | do(x)): F' inside F, each one district of its own
+# subgraph in which every node is an ancestor of F', F' without exposures and
+# F with some, and F' among the ancestors of y once the edges into x are gone.
+expectHedge <- function(a, hedge, x, y, info) {
+  f <- hedge$F
+  f1 <- hedge[["F'"]]
+  expect_true(all(f1 %in% f) && length(f1) < length(f), info = info)
+  expect_true(!any(f1 %in% x) && any(f %in% x), info = info)
+  for (set in list(f, f1)) {
+    sub <- list(d = a$d[a$d[, 1] %in% set & a$d[, 2] %in% set, , drop = FALSE],
+                b = a$b[a$b[, 1] %in% set & a$b[, 2] %in% set, , drop = FALSE], nodes = set)
+    h <- edgeList(admgText(sub))
+    district <- plenkor:::reachIds(plenkor:::graphHandle(h), list(V = 1L, W = seq_along(set)),
+                                   plenkor:::libraryTable("district-within"))
+    expect_identical(sort(district), seq_along(set), info = info)
+    expect_setequal(ancestors(h, f1), set)
+  }
+  cut <- a$d[!a$d[, 2] %in% x, , drop = FALSE]
+  barX <- edgeList(admgText(list(nodes = a$nodes, d = cut, b = a$b[0, , drop = FALSE])))
+  expect_true(all(f1 %in% ancestors(barX, y)), info = info)
+}
+
 test_that("identifiability agrees with causaleffect on random ADMGs", {
   skip_if_not_installed("causaleffect")
   skip_if_not_installed("igraph")
@@ -100,8 +122,9 @@ test_that("identifiability agrees with causaleffect on random ADMGs", {
     z <- if (i %% 3 == 0) setdiff(picked, c(x, y))[1] else NULL
     given <- given + length(z)
     id <- identifyEffect(admgText(a), x, y, given = z)
-    expect_identical(id$identifiable, causaleffectIdentifiable(a, x, y, z),
-                     info = paste(admgText(a), "| x:", paste(x, collapse = ","), "y:", y, "z:", paste(z, collapse = ",")))
+    info <- paste(admgText(a), "| x:", paste(x, collapse = ","), "y:", y, "z:", paste(z, collapse = ","))
+    expect_identical(id$identifiable, causaleffectIdentifiable(a, x, y, z), info = info)
+    if (!id$identifiable && is.null(z)) expectHedge(a, id$hedge, x, y, info)
   }
   expect_gt(given, 100)
 })
