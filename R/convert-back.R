@@ -52,6 +52,10 @@
 #'   \item{`format(g, "mermaid")`}{A Mermaid flowchart (`flowchart TB`), each
 #'     node `n1["name"]`, each edge with its kind's ends (`-->`, `<-->`,
 #'     `---`, `o-->`, `o--o`), the marks as classes.}
+#'   \item{`format(g, "tikz")`}{A TikZ picture, each node at its position
+#'     (y upwards) or, when some node has none, where [plot()] puts it; edges
+#'     `[->]`, `[<->]`, plain for undirected ones, and open circles for
+#'     circle marks (TikZ's `arrows.meta` library); latent nodes dashed.}
 #'   \item{`as.bn(g)`}{A bnlearn network of the graph's directed edges and,
 #'     as arcs listed both ways, its undirected ones; a graph with
 #'     bidirected edges or a directed cycle is refused.}

@@ -1,8 +1,9 @@
 # A converted graph as the text of other tools: format(g, "dagitty"), "dot"
 # (Graphviz), "lavaan" (lavaan's model syntax, as dagitty's convert() writes
-# it) and "mermaid" (a Mermaid flowchart). Each is one string.
+# it), "mermaid" (a Mermaid flowchart) and "tikz" (a TikZ picture). Each is
+# one string.
 
-exportFormats <- c("dagitty", "dot", "lavaan", "mermaid")
+exportFormats <- c("dagitty", "dot", "lavaan", "mermaid", "tikz")
 
 # format(g, to) for one of exportFormats.
 exportText <- function(x, to) {
@@ -11,7 +12,8 @@ exportText <- function(x, to) {
                  paste0('"', exportFormats, '"', collapse = ", "),
                  if (length(to) == 1 && !is.na(to)) sprintf('"%s"', visible(to)) else describe(to))
   }
-  switch(to, dagitty = dagittyText(x), dot = dotText(x), lavaan = lavaanText(x), mermaid = mermaidText(x))
+  switch(to, dagitty = dagittyText(x), dot = dotText(x), lavaan = lavaanText(x), mermaid = mermaidText(x),
+         tikz = tikzText(x))
 }
 
 # The marks of each node in graph order, as a list of the mark names.
@@ -110,4 +112,35 @@ mermaidText <- function(x) {
   lines <- c(sprintf('  %s["%s"]', ids, labels), paste(" ", ids[e$from], link[e$kind], ids[e$to]),
              if (length(used) > 0) sprintf("  classDef %s %s", used, styles[used]), classes)
   paste0("flowchart TB\n", paste0(lines, "\n", collapse = ""))
+}
+
+# A TikZ picture: each node at its position (y turned upwards) or, for a graph
+# without positions for every node, where plot() lays it out; the edges with
+# their kinds' tips (circle marks need TikZ's arrows.meta library); latent
+# nodes dashed.
+tikzText <- function(x) {
+  names <- as.character(attr(x, "nodes", exact = TRUE))
+  n <- length(names)
+  pos <- positionsOf(x)
+  if (anyNA(pos$x) || anyNA(pos$y)) {
+    laid <- layeredLayout(x, n)
+    pos <- list(x = laid$x, y = laid$y)
+  } else {
+    pos$y <- -pos$y
+  }
+  # TeX's special characters, the backslash first.
+  label <- gsub("\\", "\001", names, fixed = TRUE)
+  label <- gsub("([{}$&#_%])", "\\\\\\1", label)
+  label <- gsub("^", "\\^{}", label, fixed = TRUE)
+  label <- gsub("~", "\\textasciitilde{}", label, fixed = TRUE)
+  label <- gsub("\001", "\\textbackslash{}", label, fixed = TRUE)
+  latent <- names %in% as.character(markedNodes(x, "latent"))
+  style <- ifelse(latent, "[draw, dashed]", "[draw]")
+  ids <- paste0("n", seq_len(n))
+  e <- allEdges(x)
+  tips <- c("-->" = "[->]", "<->" = "[<->]", "---" = "", "o->" = "[{Circle[open]}->]",
+            "o-o" = "[{Circle[open]}-{Circle[open]}]")
+  lines <- c(sprintf("  \\node%s (%s) at (%s,%s) {%s};", style, ids, exactNumber(pos$x), exactNumber(pos$y), label),
+             sprintf("  \\draw%s (%s) -- (%s);", tips[e$kind], ids[e$from], ids[e$to]))
+  paste0("\\begin{tikzpicture}[>=stealth]\n", paste0(lines, "\n", collapse = ""), "\\end{tikzpicture}\n")
 }

@@ -70,6 +70,10 @@ is latent), \code{y ~~ x} for \verb{x <-> y}, \code{v ~~ v} for a node without e
 \item{\code{format(g, "mermaid")}}{A Mermaid flowchart (\verb{flowchart TB}), each
 node \code{n1["name"]}, each edge with its kind's ends (\verb{-->}, \verb{<-->},
 \verb{---}, \verb{o-->}, \code{o--o}), the marks as classes.}
+\item{\code{format(g, "tikz")}}{A TikZ picture, each node at its position
+(y upwards) or, when some node has none, where \code{\link[=plot]{plot()}} puts it; edges
+\verb{[->]}, \verb{[<->]}, plain for undirected ones, and open circles for
+circle marks (TikZ's \code{arrows.meta} library); latent nodes dashed.}
 \item{\code{as.bn(g)}}{A bnlearn network of the graph's directed edges and,
 as arcs listed both ways, its undirected ones; a graph with
 bidirected edges or a directed cycle is refused.}

@@ -1,4 +1,4 @@
-# format(g, "dagitty" / "dot" / "lavaan" / "mermaid"): each text on a small
+# format(g, "dagitty" / "dot" / "lavaan" / "mermaid" / "tikz"): each text on a small
 # fixture, read back where a reader exists (ours for dagitty text, Graphviz's
 # dot for DOT, dagitty's own output for lavaan's syntax).
 
@@ -34,8 +34,8 @@ test_that("dagitty text keeps marks, selected ones and positions through a round
   # Names that dagitty text cannot hold are refused, not written unreadable.
   expect_plenkor_error(format(edgeList(data.frame(from = "a\\", to = "b")), "dagitty"),
                        "argument 'x' has node 'a\\', whose name dagitty text cannot hold (a control character or a final backslash)")
-  expect_plenkor_error(format(g, "tikz"),
-                       "argument 'n' must be the number of edges to show or one of \"dagitty\", \"dot\", \"lavaan\", \"mermaid\", found \"tikz\"")
+  expect_plenkor_error(format(g, "graphml"),
+                       "argument 'n' must be the number of edges to show or one of \"dagitty\", \"dot\", \"lavaan\", \"mermaid\", \"tikz\", found \"graphml\"")
 })
 
 test_that("positions and marks survive dagitty objects both ways", {
@@ -106,4 +106,21 @@ test_that("a Mermaid flowchart names each node once and keeps the edge kinds", {
     'flowchart TB\n  n1["a #35;1"]\n  n2["b"]\n  n3["c#quot;d"]\n  n4["e"]\n  n5["f"]\n',
     "  n1 --> n2\n  n2 <--> n3\n  n3 --- n4\n  n4 o--> n5\n  n1 o--o n5\n",
     "  classDef exposure fill:#bed403\n  class n2 exposure\n"))
+})
+
+test_that("a TikZ picture places the nodes, escapes TeX's characters and keeps the edge kinds", {
+  g <- edgeList(c('"a_1" -> "b\\c"', '"b\\c" <-> "50%"', '"50%" -- "{d}"', '"{d}" @-> e', "e @-@ a_1", "e [latent]"))
+  coordinates(g) <- list(x = c(a_1 = 0, "b\\c" = 1, "50%" = 2, "{d}" = 3, e = 4), y = c(a_1 = 0, "b\\c" = 1, "50%" = 0, "{d}" = 1, e = 0.5))
+  expect_identical(format(g, "tikz"), paste0(
+    "\\begin{tikzpicture}[>=stealth]\n",
+    "  \\node[draw] (n1) at (0,0) {a\\_1};\n  \\node[draw] (n2) at (1,-1) {b\\textbackslash{}c};\n",
+    "  \\node[draw] (n3) at (2,0) {50\\%};\n  \\node[draw] (n4) at (3,-1) {\\{d\\}};\n",
+    "  \\node[draw, dashed] (n5) at (4,-0.5) {e};\n",
+    "  \\draw[->] (n1) -- (n2);\n  \\draw[<->] (n2) -- (n3);\n  \\draw (n3) -- (n4);\n",
+    "  \\draw[{Circle[open]}->] (n4) -- (n5);\n  \\draw[{Circle[open]}-{Circle[open]}] (n1) -- (n5);\n",
+    "\\end{tikzpicture}\n"))
+  # Without positions, the nodes go where plot() puts them: a chain in three layers.
+  lines <- strsplit(format(edgeList("a -> b -> c"), "tikz"), "\n")[[1]]
+  expect_identical(lines[2:4], c("  \\node[draw] (n1) at (0,0) {a};", "  \\node[draw] (n2) at (0,-1) {b};",
+                                 "  \\node[draw] (n3) at (0,-2) {c};"))
 })
