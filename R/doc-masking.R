@@ -17,7 +17,8 @@
 #' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
 #' `localTests()`, `ciTest()`, `isAcyclic()`, `isCollider()`, `toMAG()`,
 #' `exogenousVariables()`, `topologicalOrdering()`, `ancestorGraph()`,
-#' `backDoorGraph()`, `moralize()`, and the marks `exposures()`,
+#' `backDoorGraph()`, `moralize()`, `equivalenceClass()`, `equivalentDAGs()`,
+#' `orientPDAG()`, and the marks `exposures()`,
 #' `outcomes()`, `latents()`, `adjustedNodes()` with their replacement forms
 #' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
 #' node positions `coordinates()` and `coordinates<-`. Their
@@ -44,7 +45,9 @@
 #'     `interval = "fisher"` gives Fisher's `tanh`), and for `"cis.chisq"`
 #'     the same statistic, p-value and RMSEA but RMSEA intervals from the
 #'     exact noncentral chi-square inversion, where dagitty approximates it;
-#'     its other types go to dagitty itself.
+#'     its other types go to dagitty itself. `equivalentDAGs()` lists the
+#'     same DAGs as dagitty's, in its own order, and can draw them
+#'     uniformly (`sample = TRUE`); `orientPDAG()` also takes required edges.
 #'   \item dagitty attached last: dagitty's functions run, and take a graph
 #'     converted by `edgeList()`: it is converted with `as.dagitty()`
 #'     (plenkor registers a method for dagitty's generic, see

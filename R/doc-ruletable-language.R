@@ -259,8 +259,10 @@
 #' or, for \code{reachNodes()}, a table that does not declare the graph's
 #' edges or sets or that declares \code{-->} alone, a declaration line the
 #' parser refuses, a byte-order mark, or a file that is not a regular file.
-#' Any other error in the text of a table given to \code{reachNodes()} is
-#' still reported by \code{reach()} as above.
+#' Any other failure of a table given to \code{reachNodes()} as a file or as
+#' text is raised as a \code{plenkor_error} that carries the parser's reason
+#' ("argument 'ruletable' could not be parsed: ... line 5: ..."), in every
+#' console, and nothing is written to standard error.
 #'
 #' @section Limits:
 #' \itemize{

@@ -20,7 +20,8 @@ Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{
 \code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
 \code{localTests()}, \code{ciTest()}, \code{isAcyclic()}, \code{isCollider()}, \code{toMAG()},
 \code{exogenousVariables()}, \code{topologicalOrdering()}, \code{ancestorGraph()},
-\code{backDoorGraph()}, \code{moralize()}, and the marks \code{exposures()},
+\code{backDoorGraph()}, \code{moralize()}, \code{equivalenceClass()}, \code{equivalentDAGs()},
+\code{orientPDAG()}, and the marks \code{exposures()},
 \code{outcomes()}, \code{latents()}, \code{adjustedNodes()} with their replacement forms
 \verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
 node positions \code{coordinates()} and \verb{coordinates<-}. Their
@@ -47,7 +48,9 @@ back-transforms them with \code{atan}, which plenkor copies by default;
 \code{interval = "fisher"} gives Fisher's \code{tanh}), and for \code{"cis.chisq"}
 the same statistic, p-value and RMSEA but RMSEA intervals from the
 exact noncentral chi-square inversion, where dagitty approximates it;
-its other types go to dagitty itself.
+its other types go to dagitty itself. \code{equivalentDAGs()} lists the
+same DAGs as dagitty's, in its own order, and can draw them
+uniformly (\code{sample = TRUE}); \code{orientPDAG()} also takes required edges.
 \item dagitty attached last: dagitty's functions run, and take a graph
 converted by \code{edgeList()}: it is converted with \code{as.dagitty()}
 (plenkor registers a method for dagitty's generic, see

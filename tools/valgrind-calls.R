@@ -44,6 +44,15 @@ for (i in 1:20) {
   attempt(reach(list("-->" = rbind(c(1, NaN))), list(X = c(1, Inf)), h))
   attempt(parseSets(list(X = c(2, 2)), h))
   attempt(parseGraph(list("==>" = NULL), h))
+  # The door: declarations and reasons as values, the R layer's searches.
+  small <- edgeList("a -> b <- c")
+  attempt(reachNodes(small, list(X = "a"), "EDGES --> <--\nSETS X\nSTART <-- AT Y", TRUE))
+  attempt(reachNodes(small, list(X = "a"), "latin1.txt"))
+  attempt(reachNodes(small, list(X = "a"), "bom.txt"))
+  attempt(reachNodes(small, list(X = "a"), "table.txt"))
+  attempt(reachNodes(small, list(X = "a", Z = "b"), ruletableFile("dconnected")))
+  attempt(.Call(plenkor:::door_search, plenkor:::graphHandle(small), h, list(X = 1), NULL))
+  attempt(dseparated(small, "a", "c", "b"))
 }
 # Names made on first access (a deferred conversion) whose making fails with
 # an R error once the vector heap is capped, while the list is being read.

@@ -18,6 +18,7 @@
 #include <R_ext/Visibility.h>
 
 #include "door/dagitty_routine.h"
+#include "door/equivalence_routine.h"
 #include "door/listing_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
@@ -101,6 +102,14 @@ SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
                      [&](const Flags&) { return pdag_orient_body(what, n, directed, undirected); });
 }
 
+// Equivalence classes of DAGs: CPDAGs, counting, listing, sampling
+// (R/equivalence.R).
+SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra) {
+  return run_routine("equivalence", FailureStyle::Plain, {}, [&](const Flags&) {
+    return equivalence_body(what, n, directed, undirected, extra);
+  });
+}
+
 // The listings of separators, adjustment sets, implied independencies and
 // instruments (R/find-*.R).
 SEXP door_separator_listing(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
@@ -145,6 +154,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_search",                 (DL_FUNC)&door_search,                 4},
     {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
+    {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
     {"door_separator_listing",      (DL_FUNC)&door_separator_listing,      9},
     {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},

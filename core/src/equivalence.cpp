@@ -1,0 +1,625 @@
+// Counting works on the chain components one at a time. A subproblem is a
+// connected chordal graph given by its sorted (global) node numbers; its
+// entry keeps, per clique of its clique tree, the clique, the clique's
+// intersection with its parent (empty at the root), the number of
+// orientations counted at the clique and the subproblems they leave, so that
+// sampling walks the same entries as counting.
+#include "equivalence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace {
+
+// Unsigned integers of any size: little-endian base 2^32 limbs, no leading
+// zero limb (zero has none).
+class BigCount {
+ public:
+  explicit BigCount(uint64_t v = 0) {
+    while (v > 0) {
+      limbs_.push_back(static_cast<uint32_t>(v));
+      v >>= 32;
+    }
+  }
+
+  static BigCount factorial(size_t k) {
+    BigCount out(1);
+    for (size_t i = 2; i <= k; ++i) out.times_small(static_cast<uint32_t>(i));
+    return out;
+  }
+
+  bool zero() const { return limbs_.empty(); }
+
+  void times_small(uint32_t f) {
+    uint64_t carry = 0;
+    for (uint32_t& l : limbs_) {
+      const uint64_t t = static_cast<uint64_t>(l) * f + carry;
+      l = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry) limbs_.push_back(static_cast<uint32_t>(carry));
+    trim();
+  }
+
+  BigCount operator*(const BigCount& o) const {
+    BigCount out;
+    if (zero() || o.zero()) return out;
+    out.limbs_.assign(limbs_.size() + o.limbs_.size(), 0);
+    for (size_t i = 0; i < limbs_.size(); ++i) {
+      uint64_t carry = 0;
+      for (size_t j = 0; j < o.limbs_.size(); ++j) {
+        const uint64_t t =
+            static_cast<uint64_t>(limbs_[i]) * o.limbs_[j] + out.limbs_[i + j] + carry;
+        out.limbs_[i + j] = static_cast<uint32_t>(t);
+        carry = t >> 32;
+      }
+      out.limbs_[i + o.limbs_.size()] = static_cast<uint32_t>(carry);
+    }
+    out.trim();
+    return out;
+  }
+
+  BigCount& operator+=(const BigCount& o) {
+    if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0);
+    uint64_t carry = 0;
+    for (size_t i = 0; i < limbs_.size(); ++i) {
+      const uint64_t t =
+          static_cast<uint64_t>(limbs_[i]) + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
+      limbs_[i] = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry) limbs_.push_back(static_cast<uint32_t>(carry));
+    return *this;
+  }
+
+  // Only for o <= *this.
+  BigCount& operator-=(const BigCount& o) {
+    int64_t borrow = 0;
+    for (size_t i = 0; i < limbs_.size(); ++i) {
+      int64_t t =
+          static_cast<int64_t>(limbs_[i]) - (i < o.limbs_.size() ? o.limbs_[i] : 0) - borrow;
+      borrow = t < 0;
+      if (t < 0) t += int64_t{1} << 32;
+      limbs_[i] = static_cast<uint32_t>(t);
+    }
+    trim();
+    return *this;
+  }
+
+  bool operator<(const BigCount& o) const {
+    if (limbs_.size() != o.limbs_.size()) return limbs_.size() < o.limbs_.size();
+    for (size_t i = limbs_.size(); i-- > 0;) {
+      if (limbs_[i] != o.limbs_[i]) return limbs_[i] < o.limbs_[i];
+    }
+    return false;
+  }
+
+  std::string decimal() const {
+    if (zero()) return "0";
+    std::vector<uint32_t> v = limbs_;
+    std::vector<uint32_t> chunks;  // base 10^9, least significant first
+    while (!v.empty()) {
+      uint64_t rem = 0;
+      for (size_t i = v.size(); i-- > 0;) {
+        const uint64_t cur = (rem << 32) | v[i];
+        v[i] = static_cast<uint32_t>(cur / 1000000000u);
+        rem = cur % 1000000000u;
+      }
+      while (!v.empty() && v.back() == 0) v.pop_back();
+      chunks.push_back(static_cast<uint32_t>(rem));
+    }
+    std::string out = std::to_string(chunks.back());
+    for (size_t i = chunks.size() - 1; i-- > 0;) {
+      const std::string part = std::to_string(chunks[i]);
+      out += std::string(9 - part.size(), '0') + part;
+    }
+    return out;
+  }
+
+  // The nearest double, from the leading digits: exact below 2^53.
+  double approx() const { return std::strtod(decimal().c_str(), nullptr); }
+
+  // A number drawn uniformly from 0 .. *this - 1 (*this not zero).
+  BigCount below(std::mt19937_64& rng) const {
+    const uint32_t top = limbs_.back();
+    int bits = 32;
+    while (bits > 0 && !(top >> (bits - 1))) --bits;
+    const uint32_t mask = bits == 32 ? 0xffffffffu : ((1u << bits) - 1);
+    for (;;) {
+      BigCount r;
+      r.limbs_.resize(limbs_.size());
+      for (uint32_t& l : r.limbs_) l = static_cast<uint32_t>(rng());
+      r.limbs_.back() &= mask;
+      r.trim();
+      if (r < *this) return r;
+    }
+  }
+
+ private:
+  void trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+  std::vector<uint32_t> limbs_;
+};
+
+using Nodes = std::vector<int>;
+
+// A subproblem's graph: node i is global node `global[i]`, with its
+// neighbours in `adj[i]`, sorted.
+struct Local {
+  Nodes global;
+  std::vector<Nodes> adj;
+  bool adjacent(int a, int b) const { return std::binary_search(adj[a].begin(), adj[a].end(), b); }
+  size_t edge_count() const {
+    size_t m = 0;
+    for (const Nodes& a : adj) m += a.size();
+    return m / 2;
+  }
+};
+
+struct Entry {
+  BigCount count;
+  std::vector<Nodes> cliques;                 // local numbers
+  std::vector<std::vector<Nodes>> forbidden;  // beginnings of the cliques' orders not counted there
+  std::vector<BigCount> terms;                // orientations counted at each clique
+  std::vector<std::vector<Nodes>> subproblems;  // global numbers, sorted
+};
+
+class Counter {
+ public:
+  Counter(int n, const std::vector<PdagEdge>& undirected) : adj_(n), scratch_(n, -1) {
+    for (const PdagEdge& e : undirected) {
+      adj_[e.from].push_back(e.to);
+      adj_[e.to].push_back(e.from);
+    }
+    for (Nodes& a : adj_) {
+      std::sort(a.begin(), a.end());
+      a.erase(std::unique(a.begin(), a.end()), a.end());
+    }
+  }
+
+  // The chain components of two nodes or more, each sorted.
+  std::vector<Nodes> components() const {
+    const int n = static_cast<int>(adj_.size());
+    std::vector<char> seen(n, 0);
+    std::vector<Nodes> out;
+    for (int s = 0; s < n; ++s) {
+      if (seen[s] || adj_[s].empty()) continue;
+      Nodes comp{s};
+      seen[s] = 1;
+      for (size_t i = 0; i < comp.size(); ++i) {
+        for (int w : adj_[comp[i]]) {
+          if (!seen[w]) {
+            seen[w] = 1;
+            comp.push_back(w);
+          }
+        }
+      }
+      std::sort(comp.begin(), comp.end());
+      out.push_back(std::move(comp));
+    }
+    return out;
+  }
+
+  bool failed() const { return failed_; }
+
+  // The entry of a subproblem, computed once.
+  const Entry& entry(const Nodes& nodes) {
+    auto found = memo_.find(nodes);
+    if (found != memo_.end()) return found->second;
+    Entry e = compute(nodes);
+    return memo_.emplace(nodes, std::move(e)).first->second;
+  }
+
+  // The induced graph on `nodes` (sorted global numbers).
+  Local induced(const Nodes& nodes) {
+    Local h;
+    h.global = nodes;
+    h.adj.resize(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) scratch_[nodes[i]] = static_cast<int>(i);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      for (int w : adj_[nodes[i]]) {
+        if (scratch_[w] >= 0) h.adj[i].push_back(scratch_[w]);
+      }
+    }
+    for (int v : nodes) scratch_[v] = -1;
+    return h;
+  }
+
+  // The directed edges (local numbers) once clique `k` comes first in the
+  // order `order` of its nodes, closed under Meek's rules; the undirected
+  // edges left are those of `h` not among them.
+  static std::vector<PdagEdge> closure_after(const Local& h, const Nodes& order) {
+    const int k = static_cast<int>(h.global.size());
+    std::vector<int> rank(k, -1);
+    for (size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<int>(i);
+    std::vector<PdagEdge> directed, undirected;
+    for (int a = 0; a < k; ++a) {
+      for (int b : h.adj[a]) {
+        if (b < a) continue;
+        if (rank[a] >= 0 && rank[b] >= 0) {
+          directed.push_back(rank[a] < rank[b] ? PdagEdge{a, b} : PdagEdge{b, a});
+        } else if (rank[a] >= 0) {
+          directed.push_back({a, b});
+        } else if (rank[b] >= 0) {
+          directed.push_back({b, a});
+        } else {
+          undirected.push_back({a, b});
+        }
+      }
+    }
+    return meek_closure(k, directed, undirected);
+  }
+
+ private:
+  Entry compute(const Nodes& nodes) {
+    Entry e;
+    const Local h = induced(nodes);
+    const size_t k = nodes.size();
+    if (h.edge_count() == k * (k - 1) / 2) {
+      Nodes all(k);
+      std::iota(all.begin(), all.end(), 0);
+      e.count = BigCount::factorial(k);
+      e.cliques.push_back(all);
+      e.forbidden.emplace_back();
+      e.terms.push_back(e.count);
+      e.subproblems.emplace_back();
+      return e;
+    }
+    std::vector<int> parent;
+    if (!clique_tree(h, e.cliques, parent)) {
+      failed_ = true;
+      return e;
+    }
+    for (size_t c = 0; c < e.cliques.size(); ++c) {
+      const Nodes& clique = e.cliques[c];
+      // The forbidden beginnings: the separators of the tree's edges on the
+      // way up to the root that lie in the clique.
+      std::vector<Nodes> fp;
+      for (int down = static_cast<int>(c), up = parent[c]; up >= 0; down = up, up = parent[up]) {
+        Nodes sep;
+        std::set_intersection(e.cliques[down].begin(), e.cliques[down].end(), e.cliques[up].begin(),
+                              e.cliques[up].end(), std::back_inserter(sep));
+        if (std::includes(clique.begin(), clique.end(), sep.begin(), sep.end())) fp.push_back(sep);
+      }
+      std::sort(fp.begin(), fp.end(), [](const Nodes& a, const Nodes& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+      });
+      fp.erase(std::unique(fp.begin(), fp.end()), fp.end());
+      BigCount term = phi(clique.size(), fp, fp.size());
+      std::vector<Nodes> subs = subproblems_after(h, clique);
+      for (const Nodes& s : subs) {
+        const Entry& sub = entry(s);
+        if (failed_) return e;
+        term = term * sub.count;
+      }
+      e.count += term;
+      e.forbidden.push_back(std::move(fp));
+      e.terms.push_back(std::move(term));
+      e.subproblems.push_back(std::move(subs));
+    }
+    return e;
+  }
+
+  // The orders of a set of `size` nodes that begin with none of the sets
+  // fp[0 .. count) (sorted by size): all orders, less those whose shortest
+  // forbidden beginning is fp[i], which begin with an order of fp[i] that has
+  // no forbidden beginning of its own (Wienöbst, Bannach and Liskiewicz).
+  static BigCount phi(size_t size, const std::vector<Nodes>& fp, size_t count) {
+    BigCount out = BigCount::factorial(size);
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<Nodes> inner;
+      for (size_t j = 0; j < i; ++j) {
+        if (fp[j].size() < fp[i].size() &&
+            std::includes(fp[i].begin(), fp[i].end(), fp[j].begin(), fp[j].end())) {
+          inner.push_back(fp[j]);
+        }
+      }
+      out -= BigCount::factorial(size - fp[i].size()) * phi(fp[i].size(), inner, inner.size());
+    }
+    return out;
+  }
+
+  // The connected components (global numbers, two nodes or more) of the
+  // undirected edges left when `clique` comes first; they do not depend on
+  // the clique's order.
+  static std::vector<Nodes> subproblems_after(const Local& h, const Nodes& clique) {
+    const int k = static_cast<int>(h.global.size());
+    const std::vector<PdagEdge> directed = closure_after(h, clique);
+    std::vector<std::pair<int, int>> oriented;
+    oriented.reserve(directed.size());
+    for (const PdagEdge& d : directed)
+      oriented.emplace_back(std::min(d.from, d.to), std::max(d.from, d.to));
+    std::sort(oriented.begin(), oriented.end());
+    std::vector<int> root(k);
+    std::iota(root.begin(), root.end(), 0);
+    auto find = [&](int v) {
+      while (root[v] != v) v = root[v] = root[root[v]];
+      return v;
+    };
+    for (int a = 0; a < k; ++a) {
+      for (int b : h.adj[a]) {
+        if (b < a || std::binary_search(oriented.begin(), oriented.end(), std::make_pair(a, b)))
+          continue;
+        root[find(a)] = find(b);
+      }
+    }
+    std::map<int, Nodes> groups;
+    for (int v = 0; v < k; ++v) groups[find(v)].push_back(h.global[v]);
+    std::vector<Nodes> out;
+    for (auto& g : groups) {
+      if (g.second.size() >= 2) out.push_back(std::move(g.second));
+    }
+    return out;
+  }
+
+  // The maximal cliques of a connected chordal graph, each sorted, and each
+  // one's parent in a clique tree (-1 for the root), from a maximum
+  // cardinality search (Blair and Peyton 1993): a clique begins where the
+  // number of visited neighbours stops growing, and its parent holds the
+  // last visited of them. False when the graph is not chordal: some node's
+  // visited neighbours are not all adjacent to the last visited of them.
+  static bool clique_tree(const Local& h, std::vector<Nodes>& cliques, std::vector<int>& parent) {
+    const int k = static_cast<int>(h.global.size());
+    std::vector<int> label(k, 0), visit(k, -1), clique_of(k, -1);
+    std::set<std::pair<int, int>> queue;  // (-label, node)
+    for (int v = 0; v < k; ++v) queue.insert({0, v});
+    int previous = -1;
+    for (int step = 0; step < k; ++step) {
+      const int v = queue.begin()->second;
+      queue.erase(queue.begin());
+      visit[v] = step;
+      Nodes before;
+      int last = -1;
+      for (int w : h.adj[v]) {
+        if (visit[w] < 0) continue;
+        before.push_back(w);
+        if (last < 0 || visit[w] > visit[last]) last = w;
+      }
+      for (int w : before) {
+        if (w != last && !h.adjacent(w, last)) return false;
+      }
+      const int card = static_cast<int>(before.size());
+      if (card <= previous || step == 0) {
+        before.push_back(v);
+        std::sort(before.begin(), before.end());
+        cliques.push_back(std::move(before));
+        parent.push_back(last >= 0 ? clique_of[last] : -1);
+      } else {
+        Nodes& current = cliques.back();
+        current.insert(std::upper_bound(current.begin(), current.end(), v), v);
+      }
+      clique_of[v] = static_cast<int>(cliques.size()) - 1;
+      previous = card;
+      for (int w : h.adj[v]) {
+        if (visit[w] >= 0) continue;
+        queue.erase({-label[w], w});
+        ++label[w];
+        queue.insert({-label[w], w});
+      }
+    }
+    return true;
+  }
+
+  std::vector<Nodes> adj_;
+  std::vector<int> scratch_;
+  std::map<Nodes, Entry> memo_;
+  bool failed_ = false;
+};
+
+// Appends to `out` the edges (global numbers) of an orientation of the
+// subproblem `nodes` drawn uniformly.
+void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng,
+                      std::vector<PdagEdge>& out) {
+  const Entry& e = counter.entry(nodes);
+  BigCount pick = e.count.below(rng);
+  size_t c = 0;
+  for (BigCount seen = e.terms[0]; !(pick < seen); seen += e.terms[++c]) {
+  }
+  // An order of the clique beginning with none of its forbidden sets, drawn
+  // by rejection: they all lie in the separator with the parent clique, so
+  // orders beginning with a node outside it pass, and at most |clique| draws
+  // are expected.
+  Nodes order = e.cliques[c];
+  const std::vector<Nodes>& forbidden = e.forbidden[c];
+  for (bool bad = true; bad;) {
+    std::shuffle(order.begin(), order.end(), rng);
+    bad = false;
+    for (const Nodes& f : forbidden) {
+      Nodes head(order.begin(), order.begin() + static_cast<long>(f.size()));
+      std::sort(head.begin(), head.end());
+      if (head == f) bad = true;
+    }
+  }
+  const Local h = counter.induced(nodes);
+  for (const PdagEdge& d : Counter::closure_after(h, order)) {
+    out.push_back({h.global[d.from], h.global[d.to]});
+  }
+  for (const Nodes& sub : e.subproblems[c]) sample_component(counter, sub, rng, out);
+}
+
+std::pair<int, int> pair_of(const PdagEdge& e) {
+  return {std::min(e.from, e.to), std::max(e.from, e.to)};
+}
+
+// Lists the DAGs of a graph closed under Meek's rules whose undirected
+// edges, smaller node first, are `undirected` (sorted).
+void list_from(int n, const std::vector<PdagEdge>& directed,
+               const std::vector<std::pair<int, int>>& undirected, size_t limit,
+               std::vector<std::vector<PdagEdge>>& out) {
+  if (out.size() >= limit) return;
+  if (undirected.empty()) {
+    out.push_back(directed);
+    return;
+  }
+  const std::pair<int, int> pick = undirected.front();
+  std::vector<PdagEdge> rest;
+  rest.reserve(undirected.size() - 1);
+  for (size_t i = 1; i < undirected.size(); ++i)
+    rest.push_back({undirected[i].first, undirected[i].second});
+  for (const PdagEdge& way :
+       {PdagEdge{pick.first, pick.second}, PdagEdge{pick.second, pick.first}}) {
+    std::vector<PdagEdge> given = directed;
+    given.push_back(way);
+    std::vector<PdagEdge> closed = meek_closure(n, given, rest);
+    std::vector<std::pair<int, int>> oriented;
+    oriented.reserve(closed.size());
+    for (const PdagEdge& d : closed) oriented.push_back(pair_of(d));
+    std::sort(oriented.begin(), oriented.end());
+    std::vector<std::pair<int, int>> left;
+    for (size_t i = 1; i < undirected.size(); ++i) {
+      if (!std::binary_search(oriented.begin(), oriented.end(), undirected[i]))
+        left.push_back(undirected[i]);
+    }
+    list_from(n, closed, left, limit, out);
+    if (out.size() >= limit) return;
+  }
+}
+
+}  // namespace
+
+std::optional<Cpdag> cpdag_of_dag(int n, const std::vector<PdagEdge>& edges) {
+  // Parents of every node, without repeats.
+  std::vector<std::pair<int, int>> pairs;
+  pairs.reserve(edges.size());
+  for (const PdagEdge& e : edges) pairs.emplace_back(e.to, e.from);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<int> in_start(static_cast<size_t>(n) + 1, 0), out_degree(n, 0);
+  for (const auto& p : pairs) {
+    ++in_start[p.first + 1];
+    ++out_degree[p.second];
+  }
+  for (int v = 0; v < n; ++v) in_start[v + 1] += in_start[v];
+  std::vector<int> parent(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) parent[i] = pairs[i].second;
+  // A topological order (Kahn), run over the children lists.
+  std::vector<int> child_start(static_cast<size_t>(n) + 1, 0), children(pairs.size());
+  for (const auto& p : pairs) ++child_start[p.second + 1];
+  for (int v = 0; v < n; ++v) child_start[v + 1] += child_start[v];
+  {
+    std::vector<int> fill(child_start.begin(), child_start.end() - 1);
+    for (const auto& p : pairs) children[fill[p.second]++] = p.first;
+  }
+  std::vector<int> order, missing(n);
+  order.reserve(n);
+  for (int v = 0; v < n; ++v) {
+    missing[v] = in_start[v + 1] - in_start[v];
+    if (missing[v] == 0) order.push_back(v);
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    for (int j = child_start[order[i]]; j < child_start[order[i] + 1]; ++j) {
+      if (--missing[children[j]] == 0) order.push_back(children[j]);
+    }
+  }
+  if (static_cast<int>(order.size()) < n) return std::nullopt;
+  std::vector<int> rank(n);
+  for (int i = 0; i < n; ++i) rank[order[i]] = i;
+  // Chickering orders the edges into y by their tails, latest first; the
+  // first unlabelled one decides every edge into y at once.
+  for (int y = 0; y < n; ++y) {
+    std::sort(parent.begin() + in_start[y], parent.begin() + in_start[y + 1],
+              [&](int a, int b) { return rank[a] > rank[b]; });
+  }
+  enum Label : uint8_t { Unknown, Compelled, Reversible };
+  std::vector<uint8_t> label(pairs.size(), Unknown);
+  std::vector<int> parent_of_y(n, -1), index_in_y(n, -1), parent_of_x(n, -1);
+  for (int y : order) {
+    const int first = in_start[y], last = in_start[y + 1];
+    if (first == last) continue;
+    const int x = parent[first];
+    for (int i = first; i < last; ++i) {
+      parent_of_y[parent[i]] = y;
+      index_in_y[parent[i]] = i;
+    }
+    bool all_compelled = false;
+    for (int i = in_start[x]; i < in_start[x + 1] && !all_compelled; ++i) {
+      if (label[i] != Compelled) continue;
+      const int w = parent[i];
+      if (parent_of_y[w] != y) {
+        all_compelled = true;  // w --> x --> y with w and y apart
+      } else {
+        label[index_in_y[w]] = Compelled;
+      }
+    }
+    if (!all_compelled) {
+      for (int i = in_start[x]; i < in_start[x + 1]; ++i) parent_of_x[parent[i]] = y;
+      for (int i = first; i < last && !all_compelled; ++i) {
+        const int z = parent[i];
+        if (z != x && parent_of_x[z] != y) all_compelled = true;  // z --> y <-- x, z and x apart
+      }
+    }
+    for (int i = first; i < last; ++i) {
+      if (label[i] == Unknown) label[i] = all_compelled ? Compelled : Reversible;
+    }
+  }
+  Cpdag out;
+  for (int y = 0; y < n; ++y) {
+    for (int i = in_start[y]; i < in_start[y + 1]; ++i) {
+      if (label[i] == Compelled) {
+        out.directed.push_back({parent[i], y});
+      } else {
+        out.undirected.push_back({std::min(parent[i], y), std::max(parent[i], y)});
+      }
+    }
+  }
+  auto by_ends = [](const PdagEdge& a, const PdagEdge& b) {
+    return a.from != b.from ? a.from < b.from : a.to < b.to;
+  };
+  std::sort(out.directed.begin(), out.directed.end(), by_ends);
+  std::sort(out.undirected.begin(), out.undirected.end(), by_ends);
+  return out;
+}
+
+std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& /*directed*/,
+                                   const std::vector<PdagEdge>& undirected) {
+  Counter counter(n, undirected);
+  BigCount total(1);
+  for (const Nodes& comp : counter.components()) {
+    const Entry& e = counter.entry(comp);
+    if (counter.failed()) return std::nullopt;
+    total = total * e.count;
+  }
+  DagCount out{total.decimal(), 0};
+  out.approx = out.exact.size() > 308 ? std::numeric_limits<double>::infinity()
+                                      : std::strtod(out.exact.c_str(), nullptr);
+  return out;
+}
+
+std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
+                                             const std::vector<PdagEdge>& undirected,
+                                             size_t limit) {
+  std::vector<std::vector<PdagEdge>> out;
+  if (limit == 0) return out;
+  std::vector<std::pair<int, int>> u;
+  u.reserve(undirected.size());
+  for (const PdagEdge& e : undirected) u.push_back(pair_of(e));
+  std::sort(u.begin(), u.end());
+  u.erase(std::unique(u.begin(), u.end()), u.end());
+  list_from(n, directed, u, limit, out);
+  return out;
+}
+
+std::optional<std::vector<std::vector<PdagEdge>>> sample_dags(
+    int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected,
+    size_t count, uint64_t seed) {
+  Counter counter(n, undirected);
+  const std::vector<Nodes> comps = counter.components();
+  for (const Nodes& comp : comps) {
+    counter.entry(comp);
+    if (counter.failed()) return std::nullopt;
+  }
+  std::mt19937_64 rng(seed);
+  std::vector<std::vector<PdagEdge>> out(count);
+  for (std::vector<PdagEdge>& dag : out) {
+    dag = directed;
+    for (const Nodes& comp : comps) sample_component(counter, comp, rng, dag);
+  }
+  return out;
+}

@@ -1,0 +1,63 @@
+// Markov equivalence classes of DAGs: the CPDAG of a DAG, and the DAGs a
+// CPDAG stands for, counted, listed and drawn uniformly.
+// - cpdag_of_dag: Chickering's (1995) labelling of compelled and reversible
+//   edges, one pass over the nodes in topological order; O(n + sum over edges
+//   x --> y of the in-degree of x).
+// - count_dags: the DAGs of a CPDAG, the product over its chain components
+//   (the connected components of its undirected edges, each chordal) of their
+//   acyclic moral orientations, counted by Clique-Picking (Wienöbst, Bannach
+//   and Liskiewicz 2021): every orientation has cliques that may come first,
+//   and they form a subtree of a clique tree; it is counted at the top one.
+//   Polynomial: one Meek closure per clique of every distinct subproblem.
+// - list_dags: the DAGs of a partially directed graph closed under Meek's
+//   rules (a CPDAG or an MPDAG), by orienting one undirected edge both ways and
+//   closing again: both branches hold a DAG, so the delay between two DAGs is
+//   at most one closure per undirected edge.
+// - sample_dags: DAGs of a CPDAG drawn uniformly, by the counts above: a
+//   first clique with probability proportional to the orientations counted at
+//   it, an order of it among those counted there, then each subproblem alike.
+//
+// Nodes are numbered 0 .. n-1 and edges are PdagEdge (pdag.h). The functions
+// take their graph as checked by the caller (a DAG, a CPDAG, an MPDAG) and
+// say so below; a graph that is not answers a value, never a crash.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdag.h"
+
+struct Cpdag {
+  std::vector<PdagEdge> directed;    // the compelled edges
+  std::vector<PdagEdge> undirected;  // the reversible ones, smaller node first
+};
+
+// The CPDAG of the DAG of `edges`; no value when the edges have a directed
+// cycle. Repeated edges count once.
+std::optional<Cpdag> cpdag_of_dag(int n, const std::vector<PdagEdge>& edges);
+
+// A count of DAGs: exact in decimal digits, and as the nearest double
+// (infinity above the doubles' range).
+struct DagCount {
+  std::string exact;
+  double approx;
+};
+
+// The number of DAGs of the CPDAG of `directed` and `undirected` edges: the
+// product of the counts of its chain components. No value when a chain
+// component is not chordal (the graph is then no CPDAG).
+std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& directed,
+                                   const std::vector<PdagEdge>& undirected);
+
+// At most `limit` DAGs of the graph (closed under Meek's rules, with a
+// consistent extension), each as its directed edges, each once.
+std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
+                                             const std::vector<PdagEdge>& undirected, size_t limit);
+
+// `count` DAGs of the CPDAG drawn uniformly and independently, from a
+// generator seeded by `seed`. No value when a chain component is not chordal.
+std::optional<std::vector<std::vector<PdagEdge>>> sample_dags(
+    int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected,
+    size_t count, uint64_t seed);

@@ -1,0 +1,224 @@
+#include "equivalence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Nodes are letters: "a>b" is a --> b, "a-b" is a --- b, edges separated by
+// spaces.
+void read(const std::string& text, std::vector<PdagEdge>& directed,
+          std::vector<PdagEdge>& undirected) {
+  std::istringstream in(text);
+  std::string edge;
+  while (in >> edge) {
+    const PdagEdge e{edge[0] - 'a', edge[2] - 'a'};
+    (edge[1] == '>' ? directed : undirected).push_back(e);
+  }
+}
+
+using EdgeSet = std::set<std::pair<int, int>>;
+
+EdgeSet as_set(const std::vector<PdagEdge>& edges, bool symmetric = false) {
+  EdgeSet out;
+  for (const PdagEdge& e : edges) {
+    out.insert(symmetric ? std::make_pair(std::min(e.from, e.to), std::max(e.from, e.to))
+                         : std::make_pair(e.from, e.to));
+  }
+  return out;
+}
+
+// The CPDAG written as text, directed edges first.
+std::string cpdag_text(int n, const std::string& dag) {
+  std::vector<PdagEdge> d, u;
+  read(dag, d, u);
+  const auto cpdag = cpdag_of_dag(n, d);
+  if (!cpdag) return "cycle";
+  std::string out;
+  for (const PdagEdge& e : cpdag->directed) {
+    out += {' ', static_cast<char>('a' + e.from), '>', static_cast<char>('a' + e.to)};
+  }
+  for (const PdagEdge& e : cpdag->undirected) {
+    out += {' ', static_cast<char>('a' + e.from), '-', static_cast<char>('a' + e.to)};
+  }
+  return out.empty() ? out : out.substr(1);
+}
+
+// A random DAG over n nodes: each pair i < j joined with probability p, in a
+// random order of the nodes.
+std::vector<PdagEdge> random_dag(int n, double p, std::mt19937_64& rng) {
+  std::vector<int> perm(n);
+  for (int i = 0; i < n; ++i) perm[i] = i;
+  std::shuffle(perm.begin(), perm.end(), rng);
+  std::bernoulli_distribution coin(p);
+  std::vector<PdagEdge> out;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (coin(rng)) out.push_back({perm[i], perm[j]});
+    }
+  }
+  return out;
+}
+
+// The CPDAG as Meek's rules make it from the DAG's unshielded colliders: a
+// reference for Chickering's labelling.
+Cpdag reference_cpdag(int n, const std::vector<PdagEdge>& dag) {
+  const std::vector<PdagEdge> colliders = collider_edges(n, dag, {});
+  const EdgeSet in_collider = as_set(colliders);
+  std::vector<PdagEdge> rest;
+  for (const PdagEdge& e : dag) {
+    if (!in_collider.count({e.from, e.to})) rest.push_back(e);
+  }
+  Cpdag out;
+  out.directed = meek_closure(n, colliders, rest);
+  const EdgeSet oriented = as_set(out.directed, true);
+  for (const PdagEdge& e : dag) {
+    if (!oriented.count({std::min(e.from, e.to), std::max(e.from, e.to)})) {
+      out.undirected.push_back({std::min(e.from, e.to), std::max(e.from, e.to)});
+    }
+  }
+  return out;
+}
+
+// The DAGs of a CPDAG by brute force: every orientation of its undirected
+// edges whose CPDAG is the CPDAG itself.
+std::set<EdgeSet> all_dags(int n, const Cpdag& cpdag) {
+  std::set<EdgeSet> out;
+  const size_t u = cpdag.undirected.size();
+  for (uint64_t bits = 0; bits < (uint64_t{1} << u); ++bits) {
+    std::vector<PdagEdge> dag = cpdag.directed;
+    for (size_t i = 0; i < u; ++i) {
+      const PdagEdge e = cpdag.undirected[i];
+      dag.push_back((bits >> i) & 1 ? PdagEdge{e.to, e.from} : e);
+    }
+    const auto back = cpdag_of_dag(n, dag);
+    if (back && as_set(back->directed) == as_set(cpdag.directed) &&
+        as_set(back->undirected, true) == as_set(cpdag.undirected, true)) {
+      out.insert(as_set(dag));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Equivalence, CpdagOfSmallDags) {
+  const struct {
+    int n;
+    const char* dag;
+    const char* cpdag;
+  } cases[] = {
+      {3, "a>b b>c", "a-b b-c"},
+      {3, "a>b c>b", "a>b c>b"},
+      {4, "a>b c>b b>d", "a>b b>d c>b"},  // R1 below a collider
+      {3, "a>b a>c b>c", "a-b a-c b-c"},  // a clique
+      {4, "a>c b>c a>d d>c b>d", "a>c a>d b>c b>d c-d"},
+      {4, "a>b b>c c>a", "cycle"},
+      {2, "a>b a>b", "a-b"},  // repeated edge
+      {1, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dag);
+    EXPECT_EQ(cpdag_text(c.n, c.dag), c.cpdag);
+  }
+}
+
+TEST(Equivalence, CpdagAgreesWithMeekRulesOnRandomDags) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 2 + static_cast<int>(rng() % 14);
+    const double p = 0.1 + 0.6 * static_cast<double>(rng() % 100) / 100.0;
+    const std::vector<PdagEdge> dag = random_dag(n, p, rng);
+    const auto mine = cpdag_of_dag(n, dag);
+    ASSERT_TRUE(mine.has_value());
+    const Cpdag ref = reference_cpdag(n, dag);
+    EXPECT_EQ(as_set(mine->directed), as_set(ref.directed)) << "round " << round;
+    EXPECT_EQ(as_set(mine->undirected, true), as_set(ref.undirected, true)) << "round " << round;
+  }
+}
+
+TEST(Equivalence, CountListAndSampleAgreeWithBruteForce) {
+  std::mt19937_64 rng(11);
+  int checked = 0;
+  for (int round = 0; round < 400 && checked < 150; ++round) {
+    const int n = 3 + static_cast<int>(rng() % 8);
+    const double p = 0.2 + 0.6 * static_cast<double>(rng() % 100) / 100.0;
+    const Cpdag cpdag = *cpdag_of_dag(n, random_dag(n, p, rng));
+    if (cpdag.undirected.size() > 14) continue;
+    ++checked;
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::set<EdgeSet> expected = all_dags(n, cpdag);
+    const auto count = count_dags(n, cpdag.directed, cpdag.undirected);
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(count->exact, std::to_string(expected.size()));
+    EXPECT_EQ(count->approx, static_cast<double>(expected.size()));
+    std::set<EdgeSet> listed;
+    for (const auto& dag : list_dags(n, cpdag.directed, cpdag.undirected, 1000000)) {
+      EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2).size(),
+              std::min<size_t>(2, expected.size()));
+    const auto drawn = sample_dags(n, cpdag.directed, cpdag.undirected, 20, round);
+    ASSERT_TRUE(drawn.has_value());
+    for (const auto& dag : *drawn) EXPECT_TRUE(expected.count(as_set(dag)));
+  }
+  EXPECT_EQ(checked, 150);
+}
+
+TEST(Equivalence, CountsBeyondDoubles) {
+  // A clique of n nodes has n! DAGs, a tree of n nodes n; components multiply.
+  auto clique = [](int n, int offset, std::vector<PdagEdge>& u) {
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) u.push_back({offset + i, offset + j});
+    }
+  };
+  std::vector<PdagEdge> u;
+  clique(20, 0, u);
+  EXPECT_EQ(count_dags(20, {}, u)->exact, "2432902008176640000");
+  clique(25, 20, u);
+  const auto both = count_dags(45, {}, u);
+  EXPECT_EQ(both->exact, "37737254063669622951147441236213760000000000");
+  EXPECT_DOUBLE_EQ(both->approx, 2432902008176640000.0 * 15511210043330985984000000.0);
+  std::vector<PdagEdge> tree;
+  std::mt19937_64 rng(3);
+  for (int v = 1; v < 1000; ++v) tree.push_back({static_cast<int>(rng() % v), v});
+  EXPECT_EQ(count_dags(1000, {}, tree)->exact, "1000");
+  std::vector<PdagEdge> big;
+  clique(200, 0, big);
+  EXPECT_EQ(count_dags(200, {}, big)->approx, std::numeric_limits<double>::infinity());
+}
+
+TEST(Equivalence, RefusesChainComponentsThatAreNotChordal) {
+  std::vector<PdagEdge> d, u;
+  read("a-b b-c c-d d-a", d, u);
+  EXPECT_FALSE(count_dags(4, d, u).has_value());
+  EXPECT_FALSE(sample_dags(4, d, u, 1, 0).has_value());
+}
+
+TEST(Equivalence, SamplesUniformly) {
+  // a - b - c - d - e with b - d: its 10 DAGs, each drawn about equally often.
+  std::vector<PdagEdge> d, u;
+  read("a-b b-c c-d b-d d-e", d, u);
+  const auto count = count_dags(5, d, u);
+  const size_t members = std::stoul(count->exact);
+  const size_t draws = 20000;
+  std::map<EdgeSet, size_t> seen;
+  const auto drawn = sample_dags(5, d, u, draws, 42);
+  for (const auto& dag : *drawn) ++seen[as_set(dag)];
+  EXPECT_EQ(seen.size(), members);
+  double chi = 0;
+  const double expected = static_cast<double>(draws) / static_cast<double>(members);
+  for (const auto& s : seen) chi += (s.second - expected) * (s.second - expected) / expected;
+  // The 0.999 quantile of chi-square with members - 1 degrees of freedom is
+  // well below 4 * members for these sizes.
+  EXPECT_LT(chi, 4.0 * static_cast<double>(members));
+}
