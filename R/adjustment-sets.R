@@ -55,7 +55,23 @@
 #' of a proper possibly causal path, and the MAG of the class O(k^2) for the
 #' k nodes with `o-o` edges; the listings then cost as in a MAG.
 #'
+#' Nodes the graph marks `[adjusted]` (see [adjustedNodes()]) are held by
+#' every set listed, of each type, even when they are marked latent too; when
+#' one of them may not be in a valid set (it is forbidden, an exposure or an
+#' outcome), the list is empty. The minimal sets are then those minimal among
+#' the valid sets that hold them, as dagitty lists them; dagitty's `"all"` and
+#' `"canonical"` do not hold them.
+#'
+#' With `effect = "direct"`, the sets are those of Pearl's single-door
+#' criterion for the direct effect (Pearl 2009, Theorem 5.3.1), in a DAG or
+#' an ADMG: the set holds no descendant of an
+#' outcome and d-separates (m-separates) the exposures and outcomes in the
+#' graph without the edges from an exposure into an outcome. Mediators may be
+#' held. The listings are those of the total effect in that graph, from one
+#' descendants search; dagitty lists only the minimal sets.
+#'
 #' @inheritParams dconnected
+#' @param effect `"total"` or `"direct"`, see Details.
 #' @param exposure,outcome Node names (numbers for a graph without names);
 #'   `NULL` takes the nodes the graph marks as exposure or outcome.
 #' @param type `"minimal"`, `"canonical"` or `"all"`, see Details.
@@ -82,6 +98,8 @@
 #'   minimal vertex separators of a graph. *Discrete Applied Mathematics*
 #'   158, 1660-1667.
 #'
+#'   Pearl J (2009). *Causality*, 2nd edition. Cambridge University Press.
+#'
 #'   Zhang J (2008). Causal reasoning with ancestral graphs. *Journal of
 #'   Machine Learning Research* 9, 1437-1474.
 #' @seealso [isAdjustmentSet()] to check a set, [optimalAdjustmentSet()],
@@ -102,27 +120,38 @@
 #' adjustmentSets("mag { c -> x ; x -> y ; x <-> a ; a -> y }", "x", "y")
 #' # The same edges as an ADMG: x --> y is a direct effect, a confounds x, y.
 #' adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
+#' # The direct effect: m may be held, c then too.
+#' g <- edgeList("dag { x -> m -> y ; x -> y ; m <- c -> y ; x <- a -> y }")
+#' adjustmentSets(g, "x", "y", effect = "direct")
+#' # A node marked [adjusted] is in every set.
+#' g <- edgeList("dag { x -> y ; x <- a -> y ; a -> w ; w [adjusted] }")
+#' adjustmentSets(g, "x", "y")
 #' # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
 #' adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
 #'                "x", "y", type = "all")
 #' @export
 adjustmentSets <- function(graph, exposure = NULL, outcome = NULL,
                            type = c("minimal", "canonical", "all"), max.results = Inf,
-                           latent = NULL) {
+                           latent = NULL, effect = c("total", "direct")) {
   needArguments("graph")
   g <- asGraph(graph)
-  cls <- adjustmentClass(g)
+  effect <- oneOf(effect, c("total", "direct"), "effect")
+  cls <- if (effect == "direct") directClass(g) else adjustmentClass(g)
   type <- oneOf(type, c("minimal", "canonical", "all"), "type")
   max <- needCount(max.results, "max.results")
   e <- effectIds(g, exposure, outcome, latent)
-  p <- adjustmentProblem(g, cls, e)
+  # Nodes marked [adjusted] are in every set, latent or not.
+  adjusted <- adjustedIds(g)
+  e$latent <- e$latent[!e$latent %in% adjusted]
+  p <- if (effect == "direct") directProblem(g, e) else adjustmentProblem(g, cls, e)
+  if (!is.null(p) && !all(p$allowed[adjusted])) p <- NULL
   sets <- if (is.null(p)) list() else switch(type,
     canonical = {
-      z <- if (cls %in% c("CPDAG", "MPDAG", "PAG")) possibleCanonical(g, cls, p) else findSep(p)
+      z <- if (cls %in% c("CPDAG", "MPDAG", "PAG")) possibleCanonical(g, cls, p, adjusted) else findSep(p, adjusted)
       if (is.null(z)) list() else list(z)
     },
-    minimal = listMinSep(p, max = max),
-    all = listSep(p, max = max))
+    minimal = listMinSep(p, include = adjusted, max = max),
+    all = listSep(p, include = adjusted, max = max))
   structure(lapply(orderSets(sets), function(z) nodesInOrder(g, z)), class = "plenkor_sets")
 }
 
@@ -155,12 +184,12 @@ adjustmentProblem <- function(g, cls, e) {
 # the exposures and outcomes that a set may hold, valid if any set is
 # (Perković et al. 2018); NULL when it is not valid. The ancestors in the
 # one DAG (MAG) of the class that the listings use would depend on it.
-possibleCanonical <- function(g, cls, p) {
+possibleCanonical <- function(g, cls, p, include = integer()) {
   handle <- graphHandle(g)
-  v <- c(p$x, p$y)
+  v <- c(p$x, p$y, include)
   an <- reachIds(handle, list(V = v), libraryTable("possible-ancestors"))
   if (cls != "PAG") an <- pdagPossibleAncestors(g, handle, v, an)
-  z <- sort.int(an[p$allowed[an]])
+  z <- sort.int(union(an[p$allowed[an]], include))
   # The check runs in the problem's back-door graph (of the DAG or MAG of the
   # class), which "backdoor-mconnected" walks whether it has "<->" or not.
   connected <- reachIds(p$handle, list(X = p$x, Z = z, C = p$bc), libraryTable("backdoor-mconnected"))

@@ -28,6 +28,14 @@
 #' Statements are ordered by x, then y in graph order (x before y), then by
 #' the size of z.
 #'
+#' In an ADMG or a MAG (`<->` edges) the statements are those of
+#' m-separation, listed as above: `"missing.edge"` and `"all.pairs"` skip the
+#' pairs joined by an edge of either kind, and a pair that no set separates
+#' (joined by an inducing path, in an ADMG) has no statement. The basis set
+#' of the local Markov property of DAGs does not hold there, and
+#' `"basis.set"` is refused (dagitty lists it as if the `<->` edges were
+#' absent).
+#'
 #' @inheritParams dconnected
 #' @param type `"missing.edge"`, `"basis.set"` or `"all.pairs"`, see Details.
 #' @param max.results At most this many statements are listed.
@@ -49,6 +57,7 @@
 #' @examples
 #' g <- edgeList("dag { a -> b -> c -> d ; a -> e -> d }")
 #' impliedConditionalIndependencies(g)
+#' impliedConditionalIndependencies(c("a -> b", "b <-> c", "c -> d", "b -> d"))
 #' impliedConditionalIndependencies(g, "basis.set")
 #' impliedConditionalIndependencies(g, latent = "e")
 #' as.data.frame(impliedConditionalIndependencies(g))
@@ -57,8 +66,11 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
                                              max.results = Inf, latent = NULL) {
   needArguments("graph")
   g <- asGraph(graph)
-  needClass(g, "DAG", "a DAG")
+  cls <- needClass(g, c("DAG", "ADMG", "MAG"), "a DAG, an ADMG or a MAG")
   type <- oneOf(type, c("missing.edge", "basis.set", "all.pairs"), "type")
+  if (type == "basis.set" && cls != "DAG") {
+    plenkorError("argument 'graph' is %s %s, expected a DAG for type = \"basis.set\"", classArticle(cls), cls)
+  }
   max <- needCount(max.results, "max.results")
   if (is.null(latent)) latent <- markedNodes(g, "latent")
   hidden <- if (length(latent)) nodeIds(g, latent, "latent", empty = TRUE) else integer()
@@ -91,17 +103,21 @@ pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
   chunks <- pairChunks(observed)
   if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
-  parts <- future.apply::future_lapply(seq_len(nrow(chunks)), function(i) {
-    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max)
-  }, future.chunk.size = 1, future.seed = NULL)
-  before <- cumsum(c(0, lengths(parts)))
+  # The last chunks go first: their pairs have the most nodes before them,
+  # which in a graph numbered along its edges means the largest ancestral
+  # sets, and a long chunk started last would leave the other workers idle.
+  order <- rev(seq_len(nrow(chunks)))
+  parts <- future.apply::future_lapply(order, function(i) {
+    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max, compact = TRUE)
+  }, future.chunk.size = 1, future.seed = NULL)[order]
+  before <- cumsum(c(0, vapply(parts, function(p) length(p$x), 0)))
   full <- which(before[-1] >= max)
   if (length(full)) {
     k <- full[[1]]
-    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]])
+    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]], compact = TRUE)
     parts <- parts[seq_len(k)]
   }
-  do.call(c, parts)
+  compactStatements(g, parts)
 }
 
 # The chunks of first nodes (a matrix of rows from, to) when a future plan

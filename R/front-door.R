@@ -144,10 +144,6 @@ listMinFrontDoor <- function(p, max = Inf) {
 # a DAG or an ADMG, one exposure and one outcome.
 frontDoorArguments <- function(graph, exposure, outcome, latent) {
   g <- asGraph(graph)
-  if (any(c("o->", "o-o") %in% names(g))) {
-    plenkorError("argument 'graph' has circle marks ('o->', 'o-o'), expected a DAG or an ADMG")
-  }
-  needKinds(g, "---", "a DAG or an ADMG")
   needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG")
   e <- effectIds(g, exposure, outcome, latent)
   for (arg in c("exposure", "outcome")) {

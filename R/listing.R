@@ -18,8 +18,9 @@ listingTables <- function(instruments = FALSE) {
   tables
 }
 
-# The answers of a listing, at most `max`, in its own order.
-drainListing <- function(listing, max) {
+# The answers of a listing, at most `max`, in its own order. A compact
+# listing's blocks are list(x, y, size, z), joined vector by vector.
+drainListing <- function(listing, max, compact = FALSE) {
   blocks <- list()
   count <- 0
   repeat {
@@ -27,10 +28,16 @@ drainListing <- function(listing, max) {
     size <- listingBlocks[[if (length(blocks)) 2 else 1]]
     block <- .Call(door_listing_next, listing, min(size, max - count))
     blocks[[length(blocks) + 1]] <- block$answers
-    count <- count + length(block$answers)
+    count <- count + length(if (compact) block$answers$x else block$answers)
     if (block$done) break
   }
+  if (compact) return(joinCompact(blocks))
   if (length(blocks) == 1) blocks[[1]] else do.call(c, blocks)
+}
+
+joinCompact <- function(parts) {
+  fields <- c("x", "y", "size", "z")
+  structure(lapply(fields, function(k) unlist(lapply(parts, `[[`, k), use.names = FALSE)), names = fields)
 }
 
 # ListSep ("all") or ListMinSep ("minimal") of problem `p`: sets of node
@@ -43,9 +50,15 @@ listSeparators <- function(p, kind, include, max) {
 
 # The statements of the pairs whose first node lies in from .. to, at most
 # `max`: minimal separators ("minimal") or all of them ("all") among the
-# observed nodes, as statements list(x, y, z) of node names.
-pairListing <- function(g, observed, kind, from, to, max) {
+# observed nodes, as statements list(x, y, z) of node names; with `compact`,
+# as list(x, y, size, z) of node numbers (what a worker sends back: a few
+# vectors serialize far faster than a list per statement), which
+# compactStatements() turns into statements.
+pairListing <- function(g, observed, kind, from, to, max, compact = FALSE) {
+  nodes <- if (compact) FALSE else attr(g, "nodes", exact = TRUE)
   listing <- .Call(door_pair_listing, graphHandle(g), listingTables(), kind, observed, from, to,
-                   max, attr(g, "nodes", exact = TRUE))
-  drainListing(listing, max)
+                   max, nodes)
+  drainListing(listing, max, compact)
 }
+
+compactStatements <- function(g, parts) .Call(door_statements, joinCompact(parts), attr(g, "nodes", exact = TRUE))

@@ -174,6 +174,9 @@ for (n in sizes) {
 # times of the listings against dagitty.
 source("bench/find-bench.R", local = TRUE)
 
+# Front-door adjustment: per-call ratios to dconnectedNodes().
+source("bench/front-door-bench.R", local = TRUE)
+
 # Runs the lines of R code in a child Rscript with `args`; the numbers its last
 # line of output holds.
 in_child <- function(lines, args = character(0)) {

@@ -10,7 +10,8 @@ adjustmentSets(
   outcome = NULL,
   type = c("minimal", "canonical", "all"),
   max.results = Inf,
-  latent = NULL
+  latent = NULL,
+  effect = c("total", "direct")
 )
 }
 \arguments{
@@ -30,6 +31,8 @@ from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of 
 
 \item{latent}{Unobserved nodes, which no set may hold; \code{NULL} takes the
 nodes the graph marks as latent.}
+
+\item{effect}{\code{"total"} or \code{"direct"}, see Details.}
 }
 \value{
 A list of character vectors (node numbers for a graph without
@@ -86,6 +89,21 @@ when the graph has triangles, and the DAG of the class near-linear time
 they cost three searches and a visibility test (O(n + m)) per first edge
 of a proper possibly causal path, and the MAG of the class O(k^2) for the
 k nodes with \code{o-o} edges; the listings then cost as in a MAG.
+
+Nodes the graph marks \verb{[adjusted]} (see \code{\link[=adjustedNodes]{adjustedNodes()}}) are held by
+every set listed, of each type, even when they are marked latent too; when
+one of them may not be in a valid set (it is forbidden, an exposure or an
+outcome), the list is empty. The minimal sets are then those minimal among
+the valid sets that hold them, as dagitty lists them; dagitty's \code{"all"} and
+\code{"canonical"} do not hold them.
+
+With \code{effect = "direct"}, the sets are those of Pearl's single-door
+criterion for the direct effect (Pearl 2009, Theorem 5.3.1), in a DAG or
+an ADMG: the set holds no descendant of an
+outcome and d-separates (m-separates) the exposures and outcomes in the
+graph without the edges from an exposure into an outcome. Mediators may be
+held. The listings are those of the total effect in that graph, from one
+descendants search; dagitty lists only the minimal sets.
 }
 \examples{
 # M-bias: adjusting for m alone opens a path.
@@ -103,6 +121,12 @@ adjustmentSets(c("z -- x", "x -> y", "w -> y"), "x", "y")
 adjustmentSets("mag { c -> x ; x -> y ; x <-> a ; a -> y }", "x", "y")
 # The same edges as an ADMG: x --> y is a direct effect, a confounds x, y.
 adjustmentSets(c("c -> x", "x -> y", "x <-> a", "a -> y"), "x", "y")
+# The direct effect: m may be held, c then too.
+g <- edgeList("dag { x -> m -> y ; x -> y ; m <- c -> y ; x <- a -> y }")
+adjustmentSets(g, "x", "y", effect = "direct")
+# A node marked [adjusted] is in every set.
+g <- edgeList("dag { x -> y ; x <- a -> y ; a -> w ; w [adjusted] }")
+adjustmentSets(g, "x", "y")
 # A PAG: b o-> x makes x --> y visible; a and c confound x and y.
 adjustmentSets("pag { a -> y ; c -> y ; x -> y ; a @-> x ; b @-> x ; c @-> x ; a @-@ b ; a @-@ c }",
                "x", "y", type = "all")
@@ -123,6 +147,8 @@ Markov equivalent DAGs. \emph{AAAI} 30, 3315-3321.
 Takata K (2010). Space-optimal, backtracking algorithms to list the
 minimal vertex separators of a graph. \emph{Discrete Applied Mathematics}
 158, 1660-1667.
+
+Pearl J (2009). \emph{Causality}, 2nd edition. Cambridge University Press.
 
 Zhang J (2008). Causal reasoning with ancestral graphs. \emph{Journal of
 Machine Learning Research} 9, 1437-1474.

@@ -74,10 +74,19 @@ set of observed nodes (ListSep for each pair, O(n(n + m)) delay).}
 }
 Statements are ordered by x, then y in graph order (x before y), then by
 the size of z.
+
+In an ADMG or a MAG (\verb{<->} edges) the statements are those of
+m-separation, listed as above: \code{"missing.edge"} and \code{"all.pairs"} skip the
+pairs joined by an edge of either kind, and a pair that no set separates
+(joined by an inducing path, in an ADMG) has no statement. The basis set
+of the local Markov property of DAGs does not hold there, and
+\code{"basis.set"} is refused (dagitty lists it as if the \verb{<->} edges were
+absent).
 }
 \examples{
 g <- edgeList("dag { a -> b -> c -> d ; a -> e -> d }")
 impliedConditionalIndependencies(g)
+impliedConditionalIndependencies(c("a -> b", "b <-> c", "c -> d", "b -> d"))
 impliedConditionalIndependencies(g, "basis.set")
 impliedConditionalIndependencies(g, latent = "e")
 as.data.frame(impliedConditionalIndependencies(g))

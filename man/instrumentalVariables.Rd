@@ -4,7 +4,14 @@
 \alias{instrumentalVariables}
 \title{Instrumental variables}
 \usage{
-instrumentalVariables(graph, exposure = NULL, outcome = NULL, latent = NULL)
+instrumentalVariables(
+  graph,
+  exposure = NULL,
+  outcome = NULL,
+  latent = NULL,
+  type = c("nearest", "all"),
+  max.results = Inf
+)
 }
 \arguments{
 \item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
@@ -19,12 +26,18 @@ names); \code{NULL} takes the node the graph marks as exposure or outcome.}
 
 \item{latent}{Unobserved nodes, which no set may hold; \code{NULL} takes the
 nodes the graph marks as latent.}
+
+\item{type}{\code{"nearest"} or \code{"all"}, see Details.}
+
+\item{max.results}{At most this many instruments (pairs of \code{I} and \code{Z})
+are listed.}
 }
 \value{
 A list of instruments in graph order, each a list of \code{I}, the
 instrument, and \code{Z}, its conditioning nodes in graph order (empty when
-none are needed). It prints one instrument a line, as \verb{i | c, d}, and
-an empty list as \verb{<no instruments>}.
+none are needed); with \code{type = "all"} an instrument comes once per set,
+its sets ordered by size. It prints one instrument a line, as
+\verb{i | c, d}, and an empty list as \verb{<no instruments>}.
 }
 \description{
 \code{instrumentalVariables()} lists the conditional instruments for the total
@@ -39,16 +52,40 @@ Under linearity each gives the effect as a ratio of two (partial)
 regression coefficients.
 }
 \details{
-Of all sets \code{Z} that qualify, the one given is the minimal separator of
-\code{i} and the outcome that lies nearest to the outcome (van der Zander,
-Textor and Liśkiewicz 2015): if some set makes \code{i} an instrument, this
-one does. Three searches find the nodes \code{Z} may hold; then each candidate
-takes four (\code{"backdoor-ancestors"}, \code{"moral-connected"} twice,
-\code{"dconnected"}), O(n(n + m)) in all.
+In an ADMG each \verb{<->} edge is read as a latent common parent, as dagitty
+reads it (separation and connection are then m-separation and
+m-connection); dagitty refuses MAGs, and so does this function.
+
+\describe{
+\item{\code{"nearest"}}{for each instrument one set: the minimal separator
+of \code{i} and the outcome that lies nearest to the outcome (van der
+Zander, Textor and Liśkiewicz 2015), as dagitty gives it, when it
+makes \code{i} an instrument. Three searches find the nodes \code{Z} may hold;
+then each candidate takes four (\code{"backdoor-ancestors"},
+\code{"moral-connected"} twice, \code{"dconnected"}),
+O(n(n + m)) in all.}
+\item{\code{"all"}}{for each instrument, every set \code{Z} that makes it one and
+of which no proper subset does. A backtracking puts each node \code{Z} may
+hold out of it, then into it, and follows a branch only when a
+separator within it holds what it put in (FindSep, two searches) and
+the exposure is reached from \code{i} by a walk whose colliders are nodes
+the branch may still hold and whose other nodes are none it holds
+(\code{"mconnected-choice"}, one search); a branch holding a set already
+found is cut. The number of branches has no polynomial bound: a
+graph of 30 nodes can take minutes.}
+}
+The nearest separator misses instruments whose set must open a collider:
+in \code{i -> c <- u -> x -> y}, \verb{x <-> y}, \code{i} is an instrument given \code{c},
+but the nearest separator of \code{i} and \code{y} is empty, and it leaves \code{i}
+d-separated from \code{x}; \code{"all"} lists \code{i | c}, \code{"nearest"} (and dagitty)
+only \code{c} and \code{u}. Each instrument and set of \code{"nearest"} is one of
+\code{"all"}.
 }
 \examples{
 g <- edgeList("dag { i -> x -> y ; i <- a <- b <- c -> y ; x <- u -> y }")
 instrumentalVariables(g, "x", "y", latent = "u")
+instrumentalVariables(g, "x", "y", latent = "u", type = "all")
+instrumentalVariables(c("i -> c", "u -> c", "u -> x", "x -> y", "x <-> y"), "x", "y", type = "all")
 }
 \references{
 van der Zander B, Textor J, Liśkiewicz M (2015). Efficiently

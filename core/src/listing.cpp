@@ -21,18 +21,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "rule_plan.h"
+
 namespace {
 
 // A library table run as one step: its sets kept as membership vectors
 // between searches, changed by clearing the old members and marking the new.
 class Step {
  public:
+  // Nodes are 0 .. node_count - 1.
   static std::variant<Step, ListingError> create(const Graph& graph, const Ruletable* table,
-                                                 std::initializer_list<const char*> names) {
+                                                 std::initializer_list<const char*> names,
+                                                 uint64_t node_count) {
     if (table == nullptr) return ListingError{"a listing step has no ruletable"};
     Step step;
     step.graph_ = &graph;
     step.table_ = table;
+    step.node_count_ = node_count;
     step.sets_.membership.assign(table->set_count(), std::vector<uint8_t>());
     for (const char* name : names) {
       auto found = table->sets.find(name);
@@ -41,6 +46,9 @@ class Step {
       }
       step.index_.push_back(found->second);
       step.members_.emplace_back();
+      bool start = false;
+      for (const StartEntry& entry : table->start) start = start || entry.set == found->second;
+      step.start_.push_back(start);
       step.sets_.membership[found->second] = std::vector<uint8_t>(1, 0);
     }
     return step;
@@ -53,9 +61,15 @@ class Step {
     for (uint64_t m : members) bytes[m] = 0;
     uint64_t largest = 0;
     for (const uint64_t* p = begin; p != end; ++p) largest = std::max(largest, *p);
-    // A start set's bytes are read whole when the search seeds, so they end
-    // at its largest member.
-    bytes.resize(begin == end ? 1 : largest + 1, 0);
+    if (start_[slot]) {
+      // A start set's bytes are read whole when the search seeds, so they
+      // end at its largest member.
+      bytes.resize(begin == end ? 1 : largest + 1, 0);
+    } else if (begin != end && bytes.size() != node_count_) {
+      // The rules read the other sets, and their plan is kept while the
+      // vectors stay where they are (PlanCache): one vector over every node.
+      bytes.resize(std::max(node_count_, largest + 1), 0);
+    }
     for (const uint64_t* p = begin; p != end; ++p) bytes[*p] = 1;
     members.assign(begin, end);
   }
@@ -65,7 +79,8 @@ class Step {
 
   std::optional<ListingError> run(const Interrupt& interrupt,
                                   const ListedNodes& listed = ListedNodes{}) {
-    if (auto error = reach_into(*graph_, sets_, *table_, nullptr, interrupt, result_, listed)) {
+    if (auto error =
+            reach_into(*graph_, sets_, *table_, nullptr, interrupt, result_, listed, &plans_)) {
       return ListingError{error->message};
     }
     return std::nullopt;
@@ -76,8 +91,11 @@ class Step {
   Step() = default;
   const Graph* graph_ = nullptr;
   const Ruletable* table_ = nullptr;
+  uint64_t node_count_ = 0;
   Sets sets_;
+  PlanCache plans_;
   std::vector<uint64_t> index_;
+  std::vector<bool> start_;
   std::vector<std::vector<uint64_t>> members_;
   std::vector<uint64_t> result_;
 };
@@ -133,13 +151,13 @@ class SeparatorSteps {
   // Nodes are 0 .. node_count - 1: the graph's, and isolated ones past them.
   static std::variant<std::unique_ptr<SeparatorSteps>, ListingError> create(
       const Graph& graph, const ListingTables& tables, uint64_t node_count) {
-    auto ancestors = Step::create(graph, tables.ancestors, {"V", "X", "C"});
+    const uint64_t n = std::max(graph.node_count, node_count);
+    auto ancestors = Step::create(graph, tables.ancestors, {"V", "X", "C"}, n);
     if (auto* error = std::get_if<ListingError>(&ancestors)) return *error;
-    auto moral = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"});
+    auto moral = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"}, n);
     if (auto* error = std::get_if<ListingError>(&moral)) return *error;
-    std::unique_ptr<SeparatorSteps> steps(new SeparatorSteps(std::max(graph.node_count, node_count),
-                                                             std::move(std::get<Step>(ancestors)),
-                                                             std::move(std::get<Step>(moral))));
+    std::unique_ptr<SeparatorSteps> steps(new SeparatorSteps(
+        n, std::move(std::get<Step>(ancestors)), std::move(std::get<Step>(moral))));
     return steps;
   }
 
@@ -562,11 +580,11 @@ std::variant<std::vector<Instrument>, ListingError> list_instruments(const Graph
     if (v >= n) return ListingError{"node " + std::to_string(v + 1) + " is not in the graph"};
   }
   if (problem.x >= n || problem.y >= n) return ListingError{"exposure or outcome not in the graph"};
-  auto ancestors_step = Step::create(graph, tables.ancestors, {"V", "X", "C"});
+  auto ancestors_step = Step::create(graph, tables.ancestors, {"V", "X", "C"}, n);
   if (auto* error = std::get_if<ListingError>(&ancestors_step)) return *error;
-  auto moral_step = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"});
+  auto moral_step = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"}, n);
   if (auto* error = std::get_if<ListingError>(&moral_step)) return *error;
-  auto connected_step = Step::create(graph, tables.dconnected, {"X", "Z"});
+  auto connected_step = Step::create(graph, tables.dconnected, {"X", "Z"}, n);
   if (auto* error = std::get_if<ListingError>(&connected_step)) return *error;
   Step& ancestors = std::get<Step>(ancestors_step);
   Step& moral = std::get<Step>(moral_step);

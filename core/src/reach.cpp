@@ -188,7 +188,7 @@ class Search {
  public:
   Search(const Graph& graph, const Sets& sets, const Ruletable& ruletable, const Dimensions& dims,
          std::FILE* trace, const Interrupt& interrupt, std::vector<uint64_t>& result,
-         const ListedNodes& listed)
+         const ListedNodes& listed, PlanCache* plans)
       : graph_(graph),
         sets_(sets),
         ruletable_(ruletable),
@@ -197,7 +197,8 @@ class Search {
         interrupt_(interrupt),
         queue_(workspace().queue.take()),
         result_(result),
-        listed_(listed) {}
+        listed_(listed),
+        plans_(plans) {}
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
   // The tables and the queue go back to the workspace however the search ends.
@@ -332,8 +333,8 @@ class Search {
                                                        PackedView<Offset> view);
   template <typename Offset>
   __attribute__((always_inline)) std::optional<ReachError> queue_admitted_steps(
-      uint32_t state, uint64_t begin, uint64_t end, uint32_t open, PackedView<Offset> view,
-      const StepPlan& step);
+      uint32_t state, uint64_t begin, uint64_t end, uint32_t open, uint32_t per_next,
+      PackedView<Offset> view, const StepPlan& step);
   std::optional<ReachError> expand_checked(const State& state, StateQueue<State>& queue,
                                            const std::vector<RuleTest>& tests);
 
@@ -385,6 +386,7 @@ class Search {
   PackedQueue queue_;  // the packed search's
   std::vector<uint64_t>& result_;
   const ListedNodes listed_;
+  PlanCache* plans_;
 };
 
 // --- The packed search ------------------------------------------------------
@@ -401,7 +403,10 @@ std::optional<ReachError> Search::run_packed_with(const Offset* offsets) {
     queue.push(static_cast<uint32_t>(state.node << kPackedEdgeBits | state.edge));
   });
   if (pushed) return pushed;
-  const PackedPlan plan = plan_packed(ruletable_, sets_.membership);
+  std::optional<PackedPlan> own;
+  const PackedPlan& plan = plans_ != nullptr
+                               ? plans_->plan(ruletable_, sets_.membership)
+                               : own.emplace(plan_packed(ruletable_, sets_.membership));
   const PackedView<Offset> view{
       offsets,          graph_.packed.data(),
       visited_.words(), in_result_.words(),
@@ -434,16 +439,17 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::expand_p
   }
 
   const StepPlan& step = plan.steps[edge];
-  const uint32_t open = open_edges(step, v);
-  const uint32_t candidates = open | step.per_next;
+  uint32_t per_next;
+  const uint32_t open = open_edges(step, v, per_next);
+  const uint32_t candidates = open | per_next;
   if (candidates == 0) return std::nullopt;
   const uint64_t begin = view.offsets[v];
   const uint64_t end = view.offsets[v + 1];
-  if (view.branchless && step.per_next == 0) {
+  if (view.branchless && per_next == 0) {
     queue_open_steps(begin, end, open, view);
     return std::nullopt;
   }
-  return queue_admitted_steps(state, begin, end, open, view, step);
+  return queue_admitted_steps(state, begin, end, open, per_next, view, step);
 }
 
 // Queues the untaken neighbour states of adjacency entries begin to end along
@@ -476,11 +482,11 @@ __attribute__((always_inline)) inline void Search::queue_open_steps(uint64_t beg
 // rule's test for that next edge holds.
 template <typename Offset>
 __attribute__((always_inline)) inline std::optional<ReachError> Search::queue_admitted_steps(
-    uint32_t state, uint64_t begin, uint64_t end, uint32_t open, PackedView<Offset> view,
-    const StepPlan& step) {
+    uint32_t state, uint64_t begin, uint64_t end, uint32_t open, uint32_t per_next,
+    PackedView<Offset> view, const StepPlan& step) {
   const uint64_t v = state >> kPackedEdgeBits;
   const uint32_t edge = state & kEdgeMask;
-  const uint32_t candidates = open | step.per_next;
+  const uint32_t candidates = open | per_next;
   uint64_t* visited = view.visited;
   std::optional<ReachError> error;
   for (uint64_t i = begin; i < end; ++i) {
@@ -493,7 +499,11 @@ __attribute__((always_inline)) inline std::optional<ReachError> Search::queue_ad
     const uint64_t seen_bit = uint64_t{1} << (k & 63);
     if (visited[k >> 6] & seen_bit) continue;
     if (!(open & bit)) {
-      if (!admits(*step.tests[next_edge], sets_, v, w, error)) {
+      const RuleTest& test = *step.tests[next_edge];
+      // Compiled tests are the common case; they cannot fail.
+      if (test.kind == RuleTest::Branches) {
+        if (!run_branches(test, v, w, step.entries[next_edge])) continue;
+      } else if (!admits(test, sets_, v, w, error, step.entries[next_edge])) {
         if (error) return error;
         continue;
       }
@@ -589,13 +599,13 @@ std::optional<ReachError> Search::expand_checked(const State& state, StateQueue<
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
                                      const Interrupt& interrupt, std::vector<uint64_t>& result,
-                                     const ListedNodes& listed) {
+                                     const ListedNodes& listed, PlanCache* plans) {
   result.clear();
   if (auto error = stale_entry(ruletable)) return error;
   auto sized = size_search(graph, sets, ruletable);
   if (auto* error = std::get_if<ReachError>(&sized)) return std::move(*error);
   Search search(graph, sets, ruletable, std::get<Dimensions>(sized), trace, interrupt, result,
-                listed);
+                listed, plans);
   const bool packed = search.packed_search_applies();
   if (auto error = search.check_memory(packed)) return error;
   if (auto error = search.start()) return error;

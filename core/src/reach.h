@@ -42,10 +42,14 @@ struct ListedNodes {
   }
 };
 
+class PlanCache;
+
 // The same search, writing the nodes into `result` (cleared first; on an
 // error it holds what was found so far), those of `listed` only. A caller
-// that keeps `result` from call to call reuses its memory.
+// that keeps `result` from call to call reuses its memory; one that passes
+// `plans` (rule_plan.h) reuses the rule decisions of its last search.
 std::optional<ReachError> reach_into(const Graph& graph, const Sets& sets,
                                      const Ruletable& ruletable, std::FILE* trace,
                                      const Interrupt& interrupt, std::vector<uint64_t>& result,
-                                     const ListedNodes& listed = ListedNodes{});
+                                     const ListedNodes& listed = ListedNodes{},
+                                     PlanCache* plans = nullptr);

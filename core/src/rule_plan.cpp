@@ -56,7 +56,16 @@ std::optional<int8_t> compile_branches(const Expression& expression, const Membe
     case Operator::In:
     case Operator::NotIn: {
       auto branch = membership_branch(node, sets);
-      if (!branch || count == kMaxBranches) return std::nullopt;
+      if (!branch) return std::nullopt;
+      // A test of a set seen to be empty is constant (a long vector is not
+      // read for it).
+      if (branch->member_count <= 64 &&
+          std::find_if(branch->members, branch->members + branch->member_count, [](uint8_t member) {
+            return member != 0;
+          }) == branch->members + branch->member_count) {
+        return branch->negated ? if_true : if_false;
+      }
+      if (count == kMaxBranches) return std::nullopt;
       branch->if_true = if_true;
       branch->if_false = if_false;
       test.branches[static_cast<size_t>(count)] = *branch;
@@ -88,8 +97,32 @@ RuleTest rule_test(const Expression& expression, const MembershipVectors& sets) 
     test.kind = *entry == kAcceptBranch   ? RuleTest::Always
                 : *entry == kRejectBranch ? RuleTest::Never
                                           : RuleTest::Branches;
+    // What is left of a test is a single membership test.
+    if (test.kind == RuleTest::Branches) {
+      const Branch& first = test.branches[static_cast<size_t>(test.entry)];
+      const bool accepts = first.if_true == kAcceptBranch && first.if_false == kRejectBranch;
+      const bool refuses = first.if_true == kRejectBranch && first.if_false == kAcceptBranch;
+      if (accepts || refuses) {
+        test.kind = first.negated == accepts ? RuleTest::NotMember : RuleTest::Member;
+        test.of_next = first.of_next;
+        test.members = first.members;
+        test.member_count = first.member_count;
+      }
+    }
   }
   return test;
+}
+
+// The by-current entry of `plan` for a test of `members`.
+StepPlan::CurrentTest& current_entry(StepPlan& plan, const uint8_t* members,
+                                     uint64_t member_count) {
+  auto& by_current = plan.by_current;
+  auto entry = std::find_if(by_current.begin(), by_current.end(), [&](const auto& seen) {
+    return seen.members == members && seen.member_count == member_count;
+  });
+  if (entry == by_current.end())
+    entry = by_current.insert(by_current.end(), {members, member_count});
+  return *entry;
 }
 
 std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<RuleTest>& tests) {
@@ -111,18 +144,31 @@ std::vector<StepPlan> plan_steps(const Ruletable& ruletable, const std::vector<R
         case RuleTest::Member:
         case RuleTest::NotMember:
           if (!test.of_next) {
-            auto& by_current = plan.by_current;
-            auto entry = std::find_if(by_current.begin(), by_current.end(), [&](const auto& seen) {
-              return seen.members == test.members && seen.member_count == test.member_count;
-            });
-            if (entry == by_current.end()) {
-              entry = by_current.insert(by_current.end(), {test.members, test.member_count});
-            }
-            (test.kind == RuleTest::Member ? entry->if_member : entry->if_not) |= bit;
+            StepPlan::CurrentTest& entry = current_entry(plan, test.members, test.member_count);
+            (test.kind == RuleTest::Member ? entry.if_member : entry.if_not) |= bit;
             break;
           }
-          [[fallthrough]];
-        case RuleTest::Branches:
+          plan.per_next |= bit;
+          plan.tests[next] = &test;
+          break;
+        case RuleTest::Branches: {
+          plan.tests[next] = &test;
+          plan.entries[next] = test.entry;
+          const Branch& first = test.branches[static_cast<size_t>(test.entry)];
+          // A first test of the current node that fails the step on one answer
+          // is a gate; the other answer leads on to another test.
+          const bool gate =
+              !first.of_next && (first.if_true == kRejectBranch || first.if_false == kRejectBranch);
+          if (!gate) {
+            plan.per_next |= bit;
+            break;
+          }
+          StepPlan::CurrentTest& entry = current_entry(plan, first.members, first.member_count);
+          const bool pass_on_true = first.if_false == kRejectBranch;
+          (pass_on_true != first.negated ? entry.gate_if_member : entry.gate_if_not) |= bit;
+          plan.entries[next] = pass_on_true ? first.if_true : first.if_false;
+          break;
+        }
         case RuleTest::Tree:
           plan.per_next |= bit;
           plan.tests[next] = &test;
@@ -155,4 +201,46 @@ PackedPlan plan_packed(const Ruletable& ruletable, const MembershipVectors& sets
     }
   }
   return plan;
+}
+
+namespace {
+
+void named_sets(const Expression& expression, std::vector<uint64_t>& out) {
+  if (const Atom* atom = std::get_if<Atom>(&expression.node)) {
+    if (atom->kind == AtomKind::SetRef) out.push_back(atom->set_index);
+    return;
+  }
+  for (const Expression& operand : std::get<OperatorNode>(expression.node).operands) {
+    named_sets(operand, out);
+  }
+}
+
+}  // namespace
+
+const PackedPlan& PlanCache::plan(const Ruletable& ruletable, const MembershipVectors& sets) {
+  if (ruletable_ != &ruletable) {
+    ruletable_ = &ruletable;
+    named_.clear();
+    for (const Rule& rule : ruletable.rules) named_sets(rule.expression, named_);
+    std::sort(named_.begin(), named_.end());
+    named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+    plan_.reset();
+  }
+  bool same = plan_.has_value() && reads_.size() == named_.size();
+  reads_.resize(named_.size());
+  for (size_t i = 0; i < named_.size(); ++i) {
+    Read read{nullptr, 0, true};
+    if (named_[i] < sets.size()) {
+      const std::vector<uint8_t>& members = sets[named_[i]];
+      read.data = members.data();
+      read.size = members.size();
+      // The plan folds a test of an empty set of at most 64 bytes.
+      read.empty = members.size() <= 64 && std::all_of(members.begin(), members.end(),
+                                                       [](uint8_t member) { return member == 0; });
+    }
+    same = same && reads_[i] == read;
+    reads_[i] = read;
+  }
+  if (!same) plan_.emplace(plan_packed(ruletable, sets));
+  return *plan_;
 }

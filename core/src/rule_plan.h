@@ -82,10 +82,24 @@ struct RuleTest {
 // One test per rule, in rule order; they point into the expressions and sets.
 std::vector<RuleTest> rule_tests(const Ruletable& ruletable, const MembershipVectors& sets);
 
-// Whether the rule's test admits the step from `current` to `next`. Only a
-// full expression can fail; its error is then the search's.
+// A Branches test's answer for the step from `current` to `next`, from `entry` on.
+inline bool run_branches(const RuleTest& test, uint64_t current, uint64_t next, int8_t entry) {
+  int at = entry;
+  while (at >= 0) {
+    const Branch& branch = test.branches[static_cast<size_t>(at)];
+    const uint64_t node = branch.of_next ? next : current;
+    const bool member = node < branch.member_count && branch.members[node] != 0;
+    at = member != branch.negated ? branch.if_true : branch.if_false;
+  }
+  return at == kAcceptBranch;
+}
+
+// Whether the rule's test admits the step from `current` to `next`; a
+// Branches test starts at `entry` (its own entry, or where a plan's gate on
+// the current node leaves it). Only a full expression can fail; its error is
+// then the search's.
 inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uint64_t next,
-                   std::optional<ReachError>& error) {
+                   std::optional<ReachError>& error, int8_t entry) {
   switch (test.kind) {
     case RuleTest::Always:
       return true;
@@ -97,16 +111,8 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
       const bool member = node < test.member_count && test.members[node] != 0;
       return member == (test.kind == RuleTest::Member);
     }
-    case RuleTest::Branches: {
-      int at = test.entry;
-      while (at >= 0) {
-        const Branch& branch = test.branches[static_cast<size_t>(at)];
-        const uint64_t node = branch.of_next ? next : current;
-        const bool member = node < branch.member_count && branch.members[node] != 0;
-        at = member != branch.negated ? branch.if_true : branch.if_false;
-      }
-      return at == kAcceptBranch;
-    }
+    case RuleTest::Branches:
+      return run_branches(test, current, next, entry);
     case RuleTest::Tree:
       break;
   }
@@ -118,20 +124,32 @@ inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uin
   return std::get<bool>(evaluated);
 }
 
+inline bool admits(const RuleTest& test, const Sets& sets, uint64_t current, uint64_t next,
+                   std::optional<ReachError>& error) {
+  return admits(test, sets, current, next, error, test.entry);
+}
+
 struct StepPlan {
   // The rules decided by the current node's membership of one set: the next
   // edges they open when it is a member, and when it is not. Tests of one set
   // share an entry, so a state reads each set's byte once.
+  // A Branches test that opens with a test of the current node, failing the
+  // step when it fails, is gated: the gate is settled once per state like the
+  // tests above, and only the rest of the test is left to each candidate
+  // (gate_if_member, gate_if_not: the per-candidate next edges it lets by).
   struct CurrentTest {
     const uint8_t* members;
     uint64_t member_count;
     uint32_t if_member = 0;
     uint32_t if_not = 0;
+    uint32_t gate_if_member = 0;
+    uint32_t gate_if_not = 0;
   };
   uint32_t always = 0;    // next edges whose rule always admits the step
-  uint32_t per_next = 0;  // next edges decided for each candidate
+  uint32_t per_next = 0;  // next edges decided for each candidate, ungated
   std::vector<CurrentTest> by_current;
-  std::array<const RuleTest*, 1u << kPackedEdgeBits> tests{};  // for per_next edges
+  std::array<const RuleTest*, 1u << kPackedEdgeBits> tests{};  // for per-candidate edges
+  std::array<int8_t, 1u << kPackedEdgeBits> entries{};         // where their Branches tests start
 };
 
 // Everything the packed search decides before its first state. Not copied:
@@ -153,12 +171,40 @@ struct PackedPlan {
 // colors, rule numbers and output entries inside their tables.
 PackedPlan plan_packed(const Ruletable& ruletable, const MembershipVectors& sets);
 
-// The next edges open from node v under `plan`, besides the per-next ones.
-inline uint32_t open_edges(const StepPlan& plan, uint64_t v) {
+// A packed plan kept between the searches of one ruletable by a caller that
+// runs many of them (a listing): planning costs about as much as a search of
+// a few dozen states. The plan reads the membership vectors of the sets the
+// rules name, by address and length, and whether a short one is empty; it is
+// made again when any of these differ. The caller keeps the ruletable alive
+// and unchanged while it uses the cache.
+class PlanCache {
+ public:
+  const PackedPlan& plan(const Ruletable& ruletable, const MembershipVectors& sets);
+
+ private:
+  struct Read {
+    const uint8_t* data;
+    uint64_t size;
+    bool empty;
+    bool operator==(const Read& other) const {
+      return data == other.data && size == other.size && empty == other.empty;
+    }
+  };
+  const Ruletable* ruletable_ = nullptr;
+  std::vector<uint64_t> named_;  // the sets the rules name
+  std::vector<Read> reads_;
+  std::optional<PackedPlan> plan_;
+};
+
+// The next edges open from node v under `plan`; `per_next` is set to those
+// left to each candidate (the ungated ones and those whose gate v passes).
+inline uint32_t open_edges(const StepPlan& plan, uint64_t v, uint32_t& per_next) {
   uint32_t open = plan.always;
+  per_next = plan.per_next;
   for (const StepPlan::CurrentTest& test : plan.by_current) {
     const bool member = v < test.member_count && test.members[v] != 0;
     open |= member ? test.if_member : test.if_not;
+    per_next |= member ? test.gate_if_member : test.gate_if_not;
   }
   return open;
 }

@@ -143,6 +143,11 @@ SEXP door_instruments(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates, 
   });
 }
 
+SEXP door_statements(SEXP compact, SEXP nodes) {
+  return run_routine("statements", FailureStyle::Plain, {},
+                     [&](const Flags&) { return statements_body(compact, nodes); });
+}
+
 // clang-format off
 static const R_CallMethodDef call_routines[] = {
     {"door_parse_ruletable",        (DL_FUNC)&door_parse_ruletable,        2},
@@ -159,6 +164,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},
     {"door_instruments",            (DL_FUNC)&door_instruments,            8},
+    {"door_statements",             (DL_FUNC)&door_statements,             2},
     {nullptr, nullptr, 0}};
 // clang-format on
 

@@ -18,6 +18,7 @@ namespace {
 struct ListingBox {
   std::unique_ptr<SeparatorListing> separators;
   std::unique_ptr<PairListing> pairs;
+  bool compact = false;  // pairs answered as flat vectors (compact_statements)
   bool busy = false;
 };
 
@@ -139,6 +140,33 @@ SEXP names_of(SEXP nodes, const uint64_t* begin, const uint64_t* end) {
   return out;
 }
 
+// Statements as list(x, y, size, z): one-based nodes, z the sets one after
+// the other, size their lengths. Called inside unwind_protect.
+SEXP compact_statements(const std::vector<Statement>& statements) {
+  size_t total = 0;
+  for (const Statement& s : statements) total += s.z.size();
+  const R_xlen_t count = static_cast<R_xlen_t>(statements.size());
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+  const char* fields[] = {"x", "y", "size", "z"};
+  for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(fields[i]));
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  for (int i = 0; i < 3; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(INTSXP, count));
+  SET_VECTOR_ELT(out, 3, Rf_allocVector(INTSXP, static_cast<R_xlen_t>(total)));
+  int* x = INTEGER(VECTOR_ELT(out, 0));
+  int* y = INTEGER(VECTOR_ELT(out, 1));
+  int* size = INTEGER(VECTOR_ELT(out, 2));
+  int* z = INTEGER(VECTOR_ELT(out, 3));
+  for (const Statement& s : statements) {
+    *x++ = static_cast<int>(s.x + 1);
+    *y++ = static_cast<int>(s.y + 1);
+    *size++ = static_cast<int>(s.z.size());
+    for (uint64_t v : s.z) *z++ = static_cast<int>(v + 1);
+  }
+  UNPROTECT(2);
+  return out;
+}
+
 bool names_usable(SEXP nodes, uint64_t node_count) {
   if (nodes == R_NilValue) return true;
   const int type = TYPEOF(nodes);
@@ -184,7 +212,8 @@ BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, 
   auto listing_kind = kind_of(kind);
   if (auto* failure = std::get_if<Failure>(&listing_kind)) return std::move(*failure);
   const Borrowed& b = std::get<Borrowed>(borrowed);
-  if (!names_usable(nodes, b.graph->node_count)) {
+  const bool compact = TYPEOF(nodes) == LGLSXP;
+  if (!compact && !names_usable(nodes, b.graph->node_count)) {
     return Failure{"listing: 'nodes' must name every node of the graph"};
   }
   PairsProblem problem;
@@ -203,7 +232,8 @@ BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, 
   if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
   auto box = std::make_unique<ListingBox>();
   box->pairs = std::move(std::get<std::unique_ptr<PairListing>>(made));
-  return make_listing(std::move(box), graph, tables, nodes);
+  box->compact = compact;
+  return make_listing(std::move(box), graph, tables, compact ? R_NilValue : nodes);
 }
 
 BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt) {
@@ -240,6 +270,8 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
         SET_VECTOR_ELT(answers, static_cast<R_xlen_t>(i),
                        names_of(R_NilValue, z.data(), z.data() + z.size()));
       }
+    } else if (box->compact) {
+      SET_VECTOR_ELT(out, 0, compact_statements(statements));
     } else {
       SEXP answers = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(statements.size()));
       SET_VECTOR_ELT(out, 0, answers);
@@ -327,6 +359,91 @@ BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candid
       Rf_setAttrib(iv, R_NamesSymbol, fields);
       SET_VECTOR_ELT(iv, 0, names_of(nodes, &ivs[i].node, &ivs[i].node + 1));
       SET_VECTOR_ELT(iv, 1, names_of(nodes, ivs[i].z.data(), ivs[i].z.data() + ivs[i].z.size()));
+    }
+    result.emplace(out);
+    UNPROTECT(2);
+  });
+  return *result;
+}
+
+BodyResult statements_body(SEXP compact, SEXP nodes) {
+  if (TYPEOF(compact) != VECSXP || XLENGTH(compact) != 4) {
+    return Failure{"listing: 'compact' must be list(x, y, size, z)"};
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (TYPEOF(VECTOR_ELT(compact, i)) != INTSXP) {
+      return Failure{"listing: 'compact' must hold integer vectors"};
+    }
+  }
+  const SEXP xs = VECTOR_ELT(compact, 0), ys = VECTOR_ELT(compact, 1);
+  const SEXP sizes = VECTOR_ELT(compact, 2), zs = VECTOR_ELT(compact, 3);
+  const R_xlen_t count = XLENGTH(xs);
+  if (XLENGTH(ys) != count || XLENGTH(sizes) != count || !names_usable(nodes, 0)) {
+    return Failure{"listing: 'compact' vectors of different lengths"};
+  }
+  const R_xlen_t node_count = nodes == R_NilValue ? R_XLEN_T_MAX : XLENGTH(nodes);
+  const auto valid = [&](int v) { return v >= 1 && v <= node_count; };
+  R_xlen_t total = 0;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const int size = INTEGER(sizes)[i];
+    if (size < 0 || !valid(INTEGER(xs)[i]) || !valid(INTEGER(ys)[i])) {
+      return Failure{"listing: 'compact' holds a node outside the graph"};
+    }
+    total += size;
+  }
+  if (total != XLENGTH(zs)) return Failure{"listing: 'compact' sets do not add up"};
+  for (R_xlen_t i = 0; i < total; ++i) {
+    if (!valid(INTEGER(zs)[i])) return Failure{"listing: 'compact' holds a node outside the graph"};
+  }
+  std::optional<cpp11::sexp> result;
+  cpp11::unwind_protect([&] {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, count));
+    SEXP fields = PROTECT(Rf_allocVector(STRSXP, 3));
+    SET_STRING_ELT(fields, 0, Rf_mkChar("x"));
+    SET_STRING_ELT(fields, 1, Rf_mkChar("y"));
+    SET_STRING_ELT(fields, 2, Rf_mkChar("z"));
+    MARK_NOT_MUTABLE(fields);
+    uint64_t ids[1];
+    const int* z = INTEGER(zs);
+    SEXP x = R_NilValue, y = R_NilValue;
+    int last_x = 0, last_y = 0;
+    for (R_xlen_t i = 0; i < count; ++i) {
+      SEXP statement = Rf_allocVector(VECSXP, 3);
+      SET_VECTOR_ELT(out, i, statement);
+      Rf_setAttrib(statement, R_NamesSymbol, fields);
+      const int xi = INTEGER(xs)[i], yi = INTEGER(ys)[i];
+      if (xi != last_x || yi != last_y) {
+        ids[0] = static_cast<uint64_t>(xi - 1);
+        x = names_of(nodes, ids, ids + 1);
+        SET_VECTOR_ELT(statement, 0, x);
+        ids[0] = static_cast<uint64_t>(yi - 1);
+        y = names_of(nodes, ids, ids + 1);
+        SET_VECTOR_ELT(statement, 1, y);
+        MARK_NOT_MUTABLE(x);
+        MARK_NOT_MUTABLE(y);
+        last_x = xi;
+        last_y = yi;
+      } else {
+        SET_VECTOR_ELT(statement, 0, x);
+        SET_VECTOR_ELT(statement, 1, y);
+      }
+      const int size = INTEGER(sizes)[i];
+      SEXP set = Rf_allocVector(nodes == R_NilValue ? INTSXP : TYPEOF(nodes), size);
+      SET_VECTOR_ELT(statement, 2, set);
+      for (int k = 0; k < size; ++k) {
+        const R_xlen_t at = z[k] - 1;
+        switch (TYPEOF(set)) {
+          case STRSXP:
+            SET_STRING_ELT(set, k, STRING_ELT(nodes, at));
+            break;
+          case INTSXP:
+            INTEGER(set)[k] = nodes == R_NilValue ? z[k] : INTEGER(nodes)[at];
+            break;
+          default:
+            REAL(set)[k] = REAL(nodes)[at];
+        }
+      }
+      z += size;
     }
     result.emplace(out);
     UNPROTECT(2);

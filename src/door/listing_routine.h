@@ -21,7 +21,9 @@ BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SE
 // pair_listing(graph, tables, kind, observed, from, to, max, nodes): the
 // statements of pairs whose first node lies in from .. to (one-based, both
 // included), at most `max` (a number, Inf for no limit), answered with the
-// elements of `nodes` (the graph's node names).
+// elements of `nodes` (the graph's node names); with `nodes` FALSE, each
+// block is list(x, y, size, z) of one-based node numbers, z the sets one
+// after the other and size their lengths (what a worker sends back).
 BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
                              SEXP max, SEXP nodes);
 
@@ -35,3 +37,7 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
 // instruments as a list of list(I, Z) of node names.
 BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates,
                             SEXP to_outcome, SEXP allowed, SEXP nodes, UserInterrupt& interrupt);
+
+// statements(compact, nodes): the statements list(x, y, z) of node names of
+// the blocks pair_listing gives with nodes FALSE (joined).
+BodyResult statements_body(SEXP compact, SEXP nodes);

@@ -1,51 +1,7 @@
 # Front-door sets against the criterion itself: each of its three conditions
-# checked by m-separation in the augmented moral graph (a method of its own,
-# not a search of the package), over every subset of the observed nodes.
-
-# Directed edges `d` and bidirected edges `b` (two-column matrices of node
-# numbers): are the node sets a and b m-separated given c?
-msep <- function(n, d, b, a, bb, c) {
-  an <- logical(n)
-  an[c(a, bb, c)] <- TRUE
-  repeat {
-    more <- d[an[d[, 2]] & !an[d[, 1]], 1]
-    if (length(more) == 0) break
-    an[more] <- TRUE
-  }
-  d <- d[an[d[, 1]] & an[d[, 2]], , drop = FALSE]
-  b <- b[an[b[, 1]] & an[b[, 2]], , drop = FALSE]
-  adj <- matrix(FALSE, n, n)
-  adj[rbind(d, b)] <- TRUE
-  # A district's nodes and their parents are pairwise joined by collider paths.
-  district <- seq_len(n)
-  repeat {
-    changed <- FALSE
-    for (k in seq_len(nrow(b))) {
-      m <- min(district[b[k, ]])
-      if (any(district[b[k, ]] != m)) {
-        district[district %in% district[b[k, ]]] <- m
-        changed <- TRUE
-      }
-    }
-    if (!changed) break
-  }
-  for (dist in unique(district[an])) {
-    members <- which(an & district == dist)
-    family <- unique(c(members, d[d[, 2] %in% members, 1]))
-    adj[family, family] <- TRUE
-  }
-  adj <- adj | t(adj)
-  seen <- logical(n)
-  seen[a] <- TRUE
-  frontier <- a
-  while (length(frontier)) {
-    nxt <- which(colSums(adj[frontier, , drop = FALSE]) > 0 & !seen)
-    nxt <- nxt[!nxt %in% c]
-    seen[nxt] <- TRUE
-    frontier <- nxt
-  }
-  !any(seen[bb])
-}
+# checked by m-separation in the augmented moral graph (msep() of
+# helper-msep.R, not a search of the package), over every subset of the
+# observed nodes.
 
 # Conditions (i) to (iii) of the front-door criterion for the set z.
 frontDoorByDefinition <- function(n, d, b, x, y, z) {
@@ -173,7 +129,7 @@ test_that("front-door sets agree with the criterion on random DAGs with latent n
 
 test_that("front-door functions refuse what they cannot answer", {
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y", "x -- y"), "x", "y"),
-                       "argument 'graph' has undirected edges ('---'), expected a DAG or an ADMG")
+                       "argument 'graph' is a PDAG, expected a DAG or an ADMG")
   expect_plenkor_error(findFrontDoorSet(c("x -> m", "m -> y", "y -> x"), "x", "y"),
                        "argument 'graph' has the directed cycle x -> m -> y -> x, expected a DAG")
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y", "a -> y"), c("x", "a"), "y"),
@@ -183,7 +139,7 @@ test_that("front-door functions refuse what they cannot answer", {
   expect_plenkor_error(frontDoorSets(c("x -> m", "m -> y"), "x", "y", type = "canonical"),
                        "argument 'type' must be one of \"minimal\", \"all\", found \"canonical\"")
   expect_plenkor_error(frontDoorSets("pag { x @-> m ; m -> y }", "x", "y"),
-                       "argument 'graph' has circle marks ('o->', 'o-o'), expected a DAG or an ADMG")
+                       "argument 'graph' is a PAG, expected a DAG or an ADMG")
   # The graph's marks stand in for missing arguments; max.results cuts the list.
   g <- edgeList("dag { x [exposure] ; y [outcome] ; u [latent] ; x -> a -> b -> y ; x <- u -> y }")
   expect_identical(findFrontDoorSet(g), "b")

@@ -116,7 +116,7 @@ test_that("each function answers for the classes it can and refuses a declared M
   mag <- "mag { c -> x -> y }"
   cases <- list(
     list(quote(findSeparator("pag { a @-@ c }", "a", "c")), "argument 'graph' is a PAG, expected a DAG, an ADMG or a MAG"),
-    list(quote(impliedConditionalIndependencies(mag)), "argument 'graph' is a MAG, expected a DAG"),
+    list(quote(impliedConditionalIndependencies(mag, "basis.set")), "argument 'graph' is a MAG, expected a DAG for type = \"basis.set\""),
     list(quote(instrumentalVariables(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG or an ADMG"),
     list(quote(optimalAdjustmentSet(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG, CPDAG or MPDAG"),
     list(quote(identifyEffect(mag, "x", "y")), "argument 'graph' is a MAG, expected a DAG with latent nodes or an ADMG"),

@@ -7,7 +7,7 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "backdoor-ancestors", "moral-connected", "descendants-within",
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
                                  "backdoor-mconnected", "descendants-through", "possible-forbidden",
-                                 "frontdoor-treks", "frontdoor-backdoor", "frontdoor-blockers",
+                                 "frontdoor-treks", "frontdoor-backdoor", "frontdoor-blockers", "mconnected-choice",
                                  "ancestors-within", "district-within", "mconnected-cut"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
@@ -159,5 +159,20 @@ test_that("the front-door tables find back-door treks, back-door paths into a se
   for (case in cases) {
     expect_identical(do.call(run, c(list(case[[1]], case[[2]]), case[[3]])), sort(case[[4]]),
                      info = paste(case[[2]], case[[1]]))
+  }
+})
+
+test_that("m-connection with a choice of conditioning set opens colliders in C and passes nodes outside Z", {
+  g <- "i -> c ; u -> c ; u -> x ; x -> y ; i -> k -> x"
+  cases <- list(
+    list(list(X = "i", Z = "k"), c("c", "i", "k")),
+    list(list(X = "i", Z = "k", C = c("c", "k")), c("c", "i", "k", "u", "x", "y")),
+    # Z is also C: m-connection given Z.
+    list(list(X = "i", Z = c("c", "k"), C = c("c", "k")), c("c", "i", "k", "u", "x", "y")),
+    list(list(X = "i"), c("c", "i", "k", "x", "y"))
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(g, "mconnected-choice"), case[[1]])), sort(case[[2]]),
+                     info = deparse1(case[[1]]))
   }
 })
