@@ -16,8 +16,8 @@
 # of 10^4 and 10^5 nodes: node v has a parent among the 20 nodes below it,
 # and a second one: with probability 0.05 any of these 20, else with
 # probability 0.4 the parent's parent. The CPDAG is made from the DAG's
-# unshielded colliders by Meek's rules (the package's internal routine;
-# tests/testthat/test-classes.R checks graphClass() on pcalg's dag2cpdag()).
+# unshielded colliders by Meek's rules (the package's internal routine, which
+# the tests hold against pcalg).
 # The adjustment question is the effect of a node x whose edges are all
 # directed on a child of x, given the parents of x (a valid set).
 #

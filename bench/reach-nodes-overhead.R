@@ -3,7 +3,7 @@
 # R_LIBS=build/Rlib Rscript bench/reach-nodes-overhead.R
 library(plenkor)
 g <- edgeList("a -> b -> c ; d -> c ; c -> e")
-text <- "EDGES --> <--, <->, ---\nSETS V\nSTART <-- AT V\nOUTPUT ...\n<-- | <-- | true"
+text <- "EDGES --> <--, <->, ---, o-> <-o, o-o\nSETS V\nSTART <-- AT V\nOUTPUT ...\n<-- | <-- | true"
 handle <- parseRuletable(text, TRUE)
 path <- ruletableFile("ancestors")
 calls <- list(library = quote(reachNodes(g, list(V = "c"), path)),

@@ -72,9 +72,10 @@ class FlagValues {
   size_t count_ = 0;
 };
 
-// How a routine reports a failure of its body: user routines write the
-// diagnostic and raise "User function panicked: {name}"; hidden routines raise
-// the failure's message itself.
+// How a routine reports a failure of its body: the four user routines write
+// the diagnostic and raise "User function panicked: {name}"; the metadata pair
+// and every door routine (door/init.cpp) raise the failure's message itself
+// and write nothing.
 enum class FailureStyle { Panic, Plain };
 
 namespace frame_detail {
