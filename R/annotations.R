@@ -49,7 +49,9 @@ setMarked <- function(g, mark, value, call = NULL) {
 #' The marks are attributes `"exposure"`, `"outcome"`, `"latent"` and
 #' `"adjusted"` of the converted graph: node names in graph order (node numbers
 #' for a graph without names), absent when no node carries the mark. They stay
-#' with the graph through changes that keep its nodes.
+#' with the graph through changes that keep its nodes. dagitty's `[selected]`
+#' mark (also `s`) is kept the same way, as attribute `"selected"`, and
+#' written back by `format(g, "dagitty")`; dagitty has no function for it.
 #'
 #' These functions have the names of dagitty's, so that code written for
 #' dagitty keeps working whichever package is attached last: given a dagitty

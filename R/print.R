@@ -24,7 +24,7 @@ formatHandle <- function(x, kind) {
 #' what they hold; a handle restored by `readRDS()` or `load()` has lost its
 #' object and prints that it must be parsed again. A graph from [edgeList()]
 #' prints its kind, its size, the nodes its source marks as exposure,
-#' outcome, latent or adjusted, and its first edges.
+#' outcome, latent, adjusted or selected, and its first edges.
 #'
 #' @param x The object.
 #' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")`,
@@ -89,7 +89,7 @@ format.plenkor_graph <- function(x, n = 20, ...) {
   }
   head <- sprintf("<plenkor graph: %s with %.0f node%s and %.0f edge%s>", graphKind(x), length(nodes),
                   if (length(nodes) == 1) "" else "s", count, if (count == 1) "" else "s")
-  marks <- unlist(lapply(c("exposure", "outcome", "latent", "adjusted"), function(mark) {
+  marks <- unlist(lapply(c("exposure", "outcome", "latent", "adjusted", "selected"), function(mark) {
     v <- markedNodes(x, mark)
     if (length(v) == 0) return(NULL)
     more <- if (length(v) > 10) sprintf(" and %.0f more", length(v) - 10)

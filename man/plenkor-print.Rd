@@ -45,7 +45,7 @@ The handles of \code{\link[=parseRuletable]{parseRuletable()}}, \code{\link[=par
 what they hold; a handle restored by \code{readRDS()} or \code{load()} has lost its
 object and prints that it must be parsed again. A graph from \code{\link[=edgeList]{edgeList()}}
 prints its kind, its size, the nodes its source marks as exposure,
-outcome, latent or adjusted, and its first edges.
+outcome, latent, adjusted or selected, and its first edges.
 }
 \examples{
 rt <- parseRuletable(ruletableFile("dconnected"))

@@ -35,6 +35,7 @@ test_that("a converted graph prints its kind, size and first edges", {
   expect_identical(format(edgeList("mag { a -> b }"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
   expect_identical(format(toMAG(c("x -> y", "x <- u -> y"), "u"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
   expect_identical(format(edgeList("a")), "<plenkor graph: DAG with 1 node and 0 edges>")
+  expect_identical(format(edgeList("a [selected] ; a -> b"))[[2]], "  selected: a")
   # A directed cycle makes no DAG, nor, with "<->" edges, an ADMG.
   expect_identical(format(edgeList("a -> b -> c -> a"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
   expect_identical(format(edgeList("a -> b -> a ; b <-> c"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
