@@ -75,7 +75,10 @@
 #' @param explain `TRUE` to return the reason as text instead of `TRUE` or
 #'   `FALSE`.
 #' @return `TRUE` or `FALSE`; with `explain = TRUE` a sentence: why the set is
-#'   not an adjustment set, or that it is one.
+#'   not an adjustment set, or that it is one. In a DAG or an ADMG, a set
+#'   that leaves a non-causal path open is told with one such path, in the
+#'   form of [paths()] (`"..., such as x <- c -> y"`), which
+#'   `plot(g, path = )` draws highlighted.
 #' @references Perkovic E, Textor J, Kalisch M, Maathuis MH (2018). Complete
 #'   graphical characterization and construction of adjustment sets in Markov
 #'   equivalence classes of ancestral graphs. Journal of Machine Learning
@@ -104,7 +107,8 @@ isAdjustmentSet <- function(graph, z, exposure = NULL, outcome = NULL, explain =
   ids <- nodeIdSets(g, list(z = z, exposure = exposure, outcome = outcome), "z")
   reason <- adjustmentReason(g, cls, list(x = ids$exposure, y = ids$outcome, z = ids$z))
   if (explain) {
-    return(if (is.null(reason)) "the set satisfies the generalized adjustment criterion" else reason)
+    if (is.null(reason)) return("the set satisfies the generalized adjustment criterion")
+    return(explainedReason(g, reason, list(x = ids$exposure, y = ids$outcome, z = ids$z)))
   }
   is.null(reason)
 }

@@ -138,7 +138,8 @@ localTests <- function(x = NULL, data = NULL,
   } else {
     chisqTable(st, data, conf.level)
   }
-  rownames(rows) <- statementNames(st, abbreviate.names)
+  # A statement given twice is tested twice, its second row name marked ".1".
+  rownames(rows) <- make.unique(statementNames(st, abbreviate.names))
   structure(rows, class = c("plenkor_local_tests", "data.frame"))
 }
 

@@ -173,6 +173,8 @@ for (n in sizes) {
 # The finding functions: per-call ratios to dconnectedNodes() and per-answer
 # times of the listings against dagitty.
 source("bench/find-bench.R", local = TRUE)
+# localTests() and paths() beside dagitty.
+source("bench/toolkit-bench.R", local = TRUE)
 
 # Front-door adjustment: per-call ratios to dconnectedNodes().
 source("bench/front-door-bench.R", local = TRUE)

@@ -26,7 +26,10 @@ outcomes (see \code{\link[=exposures]{exposures()}}), as dagitty's \code{isAdjus
 }
 \value{
 \code{TRUE} or \code{FALSE}; with \code{explain = TRUE} a sentence: why the set is
-not an adjustment set, or that it is one.
+not an adjustment set, or that it is one. In a DAG or an ADMG, a set
+that leaves a non-causal path open is told with one such path, in the
+form of \code{\link[=paths]{paths()}} (\code{"..., such as x <- c -> y"}), which
+\code{plot(g, path = )} draws highlighted.
 }
 \description{
 Whether the nodes \code{z} are a valid adjustment set for the effect of

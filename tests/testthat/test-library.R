@@ -8,7 +8,9 @@ test_that("ruletables() lists every shipped table with its sets and graph kinds"
                                  "possible-descendants-avoiding", "possible-ancestors-avoiding",
                                  "backdoor-mconnected", "descendants-through", "possible-forbidden",
                                  "frontdoor-treks", "frontdoor-backdoor", "frontdoor-blockers", "mconnected-choice",
-                                 "ancestors-within", "district-within", "mconnected-cut"))
+                                 "ancestors-within", "district-within", "mconnected-cut",
+                                 "paths-open-arrowhead", "paths-open-tail", "paths-avoiding",
+                                 "paths-directed-avoiding"))
   expect_identical(tables$sets[tables$name == "dconnected"], "X, Z")
   expect_identical(tables$graphs[tables$name == "mconnected"], "dag, admg")
   expect_false(anyNA(tables$description) || anyNA(tables$graphs))
