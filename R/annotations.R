@@ -188,8 +188,9 @@ coordinates <- function(x) {
   g <- edgeList(x)
   given <- attr(g, "coordinates", exact = TRUE)
   if (!is.null(given)) return(given)
-  none <- stats::setNames(rep(NA_real_, length(attr(g, "nodes", exact = TRUE))),
-                          as.character(attr(g, "nodes", exact = TRUE)))
+  nodes <- attr(g, "nodes", exact = TRUE)
+  none <- rep(NA_real_, length(nodes))
+  names(none) <- as.character(nodes)
   list(x = none, y = none)
 }
 
