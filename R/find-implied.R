@@ -99,17 +99,24 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
 # on the workers and joined in order. The chunk in which `max` falls is listed
 # again here with what is left of it, so the statements are those one process
 # lists, in the same order.
+#
+# A future costs tens of milliseconds of its own (a multisession one about
+# 50 ms, on a 300-node DAG a tenth of a second per worker), so each worker
+# gets one future holding its chunks. Chunks later in the graph cost more
+# (their pairs have larger ancestral sets), so they are dealt in a snake
+# order (1, 2, 2, 1, 1, 2, ...), which gives every worker about as much.
 pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
   chunks <- pairChunks(observed)
   if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
-  # The last chunks go first: their pairs have the most nodes before them,
-  # which in a graph numbered along its edges means the largest ancestral
-  # sets, and a long chunk started last would leave the other workers idle.
-  order <- rev(seq_len(nrow(chunks)))
-  parts <- future.apply::future_lapply(order, function(i) {
-    pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max, compact = TRUE)
-  }, future.chunk.size = 1, future.seed = NULL)[order]
+  workers <- min(attr(chunks, "workers"), nrow(chunks))
+  lane <- rep(c(seq_len(workers), rev(seq_len(workers))), length.out = nrow(chunks))
+  dealt <- split(seq_len(nrow(chunks)), lane)
+  listed <- future.apply::future_lapply(dealt, function(ids) {
+    lapply(ids, function(i) pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max, compact = TRUE))
+  }, future.chunk.size = 1, future.seed = NULL)
+  parts <- vector("list", nrow(chunks))
+  for (w in seq_along(dealt)) parts[dealt[[w]]] <- listed[[w]]
   before <- cumsum(c(0, vapply(parts, function(p) length(p$x), 0)))
   full <- which(before[-1] >= max)
   if (length(full)) {
@@ -132,14 +139,14 @@ pairChunks <- function(observed) {
   ids <- which(observed)
   k <- length(ids)
   if (k < 3) return(NULL)
-  # Node ids[i] is the first node of k - i pairs; four chunks a worker let
-  # the workers that finish early take more.
+  # Node ids[i] is the first node of k - i pairs; sixteen chunks a worker,
+  # dealt in a snake order, even out the growing cost of a pair.
   pairs <- cumsum(as.numeric(k - seq_len(k)))
-  parts <- min(k - 1, 3 * ceiling(min(workers, k)))
+  parts <- min(k - 1, 16 * ceiling(min(workers, k)))
   ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
   starts <- c(1, utils::head(ends, -1) + 1)
   keep <- starts <= ends
-  cbind(ids[starts[keep]], ids[ends[keep]])
+  structure(cbind(ids[starts[keep]], ids[ends[keep]]), workers = workers)
 }
 
 # The basis set: for each observed node v whose parents are observed, v is
