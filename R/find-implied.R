@@ -82,8 +82,8 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
       statement(nodesInOrder(g, s$x), nodesInOrder(g, s$y), nodesInOrder(g, s$z))
     })
   } else {
-    # The listing's statements have fields x, y, z: given dagitty's names.
-    lapply(pairStatements(g, observed, type, max), function(s) statement(s[[1]], s[[2]], s[[3]]))
+    # The core makes the statements as statement() does.
+    pairStatements(g, observed, type, max)
   }
   structure(found, class = "plenkor_cis")
 }
@@ -135,7 +135,7 @@ pairChunks <- function(observed) {
   # Node ids[i] is the first node of k - i pairs; four chunks a worker let
   # the workers that finish early take more.
   pairs <- cumsum(as.numeric(k - seq_len(k)))
-  parts <- min(k - 1, 4 * ceiling(min(workers, k)))
+  parts <- min(k - 1, 3 * ceiling(min(workers, k)))
   ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
   starts <- c(1, head(ends, -1) + 1)
   keep <- starts <= ends

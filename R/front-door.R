@@ -15,8 +15,9 @@
 # set when any is. Zmax is the candidates (allowed, not x or y, no back-door
 # trek from x) less the nodes that a walk from y, m-connecting given x, enters
 # along an arrowhead passing only non-candidates and nodes already dropped: a
-# dropped node may then be passed, which can drop more. Each round is one
-# search ("frontdoor-backdoor" with the candidates still kept as S).
+# dropped node may then be passed, which can drop more. As rounds, each round
+# is one search ("frontdoor-backdoor" with the candidates still kept as S);
+# the core does all rounds in one search.
 #
 # Node sets are integer vectors of node numbers; `allowed` a logical vector.
 
@@ -33,15 +34,20 @@ frontDoorProblem <- function(g, x, y, latent) {
 }
 
 # Zmax within `allowed`: the largest set meeting (ii) and (iii), as a logical
-# vector. One search a round; a round that drops no node ends it.
+# vector. The rounds of searches that drop nodes (see the top of this file)
+# need to remember which candidates a walk entered from a child and let those
+# walks go on once the candidate is dropped, more than a table's state can
+# hold; the core does it in one search, O(n + m) (core/src/front_door.h). The
+# table "frontdoor-backdoor" is one round, with a fixed S.
 frontDoorLargest <- function(p, allowed = p$allowed) {
-  keep <- allowed & p$allowed
-  repeat {
-    entered <- reachIds(p$handle, list(Y = p$y, X = p$x, S = which(keep)), libraryTable("frontdoor-backdoor"))
-    drop <- entered[keep[entered]]
-    if (length(drop) == 0) return(keep)
-    keep[drop] <- FALSE
-  }
+  .Call(door_front_door, p$n, integerEdges(p$g, "-->"), integerEdges(p$g, "<->"),
+        as.integer(p$x), as.integer(p$y), allowed & p$allowed)
+}
+
+integerEdges <- function(g, kind) {
+  m <- edgesOf(g, kind)
+  storage.mode(m) <- "integer"
+  m
 }
 
 # Whether the nodes `z` (a logical vector) meet every directed path from x to
@@ -64,7 +70,7 @@ findFrontDoor <- function(p, include = integer(), allowed = p$allowed) {
 # directed path outside L (a cut of the causal paths of which no node can be
 # left out); then the nodes of L that the back-door walks from K meet, and
 # those from them in turn ("frontdoor-blockers"). No proper subset of K with
-# those nodes is a front-door set. Zmax's rounds and four searches.
+# those nodes is a front-door set. Four searches after Zmax.
 findMinFrontDoor <- function(p, allowed = p$allowed) {
   keep <- findFrontDoor(p, allowed = allowed)
   if (is.null(keep)) return(NULL)
@@ -185,22 +191,25 @@ frontDoorArguments <- function(graph, exposure, outcome, latent) {
 #' Wienöbst, van der Zander and Liśkiewicz 2024). It is found by searches
 #' from y, m-connecting given x, that pass no node still kept
 #' ("frontdoor-backdoor"): a node they enter along an arrowhead is dropped,
-#' and a dropped node may be passed by the next search. One search per
-#' round; a round that drops no node ends it, so this takes one or two
-#' searches on most graphs and at most one more per node dropped late.
+#' and a dropped node may be passed by the next search. The core runs these
+#' rounds as one search, O(n + m): a walk that enters a kept node from a child
+#' waits there and goes on if the node is dropped later, the linear time of
+#' Wienöbst et al.
 #'
 #' \describe{
 #'   \item{`isFrontDoorSet()`}{three searches, O(n + m): directed paths
 #'     outside `z` ("descendants-within"), back-door treks from x, and the
 #'     search from y with `z` as the nodes it may not pass.}
 #'   \item{`findFrontDoorSet(minimal = FALSE)`}{the largest front-door set:
-#'     the rounds and one search for condition (i).}
+#'     three searches, O(n + m): back-door treks, the largest set, and
+#'     condition (i).}
 #'   \item{`findFrontDoorSet(minimal = TRUE)`}{a minimal front-door set (no
 #'     proper subset is one): from the largest set Zmax, the nodes L of Zmax
 #'     with a directed path to y that meets no other node of Zmax, the cut K
 #'     of the nodes of L that x reaches by directed paths outside L, and the
 #'     nodes of L that back-door walks from K (and, in turn, from the nodes
-#'     they meet) reach ("frontdoor-blockers"). Four searches after Zmax.}
+#'     they meet) reach ("frontdoor-blockers"). Four searches after Zmax,
+#'     seven in all, O(n + m).}
 #'   \item{`frontDoorSets(type = "all")`}{every front-door set, by putting
 #'     each node of the largest set in or out and following a branch only
 #'     when it still holds a set: O(n) findings between two sets.}

@@ -187,10 +187,28 @@ inducingPairs <- function(g, first = FALSE) {
   into <- unique(into[!is.na(into[, 2]), , drop = FALSE])
   adjacent <- pairKey(c(d[, 1], d[, 2], b[, 1], b[, 2]), c(d[, 2], d[, 1], b[, 2], b[, 1]), n)
   handle <- graphHandle(g)
+  # The edges a *-> c with an arrowhead at c, as rows (a, c).
+  heads <- rbind(d, b, b[, c(2, 1), drop = FALSE])
   for (k in unique(into[, 2])) {
     ends <- sort(unique(into[into[, 2] == k, 1]))
     if (length(ends) < 2) next
-    pairs <- t(utils::combn(ends, 2))
+    # The path's first inner node c (a *-> c, c in the district) is an
+    # ancestor of a or of b: b or a is a descendant of a node a points into
+    # the district, and likewise from b's end. Only such pairs are tested (in
+    # an ancestral graph c is no ancestor of a, so a pair needs each end to
+    # reach the other), found by one descendants search per end instead of a
+    # look at every pair of ends.
+    into_k <- heads[!is.na(district[heads[, 2]]) & district[heads[, 2]] == k, , drop = FALSE]
+    partners <- lapply(ends, function(a) {
+      below <- reachIds(handle, list(V = into_k[into_k[, 1] == a, 2]), libraryTable("descendants"))
+      if (a %in% below) ends else intersect(below, ends)
+    })
+    seen <- cbind(rep(ends, lengths(partners)), as.integer(unlist(partners)))
+    seen <- seen[seen[, 1] != seen[, 2], , drop = FALSE]
+    seen <- cbind(pmin(seen[, 1], seen[, 2]), pmax(seen[, 1], seen[, 2]))
+    keys <- pairKey(seen[, 1], seen[, 2], n)
+    pairs <- seen[keys %in% keys[duplicated(keys)] & !duplicated(keys), , drop = FALSE]
+    pairs <- pairs[order(pairs[, 1], pairs[, 2]), , drop = FALSE]
     pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% adjacent, , drop = FALSE]
     pairs <- pairs[!pairKey(pairs[, 1], pairs[, 2], n) %in% pairKey(found[, 1], found[, 2], n), , drop = FALSE]
     for (i in seq_len(nrow(pairs))) {

@@ -50,7 +50,8 @@ listSeparators <- function(p, kind, include, max) {
 
 # The statements of the pairs whose first node lies in from .. to, at most
 # `max`: minimal separators ("minimal") or all of them ("all") among the
-# observed nodes, as statements list(x, y, z) of node names; with `compact`,
+# observed nodes, as statements of node names (statement() in
+# find-implied.R); with `compact`,
 # as list(x, y, size, z) of node numbers (what a worker sends back: a few
 # vectors serialize far faster than a list per statement), which
 # compactStatements() turns into statements.

@@ -101,17 +101,19 @@ runChild <- function(script, f, args, limit = peer_limit) {
 }
 childListing <- function(package, f, x, y, what, cap) {
   if (!requireNamespace(package, quietly = TRUE)) return(list(check = paste(package, "skipped: not installed")))
-  # A listing first, so that neither package's first-call costs (tables
+  # Listings first, so that neither package's first-call costs (tables
   # parsed, a JavaScript context made, pages first touched) count: ours the
-  # same one, dagitty's of one answer (its listing takes seconds).
+  # same one twice (the second call still paid some), dagitty's of one answer
+  # (its listing takes seconds). Times are elapsed; on a loaded machine the
+  # process's CPU seconds, shown beside them, move less.
   script <- childScript(package, c(
     "list_up_to <- function(cap) switch(a[[3]],",
     "  minimal = ns$adjustmentSets(g, a[[4]], a[[5]], max.results = cap),",
     "  all = ns$adjustmentSets(g, a[[4]], a[[5]], type = 'all', max.results = cap),",
     "  implied = ns$impliedConditionalIndependencies(g, max.results = cap))",
-    if (package == "dagitty") "invisible(list_up_to(1))" else "invisible(list_up_to(as.numeric(a[[6]])))",
-    "t <- system.time(r <- list_up_to(as.numeric(a[[6]])))[['elapsed']]",
-    "saveRDS(list(seconds = t, count = length(r)), a[[2]])"))
+    if (package == "dagitty") "invisible(list_up_to(1))" else "for (i in 1:2) invisible(list_up_to(as.numeric(a[[6]])))",
+    "t <- system.time(r <- list_up_to(as.numeric(a[[6]])))",
+    "saveRDS(list(seconds = t[['elapsed']], cpu = t[['user.self']] + t[['sys.self']], count = length(r)), a[[2]])"))
   found <- runChild(script, f, c(what, x, y, cap))
   if (is.null(found)) list(check = sprintf("%s over %d s", package, peer_limit)) else found
 }
@@ -141,7 +143,8 @@ for (n in c(50L, 100L, 1000L)) {
     }
     each <- ours$seconds / max(1, ours$count)
     peer <- childListing("dagitty", f, x, y, what, peerCaps[[what]])
-    check <- sprintf("%d answers (at most %g), %.2f us each", ours$count, cap, each * 1e6)
+    check <- sprintf("%d answers (at most %g), %.2f us each (CPU %.2f us)", ours$count, cap, each * 1e6,
+                     ours$cpu / max(1, ours$count) * 1e6)
     if (!is.null(peer$seconds)) {
       peerEach <- peer$seconds / max(1, peer$count)
       check <- sprintf("%s; dagitty %.3g s per answer (%d answers, at most %g), %.1fx ours", check, peerEach,

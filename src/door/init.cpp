@@ -19,6 +19,7 @@
 
 #include "door/dagitty_routine.h"
 #include "door/equivalence_routine.h"
+#include "door/front_door_routine.h"
 #include "door/listing_routine.h"
 #include "door/name_index.h"
 #include "door/pdag_routine.h"
@@ -110,6 +111,13 @@ SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP ex
   });
 }
 
+// The largest front-door set, one search with parked states (R/front-door.R).
+SEXP door_front_door(SEXP n, SEXP directed, SEXP bidirected, SEXP x, SEXP y, SEXP keep) {
+  return run_routine("front_door", FailureStyle::Plain, {}, [&](const Flags&) {
+    return front_door_body(n, directed, bidirected, x, y, keep);
+  });
+}
+
 // The listings of separators, adjustment sets, implied independencies and
 // instruments (R/find-*.R).
 SEXP door_separator_listing(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
@@ -160,6 +168,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
+    {"door_front_door",             (DL_FUNC)&door_front_door,             6},
     {"door_separator_listing",      (DL_FUNC)&door_separator_listing,      9},
     {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},

@@ -167,6 +167,39 @@ SEXP compact_statements(const std::vector<Statement>& statements) {
   return out;
 }
 
+// A statement's names and class, as R/find-implied.R's statement() gives
+// them (dagitty's fields). Shared by every statement of a call, so marked
+// as not to be changed in place. Called inside unwind_protect.
+SEXP statement_fields() {
+  SEXP fields = Rf_allocVector(STRSXP, 3);
+  SET_STRING_ELT(fields, 0, Rf_mkChar("X"));
+  SET_STRING_ELT(fields, 1, Rf_mkChar("Y"));
+  SET_STRING_ELT(fields, 2, Rf_mkChar("Z"));
+  MARK_NOT_MUTABLE(fields);
+  return fields;
+}
+
+SEXP statement_classes() {
+  SEXP classes = Rf_allocVector(STRSXP, 2);
+  SET_STRING_ELT(classes, 0, Rf_mkChar("plenkor_ci"));
+  SET_STRING_ELT(classes, 1, Rf_mkChar("dagitty.ci"));
+  MARK_NOT_MUTABLE(classes);
+  return classes;
+}
+
+// Gives `statement` (protected) the shared names and class: a pairlist of
+// its own, made without Rf_setAttrib's checks, which cost more than the rest
+// of a statement. Called inside unwind_protect.
+void set_statement_attributes(SEXP statement, SEXP fields, SEXP classes) {
+  SEXP attributes = PROTECT(Rf_cons(classes, R_NilValue));
+  SET_TAG(attributes, R_ClassSymbol);
+  attributes = Rf_cons(fields, attributes);
+  SET_TAG(attributes, R_NamesSymbol);
+  SET_ATTRIB(statement, attributes);
+  SET_OBJECT(statement, 1);
+  UNPROTECT(1);
+}
+
 bool names_usable(SEXP nodes, uint64_t node_count) {
   if (nodes == R_NilValue) return true;
   const int type = TYPEOF(nodes);
@@ -275,11 +308,8 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
     } else {
       SEXP answers = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(statements.size()));
       SET_VECTOR_ELT(out, 0, answers);
-      SEXP fields = PROTECT(Rf_allocVector(STRSXP, 3));
-      SET_STRING_ELT(fields, 0, Rf_mkChar("x"));
-      SET_STRING_ELT(fields, 1, Rf_mkChar("y"));
-      SET_STRING_ELT(fields, 2, Rf_mkChar("z"));
-      MARK_NOT_MUTABLE(fields);
+      SEXP fields = PROTECT(statement_fields());
+      SEXP classes = PROTECT(statement_classes());
       // The statements of one pair share their x and y vectors, as R values
       // that no one may change in place.
       SEXP x = R_NilValue, y = R_NilValue;
@@ -288,7 +318,7 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
         const Statement& s = statements[i];
         SEXP statement = Rf_allocVector(VECSXP, 3);
         SET_VECTOR_ELT(answers, static_cast<R_xlen_t>(i), statement);
-        Rf_setAttrib(statement, R_NamesSymbol, fields);
+        set_statement_attributes(statement, fields, classes);
         if (s.x != last_x || s.y != last_y) {
           x = names_of(nodes, &s.x, &s.x + 1);
           SET_VECTOR_ELT(statement, 0, x);
@@ -304,7 +334,7 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
         }
         SET_VECTOR_ELT(statement, 2, names_of(nodes, s.z.data(), s.z.data() + s.z.size()));
       }
-      UNPROTECT(1);
+      UNPROTECT(2);
     }
     result.emplace(out);
     UNPROTECT(2);
@@ -398,11 +428,8 @@ BodyResult statements_body(SEXP compact, SEXP nodes) {
   std::optional<cpp11::sexp> result;
   cpp11::unwind_protect([&] {
     SEXP out = PROTECT(Rf_allocVector(VECSXP, count));
-    SEXP fields = PROTECT(Rf_allocVector(STRSXP, 3));
-    SET_STRING_ELT(fields, 0, Rf_mkChar("x"));
-    SET_STRING_ELT(fields, 1, Rf_mkChar("y"));
-    SET_STRING_ELT(fields, 2, Rf_mkChar("z"));
-    MARK_NOT_MUTABLE(fields);
+    SEXP fields = PROTECT(statement_fields());
+    SEXP classes = PROTECT(statement_classes());
     uint64_t ids[1];
     const int* z = INTEGER(zs);
     SEXP x = R_NilValue, y = R_NilValue;
@@ -410,7 +437,7 @@ BodyResult statements_body(SEXP compact, SEXP nodes) {
     for (R_xlen_t i = 0; i < count; ++i) {
       SEXP statement = Rf_allocVector(VECSXP, 3);
       SET_VECTOR_ELT(out, i, statement);
-      Rf_setAttrib(statement, R_NamesSymbol, fields);
+      set_statement_attributes(statement, fields, classes);
       const int xi = INTEGER(xs)[i], yi = INTEGER(ys)[i];
       if (xi != last_x || yi != last_y) {
         ids[0] = static_cast<uint64_t>(xi - 1);
@@ -446,7 +473,7 @@ BodyResult statements_body(SEXP compact, SEXP nodes) {
       z += size;
     }
     result.emplace(out);
-    UNPROTECT(2);
+    UNPROTECT(3);
   });
   return *result;
 }

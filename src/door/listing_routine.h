@@ -29,8 +29,10 @@ BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, 
 
 // listing_next(listing, count): list(answers, done). Answers of a separator
 // listing are integer vectors of sorted one-based nodes, in the listing's own
-// order; those of a pair listing are statements list(x, y, z) of node names,
-// in the order of the pairs and, within a pair, by size and nodes.
+// order; those of a pair listing are statements list(X, Y, Z) of node names
+// of class c("plenkor_ci", "dagitty.ci"), as R/find-implied.R's statement()
+// makes them, in the order of the pairs and, within a pair, by size and
+// nodes.
 BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt);
 
 // instruments(graph, tables, x, y, candidates, to_outcome, allowed, nodes): the
@@ -38,6 +40,6 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
 BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates,
                             SEXP to_outcome, SEXP allowed, SEXP nodes, UserInterrupt& interrupt);
 
-// statements(compact, nodes): the statements list(x, y, z) of node names of
+// statements(compact, nodes): the statements list(X, Y, Z) of node names of
 // the blocks pair_listing gives with nodes FALSE (joined).
 BodyResult statements_body(SEXP compact, SEXP nodes);

@@ -79,6 +79,12 @@ test_that("textbook graphs have the front-door sets of the criterion", {
     # m's back-door path m <- w -> t -> y needs w or t beside m.
     list(c("x -> m", "m -> y", "x <-> y", "w -> m", "w -> t", "t -> y"), character(),
          list(c("m", "t"), c("m", "w"))),
+    # m's back-door path m <- p -> c -> y is blocked only by c, and c's
+    # c <- q -> y only by q: with p and q latent, c is dropped in the first
+    # round and m only in the second (no set); with q observed, { m, c, q }.
+    list(c("x -> m", "m -> y", "x <-> y", "p -> m", "p -> c", "c -> y", "q -> c", "q -> y"), c("p", "q"), list()),
+    list(c("x -> m", "m -> y", "x <-> y", "p -> m", "p -> c", "c -> y", "q -> c", "q -> y"), "p",
+         list(c("c", "m", "q"))),
     # No directed path: the empty set.
     list(c("x <- a -> y", "x <-> y"), character(), list(character()))
   )
