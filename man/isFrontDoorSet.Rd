@@ -87,22 +87,25 @@ of them is a front-door set whenever any set is (Jeong et al. 2022,
 Wienöbst, van der Zander and Liśkiewicz 2024). It is found by searches
 from y, m-connecting given x, that pass no node still kept
 ("frontdoor-backdoor"): a node they enter along an arrowhead is dropped,
-and a dropped node may be passed by the next search. One search per
-round; a round that drops no node ends it, so this takes one or two
-searches on most graphs and at most one more per node dropped late.
+and a dropped node may be passed by the next search. The core runs these
+rounds as one search, O(n + m): a walk that enters a kept node from a child
+waits there and goes on if the node is dropped later, the linear time of
+Wienöbst et al.
 
 \describe{
 \item{\code{isFrontDoorSet()}}{three searches, O(n + m): directed paths
 outside \code{z} ("descendants-within"), back-door treks from x, and the
 search from y with \code{z} as the nodes it may not pass.}
 \item{\code{findFrontDoorSet(minimal = FALSE)}}{the largest front-door set:
-the rounds and one search for condition (i).}
+three searches, O(n + m): back-door treks, the largest set, and
+condition (i).}
 \item{\code{findFrontDoorSet(minimal = TRUE)}}{a minimal front-door set (no
 proper subset is one): from the largest set Zmax, the nodes L of Zmax
 with a directed path to y that meets no other node of Zmax, the cut K
 of the nodes of L that x reaches by directed paths outside L, and the
 nodes of L that back-door walks from K (and, in turn, from the nodes
-they meet) reach ("frontdoor-blockers"). Four searches after Zmax.}
+they meet) reach ("frontdoor-blockers"). Four searches after Zmax,
+seven in all, O(n + m).}
 \item{\code{frontDoorSets(type = "all")}}{every front-door set, by putting
 each node of the largest set in or out and following a branch only
 when it still holds a set: O(n) findings between two sets.}
