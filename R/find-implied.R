@@ -137,7 +137,7 @@ pairChunks <- function(observed) {
   pairs <- cumsum(as.numeric(k - seq_len(k)))
   parts <- min(k - 1, 3 * ceiling(min(workers, k)))
   ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
-  starts <- c(1, head(ends, -1) + 1)
+  starts <- c(1, utils::head(ends, -1) + 1)
   keep <- starts <= ends
   cbind(ids[starts[keep]], ids[ends[keep]])
 }

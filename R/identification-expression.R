@@ -217,7 +217,7 @@ evaluateEffect <- function(x, joint) {
   out <- as.data.frame(as.table(a), stringsAsFactors = FALSE, responseName = "prob")
   for (v in names(out)[-ncol(out)]) {
     levels <- dimnames(J)[[v]]
-    out[[v]] <- if (is.factor(joint[[v]])) factor(out[[v]], levels(joint[[v]])) else type.convert(out[[v]], as.is = TRUE)
+    out[[v]] <- if (is.factor(joint[[v]])) factor(out[[v]], levels(joint[[v]])) else utils::type.convert(out[[v]], as.is = TRUE)
   }
   out
 }
