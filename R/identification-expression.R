@@ -83,34 +83,45 @@ mergeAtoms <- function(fs) {
   }
 }
 
-# Sums large products as they are: the simplification compares every summed
-# node with every factor, and the nesting every node with every factor once per
-# node it nests (and a sum nested per node would be as deep).
-simplifyLimit <- 2e5
+# The nesting compares every summed node with every factor once per node it
+# nests (and a sum nested per node would be as deep): only small sums are
+# nested.
 nestLimit <- 16
 
+# Drops from the sum of the product of `fs` over `over` the factors that are
+# conditionals of a summed node that no other factor mentions, and that node
+# from the heads of an atom that alone mentions it, until none is left: each
+# round counts the mentions of the summed nodes once.
 dropSummed <- function(over, fs) {
-  if (as.double(length(over)) * length(fs) > simplifyLimit) return(list(over = over, f = fs))
   repeat {
-    changed <- FALSE
-    for (v in over) {
-      m <- which(vapply(fs, function(f) v %in% f$free, logical(1)))
-      if (length(m) != 1) next
-      f <- fs[[m]]
+    free <- lapply(fs, `[[`, "free")
+    all <- unlist(free)
+    owner <- rep.int(seq_along(fs), lengths(free))
+    hit <- which(all %in% over)
+    at <- match(all[hit], over)
+    count <- tabulate(at, length(over))
+    once <- hit[count[at] == 1]
+    drop <- logical(length(fs))
+    gone <- integer()
+    for (k in seq_along(once)) {
+      v <- all[[once[[k]]]]
+      j <- owner[[once[[k]]]]
+      f <- fs[[j]]
+      if (drop[[j]]) next
       if (f$t == "P" && v %in% f$head) {
-        a <- eAtom(setdiff(f$head, v), f$cond)
-        if (a$t == "one") fs[m] <- NULL else fs[[m]] <- a
+        f <- eAtom(setdiff(f$head, v), f$cond)
+        if (f$t == "one") drop[[j]] <- TRUE else fs[[j]] <- f
       } else if (isTRUE(f$normal == v)) {
-        fs[m] <- NULL
+        drop[[j]] <- TRUE
       } else {
         next
       }
-      over <- setdiff(over, v)
-      changed <- TRUE
+      gone <- c(gone, v)
     }
-    if (!changed) break
+    if (!length(gone)) return(list(over = over, f = fs))
+    fs <- fs[!drop]
+    over <- over[!over %in% gone]
   }
-  list(over = over, f = fs)
 }
 
 nestSum <- function(over, fs) {
@@ -353,7 +364,13 @@ formatExpr <- function(e, env) {
       paste(wrap(e$num), "/", wrap(e$den))
     },
     sum = {
-      over <- byPos(e$over, FALSE)
+      # A sum right inside a sum is written as one sum over both.
+      over <- e$over
+      while (e$e$t == "sum") {
+        e <- e$e
+        over <- c(over, e$over)
+      }
+      over <- byPos(over, FALSE)
       for (v in over) {
         name <- env$names[[v]]
         while (name %in% env$shown) name <- paste0(name, "'")

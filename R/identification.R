@@ -38,23 +38,28 @@
 #' the outcome.
 #'
 #' A hedge (Shpitser and Pearl 2006a, Definition 5) is a pair of node sets
-#' `F` and `F'`, `F'` inside `F`: both are single districts in which every node
-#' is an ancestor of the outcome in the graph without the edges into the
-#' exposures, `F'` holds no exposure and `F` holds some. Two models that agree
-#' on the observed distribution and differ on the effect are built on it.
+#' `F` and `F'`, `F'` inside `F`: each is a single district of its own
+#' subgraph in which every node is an ancestor of `F'` (a C-forest), `F'`
+#' holds no exposure and lies among the ancestors of the outcome in the graph
+#' without the edges into the exposures, and `F` holds an exposure. Two models
+#' that agree on the observed distribution and differ on the effect are built
+#' on it. With `given`, the hedge is one for P(outcome, given | do(exposure))
+#' after the moves of the second rule.
 #'
-#' Cost: two searches for the ancestral sets (`"ancestors-within"`), one more
-#' per round in which unobserved-to-the-outcome nodes join the exposures, one
-#' search (`"district-within"`) per district of more than one node, and for
-#' each district of the nodes that are no exposure two searches per round of
-#' Identify within its district, each search restricted to that district;
-#' O(n) searches in all. The expression adds one search per node of a district
-#' of more than one node (the district among earlier nodes that the node's
-#' factor conditions on). IDC adds one search (`"mconnected-cut"`) per given
-#' node and round. Expressions of more than a few hundred factors are left
-#' unsimplified.
+#' Cost: two searches for the ancestral sets (`"ancestors-within"`), and one
+#' more per round in which the nodes whose every directed path to the outcome
+#' passes an exposure join the exposures; one search (`"district-within"`)
+#' per district of more than one node; for each district of the other nodes
+#' that is not a district of the graph, one search per round of Identify,
+#' restricted to the district of the graph that holds it. O(n) searches in
+#' all. The expression adds one search per node of a district of more than
+#' two nodes (the district among the earlier nodes, on which the node's factor
+#' is conditioned). IDC adds one search (`"mconnected-cut"`) per given node and
+#' round. Sums of more than a few hundred factors are left unsimplified.
 #'
-#' @inheritParams dconnected
+#' @param graph A graph that [edgeList()] accepts: a DAG, with `latent`
+#'   naming its unobserved nodes, or an ADMG (directed and bidirected
+#'   edges).
 #' @param exposure,outcome Node names (numbers for a graph without names);
 #'   `NULL` takes the nodes the graph marks as exposure or outcome.
 #' @param given Nodes the effect is conditioned on; `NULL` for none.

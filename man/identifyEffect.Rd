@@ -13,12 +13,9 @@ identifyEffect(
 )
 }
 \arguments{
-\item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts; convert it once with
-\code{edgeList()} when asking it many questions.
-In dagitty's form without \code{y} (\code{dseparated(g, x, list(), z)}),
-\code{dseparated()} gives the nodes outside \code{x} and \code{z} that are d-separated
-from \code{x} given \code{z}, and \code{dconnected()} all other nodes (those of \code{x} and
-\code{z} among them), as dagitty's functions do.}
+\item{graph}{A graph that \code{\link[=edgeList]{edgeList()}} accepts: a DAG, with \code{latent}
+naming its unobserved nodes, or an ADMG (directed and bidirected
+edges).}
 
 \item{exposure, outcome}{Node names (numbers for a graph without names);
 \code{NULL} takes the nodes the graph marks as exposure or outcome.}
@@ -63,21 +60,24 @@ P(outcome, given | do(exposure)) is identified and divided by its sum over
 the outcome.
 
 A hedge (Shpitser and Pearl 2006a, Definition 5) is a pair of node sets
-\code{F} and \verb{F'}, \verb{F'} inside \code{F}: both are single districts in which every node
-is an ancestor of the outcome in the graph without the edges into the
-exposures, \verb{F'} holds no exposure and \code{F} holds some. Two models that agree
-on the observed distribution and differ on the effect are built on it.
+\code{F} and \verb{F'}, \verb{F'} inside \code{F}: each is a single district of its own
+subgraph in which every node is an ancestor of \verb{F'} (a C-forest), \verb{F'}
+holds no exposure and lies among the ancestors of the outcome in the graph
+without the edges into the exposures, and \code{F} holds an exposure. Two models
+that agree on the observed distribution and differ on the effect are built
+on it. With \code{given}, the hedge is one for P(outcome, given | do(exposure))
+after the moves of the second rule.
 
-Cost: two searches for the ancestral sets (\code{"ancestors-within"}), one more
-per round in which unobserved-to-the-outcome nodes join the exposures, one
-search (\code{"district-within"}) per district of more than one node, and for
-each district of the nodes that are no exposure two searches per round of
-Identify within its district, each search restricted to that district;
-O(n) searches in all. The expression adds one search per node of a district
-of more than one node (the district among earlier nodes that the node's
-factor conditions on). IDC adds one search (\code{"mconnected-cut"}) per given
-node and round. Expressions of more than a few hundred factors are left
-unsimplified.
+Cost: two searches for the ancestral sets (\code{"ancestors-within"}), and one
+more per round in which the nodes whose every directed path to the outcome
+passes an exposure join the exposures; one search (\code{"district-within"})
+per district of more than one node; for each district of the other nodes
+that is not a district of the graph, one search per round of Identify,
+restricted to the district of the graph that holds it. O(n) searches in
+all. The expression adds one search per node of a district of more than
+two nodes (the district among the earlier nodes, on which the node's factor
+is conditioned). IDC adds one search (\code{"mconnected-cut"}) per given node and
+round. Sums of more than a few hundred factors are left unsimplified.
 }
 \examples{
 identifyEffect("x -> m -> y ; x <-> y", "x", "y")
