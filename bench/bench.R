@@ -7,8 +7,9 @@
 # conversions, the 3-node call and the R layer's queries on small graphs, graphs
 # of 10^6 (10^7) named nodes, dagitty text of 2 * 10^5 edges read back, a
 # ruletable of 8192 edge strings, 10^3 queries on one and on two workers,
-# possible descendants and ancestors in an MPDAG against a CPDAG, and the class
-# of and adjustment in CPDAGs of 10^5 nodes.
+# possible descendants and ancestors in an MPDAG against a CPDAG, the class
+# of and adjustment in CPDAGs of 10^5 nodes, and the equivalence class of DAGs
+# of 10^3 to 10^6 nodes beside bnlearn and pcalg.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
 # Prints one table and writes it as CSV under bench/results/.
@@ -329,6 +330,16 @@ for (r in said) {
     cpdag_seconds[[r[[2]]]] <- seconds
   }
   add(as.numeric(r[[3]]), as.numeric(r[[4]]), r[[2]], seconds, check)
+}
+
+# The equivalence class of a DAG at 10^3 to 10^6 nodes beside bnlearn's cpdag()
+# and pcalg's dag2cpdag(), each peer in a child stopped after 60 s, and
+# countDAGs() of the CPDAG (bench/equivalence-bench.R, in a child).
+said <- system2(file.path(R.home("bin"), "Rscript"),
+                c("bench/equivalence-bench.R", Sys.getenv("BENCH_EQUIVALENCE_SIZES", "1e3,1e4,1e5,1e6"), peer_limit),
+                stdout = TRUE)
+for (r in strsplit(grep("^row\t", said, value = TRUE), "\t")) {
+  add(as.numeric(r[[3]]), as.numeric(r[[4]]), r[[2]], suppressWarnings(as.numeric(r[[5]])), r[[6]])
 }
 
 table <- do.call(rbind, rows)

@@ -1,25 +1,41 @@
 # The equivalence class of a DAG at 10^3 to 10^6 nodes: equivalenceClass()
 # beside bnlearn's cpdag() and pcalg's dag2cpdag(), each peer in a child
-# process of its own, stopped after 60 s; then countDAGs() on the same DAGs.
-# The DAG: node v (v >= 2) draws two parents among the nodes below it
-# (uniformly; one when they coincide), so m is about 2n. Every finished peer
-# must give the CPDAG plenkor gives (the same directed and undirected edges).
+# process of its own, stopped after 60 s (and not run at larger sizes once
+# stopped); then countDAGs() on the same CPDAGs. Two kinds of random DAG,
+# with m about 2n:
+# - "uniform": node v (v >= 2) draws two parents among all nodes below it
+#   (one when they coincide); nearly every edge is in an unshielded collider,
+#   so the CPDAG is nearly a DAG;
+# - "local": node v draws a parent among the 20 nodes below it and a second
+#   one, with probability 0.05 any of these 20, else with probability 0.4 the
+#   parent's parent: triangles abound, and so do undirected edges.
+# Every finished peer must give the CPDAG plenkor gives (the same directed and
+# undirected edges).
 #
 # Usage: Rscript bench/equivalence-bench.R [sizes] [peer seconds]
 # e.g. Rscript bench/equivalence-bench.R 1e3,1e4,1e5,1e6 60
 # Each figure is also printed on a line "row<TAB>label<TAB>nodes<TAB>edges<TAB>seconds<TAB>check"
 # for bench/bench.R.
 #
-# Peer mode (the child): Rscript bench/equivalence-bench.R peer NAME N OUT.rds
+# Peer mode (the child): Rscript bench/equivalence-bench.R peer NAME KIND N OUT.rds
 suppressPackageStartupMessages(library(plenkor))
 args <- commandArgs(trailingOnly = TRUE)
 
-randomDag <- function(n, seed = 1) {
+randomDag <- function(n, kind, seed = 1) {
   set.seed(seed)
-  v <- rep(2:n, each = 2)
-  p <- ceiling(stats::runif(length(v)) * (v - 1))
-  m <- unique(cbind(p, v))
-  m
+  if (kind == "uniform") {
+    v <- rep(2:n, each = 2)
+    p <- ceiling(stats::runif(length(v)) * (v - 1))
+    return(unique(matrix(as.integer(c(p, v)), ncol = 2)))
+  }
+  v <- 2:n
+  first <- v - ceiling(stats::runif(length(v)) * pmin(20, v - 1))
+  parent <- c(NA, first)  # parent[v]
+  second <- ifelse(stats::runif(length(v)) < 0.05, v - ceiling(stats::runif(length(v)) * pmin(20, v - 1)),
+                   ifelse(stats::runif(length(v)) < 0.4, parent[first], NA))
+  m <- rbind(cbind(first, v), cbind(second, v))
+  m <- m[!is.na(m[, 1]) & m[, 1] != m[, 2], , drop = FALSE]
+  unique(matrix(as.integer(m), ncol = 2))
 }
 
 # The CPDAG as sorted "a b" keys: directed edges as "from to", undirected as
@@ -31,8 +47,8 @@ keys <- function(directed, undirected) {
 
 if (length(args) >= 1 && args[[1]] == "peer") {
   name <- args[[2]]
-  n <- as.numeric(args[[3]])
-  m <- randomDag(n)
+  n <- as.numeric(args[[4]])
+  m <- randomDag(n, args[[3]])
   nodes <- as.character(seq_len(n))
   if (name == "bnlearn") {
     suppressPackageStartupMessages(library(bnlearn))
@@ -46,8 +62,7 @@ if (length(args) >= 1 && args[[1]] == "peer") {
     result <- keys(a[!both, , drop = FALSE], und)
   } else {
     suppressPackageStartupMessages(library(pcalg))
-    amat <- Matrix::sparseMatrix(i = m[, 1], j = m[, 2], x = 1, dims = c(n, n))
-    gn <- methods::as(as.matrix(amat), "graphNEL")
+    gn <- graph::ftM2graphNEL(cbind(nodes[m[, 1]], nodes[m[, 2]]), V = nodes, edgemode = "directed")
     seconds <- system.time(cp <- pcalg::dag2cpdag(gn))[["elapsed"]]
     e <- graph::edgeMatrix(cp)
     e <- matrix(as.integer(graph::nodes(cp)[t(e)]), ncol = 2, byrow = FALSE)
@@ -55,7 +70,7 @@ if (length(args) >= 1 && args[[1]] == "peer") {
     und <- e[both & e[, 1] < e[, 2], , drop = FALSE]
     result <- keys(e[!both, , drop = FALSE], und)
   }
-  saveRDS(list(seconds = seconds, result = result), args[[4]])
+  saveRDS(list(seconds = seconds, result = result), args[[5]])
   quit(save = "no")
 }
 
@@ -67,32 +82,51 @@ row <- function(label, nodes, edges, seconds, check = "") {
               if (is.na(seconds)) "NA" else sprintf("%.6g", seconds), check))
 }
 
-for (n in sizes) {
-  m <- randomDag(n)
-  g <- edgeList(data.frame(from = as.character(m[, 1]), to = as.character(m[, 2])), nodes = as.character(seq_len(n)))
-  seconds <- median(vapply(1:3, function(i) system.time(cp <- equivalenceClass(g))[["elapsed"]], 0))
-  none <- matrix(integer(), 0, 2)
-  directed <- if (is.null(cp[["-->"]])) none else cp[["-->"]]
-  undirected <- if (is.null(cp[["---"]])) none else cp[["---"]]
-  ours <- keys(directed, undirected)
-  row("equivalenceClass()", n, nrow(m), seconds, sprintf("%d undirected", nrow(undirected)))
-  for (peer in c("bnlearn", "pcalg")) {
-    if (!requireNamespace(peer, quietly = TRUE)) next
-    out <- tempfile(fileext = ".rds")
-    status <- suppressWarnings(system2("timeout", c(limit, file.path(R.home("bin"), "Rscript"),
-                                                    "bench/equivalence-bench.R", "peer", peer, format(n, scientific = FALSE), out),
-                                       stdout = FALSE, stderr = FALSE))
-    if (file.exists(out)) {
-      r <- readRDS(out)
-      row(sprintf("%s %s", peer, if (peer == "bnlearn") "cpdag()" else "dag2cpdag()"), n, nrow(m), r$seconds,
-          if (identical(r$result, ours)) "same CPDAG" else "DIFFERENT CPDAG")
-    } else {
-      row(sprintf("%s %s", peer, if (peer == "bnlearn") "cpdag()" else "dag2cpdag()"), n, nrow(m), NA,
-          sprintf("stopped after %g s", limit))
-    }
+# Seconds per call: repeated until the calls take 0.2 s, the median of 3.
+per_call <- function(f) {
+  k <- 1
+  repeat {
+    t <- system.time(for (i in seq_len(k)) f())[["elapsed"]]
+    if (t >= 0.2 || k >= 1e4) break
+    k <- k * 4
   }
-  seconds <- system.time(k <- countDAGs(cp))[["elapsed"]]
-  exact <- attr(k, "exact")
-  row("countDAGs() of the CPDAG", n, nrow(m), seconds,
-      sprintf("%d digits", nchar(exact)))
+  median(c(t, replicate(2, system.time(for (i in seq_len(k)) f())[["elapsed"]]))) / k
+}
+
+stopped <- character()
+for (kind in c("uniform", "local")) {
+  for (n in sizes) {
+    m <- randomDag(n, kind)
+    g <- edgeList(data.frame(from = as.character(m[, 1]), to = as.character(m[, 2])), nodes = as.character(seq_len(n)))
+    cp <- equivalenceClass(g)
+    seconds <- per_call(function() equivalenceClass(g))
+    none <- matrix(integer(), 0, 2)
+    directed <- if (is.null(cp[["-->"]])) none else cp[["-->"]]
+    undirected <- if (is.null(cp[["---"]])) none else cp[["---"]]
+    ours <- keys(directed, undirected)
+    row(sprintf("equivalenceClass(), %s DAG", kind), n, nrow(m), seconds, sprintf("%d undirected", nrow(undirected)))
+    for (peer in c("bnlearn", "pcalg")) {
+      if (!requireNamespace(peer, quietly = TRUE)) next
+      label <- sprintf("%s %s, %s DAG", peer, if (peer == "bnlearn") "cpdag()" else "dag2cpdag()", kind)
+      if (paste(peer, kind) %in% stopped) {
+        row(label, n, nrow(m), NA, "not run (stopped at a smaller size)")
+        next
+      }
+      out <- tempfile(fileext = ".rds")
+      suppressWarnings(system2("timeout", c(limit, file.path(R.home("bin"), "Rscript"), "bench/equivalence-bench.R",
+                                            "peer", peer, kind, format(n, scientific = FALSE), out),
+                               stdout = FALSE, stderr = FALSE))
+      if (file.exists(out)) {
+        r <- readRDS(out)
+        row(label, n, nrow(m), r$seconds, if (identical(r$result, ours)) "same CPDAG" else "DIFFERENT CPDAG")
+      } else {
+        stopped <- c(stopped, paste(peer, kind))
+        row(label, n, nrow(m), NA, sprintf("stopped after %g s", limit))
+      }
+    }
+    seconds <- system.time(k <- countDAGs(cp))[["elapsed"]]
+    exact <- attr(k, "exact")
+    row(sprintf("countDAGs() of the CPDAG, %s DAG", kind), n, nrow(m), seconds,
+        sprintf("%s DAGs", if (nchar(exact) <= 6) exact else sprintf("%d-digit number of", nchar(exact))))
+  }
 }
