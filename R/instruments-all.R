@@ -9,7 +9,8 @@
 # branch is followed only when a separator within it holds what it put in
 # (FindSep, two searches) and the exposure is reached from i by a walk whose
 # colliders may be any node the branch may still hold and whose other nodes are
-# none it holds ("mconnected-choice", one search). Smaller sets come first
+# none it holds ("mconnected-choice", one search), and when the node it put in
+# last is reached from i so (one more search). Smaller sets come first
 # (out before in), so a branch holding a set already found is cut: each set
 # listed is minimal. The number of branches is not bounded by a polynomial
 # (telling whether any such set exists is a harder question than separation).
@@ -27,6 +28,15 @@ instrumentSets <- function(p, handle, i, x, max) {
     if (is.null(findSep(p, node$include, node$allowed))) next
     may <- which(node$allowed)
     if (!x %in% reachIds(handle, list(X = i, Z = node$include, C = may), libraryTable("mconnected-choice"))) next
+    # A node of a minimal set blocks a path from i or opens a collider on
+    # one, so i reaches it given the rest of the set: the node just put in
+    # must be reached given some set between the others put in and those
+    # the branch may still hold.
+    if (!is.null(node$last)) {
+      rest <- node$include[node$include != node$last]
+      if (!node$last %in% reachIds(handle, list(X = i, Z = rest, C = may[may != node$last]),
+                                   libraryTable("mconnected-choice"))) next
+    }
     open <- may[!may %in% node$include]
     if (length(open) == 0) {
       found[[length(found) + 1]] <- sort.int(node$include)
@@ -35,7 +45,7 @@ instrumentSets <- function(p, handle, i, x, max) {
     v <- open[[1]]
     without <- node$allowed
     without[v] <- FALSE
-    stack[[length(stack) + 1]] <- list(include = c(node$include, v), allowed = node$allowed)
+    stack[[length(stack) + 1]] <- list(include = c(node$include, v), allowed = node$allowed, last = v)
     stack[[length(stack) + 1]] <- list(include = node$include, allowed = without)
   }
   found
