@@ -77,6 +77,14 @@ cycleIds <- function(m, n, wide = 16L) {
   # Edges that all point forward in graph order make no cycle; graphs written
   # in a topological order are common, and this is one comparison per edge.
   if (all(from < to)) return(NULL)
+  left <- kahnLeft(from, to, n, wide)
+  if (!any(left)) return(NULL)
+  cycleAmong(left, from, to, n)
+}
+
+# Kahn's algorithm on the edges from --> to over nodes 1..n: TRUE for the
+# nodes never removed, those on a cycle or below one.
+kahnLeft <- function(from, to, n, wide) {
   # Out-edges grouped by tail: node v's heads are heads[first[v] + 1:outdeg[v]].
   heads <- to[order(from, method = "radix")]
   outdeg <- tabulate(from, n)
@@ -110,8 +118,12 @@ cycleIds <- function(m, n, wide = 16L) {
       ready <- stack[seq_len(top)]
     }
   }
-  left <- indeg > 0L
-  if (!any(left)) return(NULL)
+  indeg > 0L
+}
+
+# One cycle among the nodes `left` (kahnLeft()), written from its node that
+# comes first in graph order.
+cycleAmong <- function(left, from, to, n) {
   # A node left over has kept an in-edge from another node left over; take
   # the first such tail in graph order as its predecessor.
   inner <- left[from] & left[to]

@@ -129,7 +129,7 @@ adjustmentReason <- function(g, cls, ids) {
   if (!is.null(reason)) return(reason)
   nodes <- attr(g, "nodes", exact = TRUE)
   # The nodes on causal paths, the same for both steps outside CPDAGs and MPDAGs.
-  on <- if (!cls %in% c("CPDAG", "MPDAG")) toOutcome(g, cls, handle, ids)
+  on <- if (!cls %in% c("CPDAG", "MPDAG")) outcomeAncestors(g, cls, handle, ids)
   bad <- ids$z[ids$z %in% forbiddenNodes(g, cls, handle, ids, on)]
   if (length(bad) > 0) return(forbiddenReason(nodes[[bad[[1]]]], !cls %in% c("ADMG", "MAG")))
   connected <- backdoorConnected(g, cls, handle, ids, on)
@@ -182,7 +182,7 @@ dagAdjustmentTables <- function() {
 
 # Nodes outside X that reach an outcome by a (possibly) causal path without
 # passing X.
-toOutcome <- function(g, cls, handle, ids) {
+outcomeAncestors <- function(g, cls, handle, ids) {
   if (cls %in% c("CPDAG", "MPDAG", "PAG")) {
     reachIds(handle, list(V = ids$y, W = ids$x), libraryTable("possible-ancestors-avoiding"))
   } else {
@@ -195,7 +195,7 @@ toOutcome <- function(g, cls, handle, ids) {
 # reason. DAGs and ADMGs are always amenable.
 adjustmentAmenable <- function(g, cls, handle, ids) {
   nodes <- attr(g, "nodes", exact = TRUE)
-  if (cls == "PAG") return(pagAmenable(g, ids, toOutcome(g, cls, handle, ids)))
+  if (cls == "PAG") return(pagAmenable(g, ids, outcomeAncestors(g, cls, handle, ids)))
   if (cls %in% c("CPDAG", "MPDAG")) {
     u <- edgesOf(g, "---")
     sib <- rbind(u, u[, c(2, 1)])
@@ -225,7 +225,7 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
   }
   if (cls == "MAG") {
     d <- edgesOf(g, "-->")
-    on <- toOutcome(g, cls, handle, ids)
+    on <- outcomeAncestors(g, cls, handle, ids)
     return(invisibleFirstEdge(g, d[d[, 1] %in% ids$x & d[, 2] %in% on, , drop = FALSE], ""))
   }
   NULL
@@ -233,9 +233,9 @@ adjustmentAmenable <- function(g, cls, handle, ids) {
 
 # The forbidden nodes: every (possible) descendant of a node outside X on a
 # proper (possibly) causal path from X to Y. `on`, when given, is what
-# toOutcome() gives.
+# outcomeAncestors() gives.
 forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
-  if (is.null(on)) on <- toOutcome(g, cls, handle, ids)
+  if (is.null(on)) on <- outcomeAncestors(g, cls, handle, ids)
   if (cls == "PAG") return(pagForbidden(handle, ids, on))
   if (!cls %in% c("CPDAG", "MPDAG")) {
     return(reachIds(handle, list(X = ids$x, C = on), libraryTable("forbidden")))
@@ -251,7 +251,7 @@ forbiddenNodes <- function(g, cls, handle, ids, on = NULL) {
 # children c outside X reach without entering X or a parent of c (see
 # pdag.R), and that reach Y without passing X: one search per child when
 # the graph has triangles, else one for all.
-pdagCausalNodes <- function(g, handle, ids, on = toOutcome(g, "MPDAG", handle, ids)) {
+pdagCausalNodes <- function(g, handle, ids, on = outcomeAncestors(g, "MPDAG", handle, ids)) {
   d <- edgesOf(g, "-->")
   kids <- unique(d[d[, 1] %in% ids$x & !d[, 2] %in% ids$x, 2])
   if (length(kids) == 0) return(integer())
@@ -280,14 +280,14 @@ backdoorBase <- function(g, cls, handle) {
 }
 
 # The nodes m-connected to X given Z in the proper back-door graph of
-# backdoorBase(). `on`, when given, is what toOutcome() gives for `g` (not used
+# backdoorBase(). `on`, when given, is what outcomeAncestors() gives for `g` (not used
 # for a CPDAG or MPDAG, whose DAG has its own; a PAG's MAG drops the PAG's
 # visible first edges of proper possibly causal paths).
 backdoorConnected <- function(g, cls, handle, ids, on = NULL) {
   if (cls %in% c("CPDAG", "MPDAG")) on <- NULL
-  if (cls == "PAG" && is.null(on)) on <- toOutcome(g, cls, handle, ids)
+  if (cls == "PAG" && is.null(on)) on <- outcomeAncestors(g, cls, handle, ids)
   b <- backdoorBase(g, cls, handle)
-  if (is.null(on)) on <- toOutcome(b$g, b$cls, b$handle, ids)
+  if (is.null(on)) on <- outcomeAncestors(b$g, b$cls, b$handle, ids)
   table <- if (any(attr(b$g, "names", exact = TRUE) == "<->")) "backdoor-mconnected" else "backdoor-dconnected"
   reachIds(b$handle, list(X = ids$x, Z = ids$z, C = on), libraryTable(table))
 }

@@ -20,7 +20,7 @@
 # O(n + m).
 
 # NULL when every proper possibly causal path from X to Y starts with a
-# visible edge out of X, else the reason. `on` is what toOutcome() gives: the
+# visible edge out of X, else the reason. `on` is what outcomeAncestors() gives: the
 # nodes after x on proper possibly causal paths. The first edge x *-* c of
 # such a path has c in `on` and no arrowhead at x.
 pagAmenable <- function(g, ids, on) {

@@ -173,7 +173,7 @@ adjustmentProblem <- function(g, cls, e) {
   # A CPDAG's or an MPDAG's own (possibly causal) paths decide what is
   # forbidden; a PAG's also decide which edges the back-door graph drops.
   own <- identical(b$cls, cls) || cls == "PAG"
-  on <- if (own) toOutcome(g, cls, handle, ids) else toOutcome(b$g, b$cls, b$handle, ids)
+  on <- if (own) outcomeAncestors(g, cls, handle, ids) else outcomeAncestors(b$g, b$cls, b$handle, ids)
   forbidden <- if (own) forbiddenNodes(g, cls, handle, ids, on) else forbiddenNodes(g, cls, handle, ids)
   allowed <- rep(TRUE, length(attr(g, "nodes", exact = TRUE)))
   allowed[c(forbidden, e$latent)] <- FALSE

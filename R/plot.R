@@ -59,17 +59,51 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
   g <- x
   nodes <- attr(g, "nodes", exact = TRUE)
   n <- length(nodes)
-  if (!is.logical(legend) || length(legend) != 1 || is.na(legend)) {
-    plenkorError("argument 'legend' must be TRUE or FALSE, found %s", describe(legend))
-  }
+  needFlag(legend, "legend")
   if (!is.numeric(cex) || length(cex) != 1 || is.na(cex) || cex <= 0) {
     plenkorError("argument 'cex' must be one positive number, found %s", describe(cex))
   }
   if (!is.null(main) && (!is.character(main) || length(main) != 1)) {
     plenkorError("argument 'main' must be one string, found %s", describe(main))
   }
-  sets <- highlightSets(g, highlight)
+  paint <- highlightFill(g, highlight, colors)
   onThePath <- pathNodes(g, path)
+  kinds <- names(g)
+  pos <- givenLayout(g, n)
+  if (is.null(pos)) pos <- if (any(c("-->", "o->") %in% kinds)) layeredLayout(g, n) else circleLayout(n)
+
+  oldPar <- graphics::par(mar = c(0.5, 0.5, if (is.null(main)) 0.5 else 2.5, 0.5))
+  on.exit(graphics::par(oldPar))
+  graphics::plot.new()
+  edgeShown <- edgeStyles[intersect(rownames(edgeStyles), kinds), , drop = FALSE]
+  legendLabels <- if (legend) c(names(paint$sets), edgeShown$label) else character()
+  window <- plotWindow(pos, n, legendLabels)
+  if (!is.null(main)) graphics::title(main = main)
+
+  boxes <- labelBoxes(as.character(nodes), pos, cex)
+  drawnEdges <- list()
+  for (k in kinds) {
+    if (k %in% rownames(edgeStyles)) {
+      drawnEdges <- c(drawnEdges, drawEdges(g[[k]], pos, boxes$halfW, boxes$halfH, edgeStyles[k, ],
+                                            onPath(g[[k]], onThePath), k, nodes))
+    }
+  }
+  if (n > 0) {
+    graphics::rect(pos$x - boxes$halfW, pos$y - boxes$halfH, pos$x + boxes$halfW, pos$y + boxes$halfH,
+                   col = ifelse(is.na(paint$fill), "white", paint$fill), border = "grey25")
+    graphics::text(pos$x, pos$y, as.character(nodes), cex = boxes$cex)
+  }
+  if (length(legendLabels) > 0) drawLegend(window, legendLabels, paint, edgeShown)
+  layout <- data.frame(node = nodes, x = pos$x, y = pos$y, layer = pos$layer, fill = paint$fill,
+                       halfWidth = boxes$halfW, halfHeight = boxes$halfH, stringsAsFactors = FALSE)
+  attr(layout, "edges") <- drawnEdges
+  invisible(layout)
+}
+
+# The highlighted sets, the colours and each node's fill (NA when in no set;
+# a node in several sets takes the colour of the first).
+highlightFill <- function(g, highlight, colors) {
+  sets <- highlightSets(g, highlight)
   if (is.null(colors)) colors <- safeColors
   if (!is.character(colors) || anyNA(colors) || length(colors) == 0) {
     plenkorError("argument 'colors' must be a character vector of colours, found %s", describe(colors))
@@ -78,23 +112,15 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
     plenkorError("argument 'highlight' has %d sets, more than the %d colours of argument 'colors'",
                  length(sets), length(colors))
   }
-  fill <- rep(NA_character_, n)
+  fill <- rep(NA_character_, length(attr(g, "nodes", exact = TRUE)))
   for (k in rev(seq_along(sets))) fill[sets[[k]]] <- colors[[k]]
+  list(sets = sets, colors = colors, fill = fill)
+}
 
-  kinds <- names(g)
-  ends <- lapply(kinds, function(k) g[[k]])
-  names(ends) <- kinds
-  pos <- givenLayout(g, n)
-  if (is.null(pos)) pos <- if (any(c("-->", "o->") %in% kinds)) layeredLayout(g, n) else circleLayout(n)
-
-  labels <- as.character(nodes)
-  oldPar <- graphics::par(mar = c(0.5, 0.5, if (is.null(main)) 0.5 else 2.5, 0.5))
-  on.exit(graphics::par(oldPar))
-  graphics::plot.new()
-  # The legend takes a strip on the right, as wide as its labels.
-  edgeShown <- edgeStyles[intersect(rownames(edgeStyles), kinds), , drop = FALSE]
-  legendLabels <- c(names(sets), edgeShown$label)
-  legendWidth <- if (legend && length(legendLabels) > 0) {
+# Opens the plot's coordinates around the layout `pos`, with a strip on the
+# right as wide as the legend's labels; gives its x and y limits.
+plotWindow <- function(pos, n, legendLabels) {
+  legendWidth <- if (length(legendLabels) > 0) {
     max(graphics::strwidth(legendLabels, units = "inches", cex = 0.85)) + 0.7
   } else 0
   share <- min(legendWidth / graphics::par("pin")[[1]], 0.6)
@@ -102,44 +128,35 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
   spanY <- if (n > 0) c(min(pos$y) - 0.5, max(pos$y) + 0.5) else c(-1, 1)
   xlim <- c(spanX[[1]], spanX[[1]] + diff(spanX) / (1 - share))
   graphics::plot.window(xlim = xlim, ylim = spanY)
-  if (!is.null(main)) graphics::title(main = main)
+  list(xlim = xlim, ylim = spanY)
+}
 
-  # Labels shrink until the widest fits its slot (0.9 of the distance between
-  # neighbours) and the boxes fit between layers.
-  if (n > 0) {
+# The label size and the half width and height of each node's box. Labels
+# shrink until the widest fits its slot (0.9 of the distance between
+# neighbours) and the boxes fit between layers.
+labelBoxes <- function(labels, pos, cex) {
+  if (length(labels) > 0) {
     width <- max(graphics::strwidth(labels, cex = cex)) * 1.3
     height <- graphics::strheight("Xg", cex = cex) * 2
     room <- min(0.9 * pos$slot / width, 0.7 * pos$rowGap / height, 1)
     cex <- max(cex * room, 0.3)
   }
-  halfW <- graphics::strwidth(labels, cex = cex) * 0.65 + graphics::strwidth("m", cex = cex) * 0.3
-  halfH <- rep(graphics::strheight("Xg", cex = cex), n)
+  list(cex = cex,
+       halfW = graphics::strwidth(labels, cex = cex) * 0.65 + graphics::strwidth("m", cex = cex) * 0.3,
+       halfH = rep(graphics::strheight("Xg", cex = cex), length(labels)))
+}
 
-  drawnEdges <- list()
-  for (k in kinds) {
-    m <- ends[[k]]
-    if (k %in% rownames(edgeStyles)) {
-      drawnEdges <- c(drawnEdges, drawEdges(m, pos, halfW, halfH, edgeStyles[k, ], onPath(m, onThePath), k, nodes))
-    }
-  }
-  if (n > 0) {
-    graphics::rect(pos$x - halfW, pos$y - halfH, pos$x + halfW, pos$y + halfH,
-                   col = ifelse(is.na(fill), "white", fill), border = "grey25")
-    graphics::text(pos$x, pos$y, labels, cex = cex)
-  }
-  if (legend && length(legendLabels) > 0) {
-    ns <- length(sets)
-    graphics::legend(xlim[[2]], spanY[[2]], legend = legendLabels, xjust = 1, yjust = 1, bty = "n",
-                     cex = 0.85, pch = c(rep(22, ns), rep(NA, nrow(edgeShown))),
-                     pt.bg = c(colors[seq_len(ns)], rep(NA, nrow(edgeShown))), pt.cex = 1.8,
-                     col = c(rep("grey25", ns), rep("grey20", nrow(edgeShown))),
-                     lty = c(rep(NA, ns), edgeShown$lty), lwd = c(rep(1, ns), edgeShown$lwd),
-                     seg.len = 2.5)
-  }
-  layout <- data.frame(node = nodes, x = pos$x, y = pos$y, layer = pos$layer, fill = fill,
-                       halfWidth = halfW, halfHeight = halfH, stringsAsFactors = FALSE)
-  attr(layout, "edges") <- drawnEdges
-  invisible(layout)
+# The legend: a filled box for each highlighted set, then a line for each
+# edge kind drawn.
+drawLegend <- function(window, labels, paint, edgeShown) {
+  ns <- length(paint$sets)
+  ne <- nrow(edgeShown)
+  graphics::legend(window$xlim[[2]], window$ylim[[2]], legend = labels, xjust = 1, yjust = 1, bty = "n",
+                   cex = 0.85, pch = c(rep(22, ns), rep(NA, ne)),
+                   pt.bg = c(paint$colors[seq_len(ns)], rep(NA, ne)), pt.cex = 1.8,
+                   col = c(rep("grey25", ns), rep("grey20", ne)),
+                   lty = c(rep(NA, ns), edgeShown$lty), lwd = c(rep(1, ns), edgeShown$lwd),
+                   seg.len = 2.5)
 }
 
 # Colours that colour-blind readers tell apart (Okabe and Ito, 2008), without
@@ -187,8 +204,27 @@ layeredLayout <- function(g, n) {
   arcs <- rbind(g[["-->"]], g[["o->"]])
   parents <- split(arcs[, 1], factor(arcs[, 2], levels = seq_len(n)))
   children <- split(arcs[, 2], factor(arcs[, 1], levels = seq_len(n)))
-  # An order in which every node follows its parents, but where a cycle
-  # forces a choice.
+  order <- placementOrder(parents, children, n)
+  rank <- integer(n)
+  rank[order] <- seq_len(n)
+  layer <- integer(n)
+  for (v in order) {
+    up <- parents[[v]]
+    up <- up[rank[up] < rank[[v]]]
+    layer[[v]] <- if (length(up)) max(layer[up]) + 1L else 0L
+  }
+  # Neighbours of each node along every edge kind, for the ordering sweeps.
+  all <- do.call(rbind, c(list(matrix(integer(), 0, 2)), unclass(g)))
+  neighbours <- split(c(all[, 2], all[, 1]), factor(c(all[, 1], all[, 2]), levels = seq_len(n)))
+  at <- barycentreOrder(layer, neighbours)
+  width <- tabulate(layer + 1L)
+  x <- at - (width[layer + 1L] + 1) / 2
+  list(x = x, y = -layer, layer = layer + 1L, slot = 1, rowGap = 1)
+}
+
+# An order in which every node follows its parents, but where a cycle forces
+# a choice: then the node with the fewest parents still unplaced goes next.
+placementOrder <- function(parents, children, n) {
   waiting <- lengths(parents)
   placed <- logical(n)
   order <- integer()
@@ -208,19 +244,14 @@ layeredLayout <- function(g, n) {
       if (waiting[[w]] == 0 && !placed[[w]]) queue <- c(queue, w)
     }
   }
-  rank <- integer(n)
-  rank[order] <- seq_len(n)
-  layer <- integer(n)
-  for (v in order) {
-    up <- parents[[v]]
-    up <- up[rank[up] < rank[[v]]]
-    layer[[v]] <- if (length(up)) max(layer[up]) + 1L else 0L
-  }
+  order
+}
 
-  # Neighbours of each node along every edge kind, for the ordering sweeps.
-  all <- do.call(rbind, c(list(matrix(integer(), 0, 2)), unclass(g)))
-  neighbours <- split(c(all[, 2], all[, 1]), factor(c(all[, 1], all[, 2]), levels = seq_len(n)))
-  at <- numeric(n)
+# The place of each node within its layer: by the mean place of its
+# neighbours in the layers above, then below, four sweeps each way (the
+# barycentre heuristic).
+barycentreOrder <- function(layer, neighbours) {
+  at <- numeric(length(layer))
   for (l in unique(layer)) {
     members <- which(layer == l)
     at[members] <- seq_along(members)
@@ -241,9 +272,7 @@ layeredLayout <- function(g, n) {
     sweep(levels[-1], above = TRUE)
     sweep(rev(levels)[-1], above = FALSE)
   }
-  width <- tabulate(layer + 1L)
-  x <- at - (width[layer + 1L] + 1) / 2
-  list(x = x, y = -layer, layer = layer + 1L, slot = 1, rowGap = 1)
+  at
 }
 
 circleLayout <- function(n) {

@@ -61,6 +61,11 @@ TEST(Pdag, MeekRulesOrientWhatTheyForce) {
       {4, "a-b a-d d>b c>d a-c", "a>b c>d d>b"},      // R4
       {4, "a-b a-d d>b c>d a-c b-c", "c>b c>d d>b"},  // c adjacent to b: R2 only
       {2, "a>b a-b", "a>b"},                          // a pair counts once, directed
+      // A CPDAG: c --> e <-- d, e --> a, e --> b with a --- b left alone,
+      // whatever the order of the nodes (R4 must not fire).
+      {5, "c>e d>e e>a e>b a-b", "c>e d>e e>a e>b"},
+      {5, "a>c b>c c>d c>e d-e", "a>c b>c c>d c>e"},
+      {5, "d>a e>a a>b a>c b-c", "d>a e>a a>b a>c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.graph);

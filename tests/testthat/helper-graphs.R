@@ -7,9 +7,27 @@ shown <- function(g) {
   list(nodes = nodes, edges = if (is.null(edges)) character() else edges)
 }
 
+# The DAGs of the class of the MPDAG `amat` (amat.cpdag coding), converted.
+classDags <- function(amat) {
+  nodes <- rownames(amat)
+  dags <- pcalg::pdag2allDags(amat)$dags
+  lapply(seq_len(nrow(dags)), function(i) {
+    edgeList(matrix(dags[i, ], length(nodes), length(nodes), byrow = TRUE, dimnames = list(nodes, nodes)),
+             type = "amat.cpdag")
+  })
+}
+
 # A random MPDAG in amat.cpdag coding: the CPDAG of a random DAG with some of
-# its undirected edges oriented as in the DAG, closed by pcalg.
+# its undirected edges oriented as in the DAG, closed by pcalg. pcalg's DAGs
+# point from lower to higher numbers; the rows and columns are shuffled, so
+# that graph order is no topological order, and `order` keeps pcalg's.
 randomMpdag <- function(n, p) {
+  perm <- sample(n)
+  shuffled <- function(r) c(lapply(r, function(m) m[perm, perm]), list(order = paste0("v", seq_len(n))))
+  shuffled(pcalgMpdag(n, p))
+}
+
+pcalgMpdag <- function(n, p) {
   dag <- pcalg::randomDAG(n, p, V = paste0("v", seq_len(n)))
   dagAmat <- t(methods::as(dag, "matrix") != 0) * 1
   cpdag <- t(methods::as(pcalg::dag2cpdag(dag), "matrix") != 0) * 1
@@ -60,7 +78,7 @@ pcalgOptimal <- function(amat, x, y) {
 # order `order`. The graph lists its nodes as v1, ..., vn (see dagText()), so
 # graph order is no topological order: directed edges run from a higher to a
 # lower number as often as the other way. `edges` are "a -> b" strings.
-randomDag <- function(n, p) {
+randomDag <- function(n = sample(4:10, 1), p = stats::runif(1, 0.15, 0.6)) {
   nodes <- paste0("v", seq_len(n))
   order <- sample(nodes)
   e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < p, n), arr.ind = TRUE)

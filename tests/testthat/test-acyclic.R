@@ -1,15 +1,14 @@
 # Directed cycles: isAcyclic(), and the error that names one cycle when a
 # function that assumes a DAG is given a graph with one.
 
-# Random directed graphs on `n` shuffled nodes: forward edges of a random
-# order, plus `back` edges pointing backwards (each closes a cycle).
+# Random directed graphs on `n` nodes: the edges of a random DAG (its causal
+# order is not the graph order, see randomDag()), plus `back` edges pointing
+# backwards in that order (each closes a cycle).
 randomDigraph <- function(n, p, back) {
-  nodes <- paste0("v", sample(n))
-  e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < p, n), arr.ind = TRUE)
+  d <- randomDag(n, p)
   b <- which(lower.tri(diag(n)), arr.ind = TRUE)
   b <- b[sample(nrow(b), min(back, nrow(b))), , drop = FALSE]
-  e <- rbind(e, b)
-  list(nodes = nodes, from = nodes[e[, 1]], to = nodes[e[, 2]])
+  list(nodes = d$nodes, from = c(d$from, d$order[b[, 1]]), to = c(d$to, d$order[b[, 2]]))
 }
 
 digraphText <- function(r) c(r$nodes, if (length(r$from)) paste(r$from, "->", r$to))

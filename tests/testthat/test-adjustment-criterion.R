@@ -40,11 +40,11 @@ test_that("isAdjustmentSet() answers alike before and after it knows the graph i
   # A text is converted at every call and checked anew; a converted graph is
   # checked on its first question only.
   set.seed(11)
-  nodes <- paste0("v", 1:8)
   seen <- character()
   for (i in 1:40) {
-    edges <- which(upper.tri(diag(8)) & runif(64) < 0.35, arr.ind = TRUE)
-    text <- paste(c(paste(nodes[edges[, 1]], "->", nodes[edges[, 2]]), nodes), collapse = " ; ")
+    d <- randomDag(8, 0.35)
+    nodes <- d$nodes
+    text <- dagText(d)
     g <- edgeList(text)
     roles <- sample(nodes)
     x <- roles[seq_len(sample(1:2, 1))]
@@ -123,14 +123,11 @@ test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree
   answers <- logical()
   mags <- 0
   for (k in 1:50) {
-    n <- sample(6:12, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.35, n), arr.ind = TRUE)
+    d <- randomDag(sample(6:12, 1), 0.35)
     # Latent nodes with children, so that most MAGs get bidirected edges.
-    parents <- nodes[e[, 1]]
-    latent <- if (length(parents)) sample(unique(parents), min(length(unique(parents)), sample(1:2, 1))) else nodes[1]
-    text <- paste0("dag { ", paste(c(paste0(latent, " [latent]"), nodes,
-                                    if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }")
+    parents <- unique(d$from)
+    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:2, 1))) else d$nodes[1]
+    text <- dagText(d, latent)
     mag <- dagitty::toMAG(dagitty::dagitty(text))
     g <- edgeList(mag)
     if (!is.null(g[["---"]])) next

@@ -72,8 +72,8 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs
       g <- edgeList(amat, type = "amat.cpdag")
       if (graphClass(g) == "MPDAG") answers[["MPDAG"]] <- answers[["MPDAG"]] + 1
       sizes <- c(sample(1:3, 1), sample(1:2, 1))
-      # pcalg's random DAGs point from lower to higher numbers.
-      pick <- sort(sample(n, sum(sizes)))
+      # Exposures early in pcalg's order of the nodes, outcomes late.
+      pick <- match(r$order[sort(sample(n, sum(sizes)))], nodes)
       x <- pick[seq_len(sizes[[1]])]
       y <- pick[-seq_len(sizes[[1]])]
       info <- paste(deparse1(amat), deparse1(list(x = x, y = y)))
@@ -121,14 +121,7 @@ test_that("optimalAdjustmentSet() gives pcalg's optAdjSet() on CPDAGs and MPDAGs
 test_that("in an amenable CPDAG or MPDAG the O-set is the O-set of every DAG of the class", {
   skip_if_not_installed("pcalg")
   # The O-set of x on y in each DAG of the class of the MPDAG `amat`.
-  everyDag <- function(amat, x, y) {
-    nodes <- rownames(amat)
-    dags <- pcalg::pdag2allDags(amat)$dags
-    lapply(seq_len(nrow(dags)), function(i) {
-      dag <- matrix(dags[i, ], length(nodes), length(nodes), byrow = TRUE, dimnames = list(nodes, nodes))
-      optimalAdjustmentSet(edgeList(dag, type = "amat.cpdag"), x, y)
-    })
-  }
+  everyDag <- function(amat, x, y) lapply(classDags(amat), optimalAdjustmentSet, x, y)
   # p --> x, x --- s, s --- p, p --> y, x --> y: pcalg finds the graph not
   # amenable through x --- s --- p --> y, which p --> x rules out.
   nodes <- c("p", "x", "s", "y")

@@ -44,15 +44,23 @@ test_that("adjustmentSets() lists the minimal, canonical and all sets of a PAG",
   cases <- list(
     list(confounded, list(c("a", "c")), list(c("a", "c", "b")), list(c("a", "c"), c("a", "c", "b"))),
     list(collider, list("b"), list(c("a", "b")), list("b", c("m", "b"), c("a", "b"), c("m", "a", "b"))),
-    list("pag { x @-> y ; c @-> x }", list(), list(), list())
+    list("pag { x @-> y ; c @-> x }", list(), list(), list()),
+    # The chain w o-o x o-o y: x o-o y may point either way, from either end.
+    list("pag { w ; y ; w @-@ x ; x @-@ y }", list(), list(), list())
   )
   for (case in cases) {
     for (k in 1:3) {
       type <- c("minimal", "canonical", "all")[[k]]
-      expect_identical(unclass(adjustmentSets(case[[1]], "x", "y", type = type)), case[[1 + k]],
+      expect_identical(unclass(suppressMessages(adjustmentSets(case[[1]], "x", "y", type = type))), case[[1 + k]],
                        info = paste(case[[1]], type))
     }
   }
+  # o-o edges away from x and y change nothing: c o-> x makes x --> y
+  # visible, and every subset of the other nodes is valid.
+  away <- "pag { c @-> x ; x -> y ; a ; b ; a @-@ m ; m @-@ b }"
+  expect_identical(unclass(adjustmentSets(away, "x", "y")), list(character()))
+  expect_identical(unclass(adjustmentSets(away, "x", "y", type = "canonical")), list("c"))
+  expect_length(adjustmentSets(away, "x", "y", type = "all"), 16)
   # Latent nodes are left out like forbidden ones.
   expect_identical(unclass(adjustmentSets(confounded, "x", "y", type = "all", latent = "b")), list(c("a", "c")))
   # A MAG of the class orients the o-o edges, which must be chordal.

@@ -6,12 +6,26 @@
 # isAdjustmentSet() and by pcalg's gac() on `amat` of gac's `type`; each
 # minimal set loses validity when any node is dropped; and the lists are
 # dagitty's, as sets of sets. Returns the shape of the minimal list.
+#
+# pcalg and dagitty tell amenability of an MPDAG by every possibly directed
+# path, also those that an edge from a later node back into an earlier one
+# rules out (see ?optimalAdjustmentSet); where they find no set for that
+# reason, each of ours must be valid in every DAG of the class instead.
 checkClassSets <- function(g, peer, amat, type, x, y, info) {
   nodes <- attr(g, "nodes")
   shape <- NULL
+  peerAmenable <- pcalg::gac(amat, match(x, nodes), match(y, nodes), integer(), type = type)$res[[1]]
   for (kind in if (length(nodes) <= 7) c("minimal", "canonical", "all") else c("minimal", "canonical")) {
-    ours <- adjustmentSets(g, x, y, type = kind)
+    ours <- suppressMessages(adjustmentSets(g, x, y, type = kind))
     i <- paste(info, "| x", toString(x), "| y", toString(y), "|", kind)
+    if (!peerAmenable && length(ours) > 0) {
+      expect_identical(graphClass(g), "MPDAG", info = i)
+      for (dag in classDags(amat)) {
+        for (z in ours) expect_true(isAdjustmentSet(dag, z, x, y), info = paste(i, toString(z)))
+      }
+      shape <- "amenable"
+      next
+    }
     expect_identical(sort(setKeys(ours)), sort(setKeys(dagitty::adjustmentSets(peer, x, y, type = kind))), info = i)
     for (z in ours) {
       expect_true(isAdjustmentSet(g, z, x, y), info = paste(i, toString(z)))
@@ -52,13 +66,10 @@ test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: valid by isAdjustmentSet
     }
   }
   for (k in 1:50) {
-    n <- sample(6:11, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.35, n), arr.ind = TRUE)
-    parents <- unique(nodes[e[, 1]])
-    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:2, 1))) else nodes[1]
-    text <- paste0("dag { ", paste(c(paste0(latent, " [latent]"), nodes,
-                                    if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }")
+    d <- randomDag(sample(6:11, 1), 0.35)
+    parents <- unique(d$from)
+    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:2, 1))) else d$nodes[1]
+    text <- dagText(d, latent)
     mag <- dagitty::toMAG(dagitty::dagitty(text))
     g <- edgeList(mag)
     if (!is.null(g[["---"]]) || is.null(g[["<->"]])) next
@@ -79,11 +90,10 @@ test_that("adjustmentSets() in ADMGs lists exactly the subsets isAdjustmentSet()
   seen <- c(admg = 0, some = 0)
   for (k in 1:25) {
     n <- sample(5:7, 1)
-    nodes <- paste0("v", seq_len(n))
-    d <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.3, n), arr.ind = TRUE)
+    d <- randomDag(n, 0.3)
+    nodes <- d$nodes
     b <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.2, n), arr.ind = TRUE)
-    g <- edgeList(c(nodes, if (nrow(d)) paste(nodes[d[, 1]], "->", nodes[d[, 2]]),
-                    if (nrow(b)) paste(nodes[b[, 1]], "<->", nodes[b[, 2]])))
+    g <- edgeList(c(nodes, d$edges, if (nrow(b)) paste(nodes[b[, 1]], "<->", nodes[b[, 2]])))
     if (!graphClass(g) %in% c("ADMG", "MAG")) next
     seen[["admg"]] <- seen[["admg"]] + (graphClass(g) == "ADMG")
     s <- sample(nodes)

@@ -23,6 +23,15 @@ test_that("a graph is parsed once, and again only when its edges or nodes change
   attr(h, "nodes") <- c("p", "q", "r", "s")
   expect_identical(descendants(h, "p"), c("p", "q"))
 
+  # Edge kinds changed by hand: the same matrix under another kind is another
+  # graph, not the parse of the old one.
+  h <- edgeList("a -> b -> c")
+  expect_true(dseparated(h, "a", "c", "b"))
+  h[["<->"]] <- h[["-->"]]
+  h[["-->"]] <- NULL
+  expect_false(dseparated(h, "a", "c", "b"))
+  expect_identical(graphClass(h), "ADMG")
+
   # An edge kind added by hand is named before the graph is parsed.
   bad <- g
   bad[["=>"]] <- matrix(1:2, 1)

@@ -52,8 +52,9 @@ test_that("in a DAG the Markov blanket is the least set that separates v from th
   set.seed(31)
   for (k in 1:60) {
     n <- sample(3:12, 1)
-    nodes <- paste0("v", sample(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < runif(1, 0.15, 0.5), n), arr.ind = TRUE)
+    d <- randomDag(n, runif(1, 0.15, 0.5))
+    nodes <- d$nodes
+    e <- cbind(match(d$from, nodes), match(d$to, nodes))
     g <- edgeList(c(nodes, edgeLines(matrix(nodes[e], ncol = 2), "->")))
     v <- sample(nodes, 1)
     mb <- markovBlanket(g, v)
@@ -74,8 +75,9 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
   found <- 0
   for (k in 1:40) {
     n <- sample(3:12, 1)
-    nodes <- paste0("v", sample(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < runif(1, 0.15, 0.5), n), arr.ind = TRUE)
+    d <- randomDag(n, runif(1, 0.15, 0.5))
+    nodes <- d$nodes
+    e <- cbind(match(d$from, nodes), match(d$to, nodes))
     bi <- pairs(nodes, sample(0:3, 1))
     un <- pairs(nodes, sample(0:3, 1))
     edges <- c(edgeLines(matrix(nodes[e], ncol = 2), "->"), edgeLines(bi, "<->"), edgeLines(un, "--"))

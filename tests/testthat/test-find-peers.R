@@ -2,20 +2,17 @@
 # names and some latent nodes, compared as sets of sets, of statements and of
 # instruments; each part skipped when its peer is not installed.
 
-# A random DAG on n nodes with shuffled names, a share of them latent (never
-# among the first `keep` of `order`, a random order of the nodes to draw the
-# query from): dagitty text with the latent marks, and our graph without them.
+# A random DAG on n nodes (randomDag()), a share of them latent (never among
+# the first `keep` of `order`, a random order of the nodes to draw the query
+# from): dagitty text with the latent marks, and our graph without them.
 randomCase <- function(n, p, latentShare = 0.15, keep = 2) {
-  nodes <- paste0("v", sample(n))
-  e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < p, n), arr.ind = TRUE)
+  d <- randomDag(n, p)
+  nodes <- d$nodes
   order <- sample(nodes)
-  rest <- order[-seq_len(keep)]
+  rest <- if (keep > 0) order[-seq_len(keep)] else order
   latent <- rest[runif(length(rest)) < latentShare]
-  edges <- if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]])
-  list(order = order, latent = latent,
-       peer = dagitty::dagitty(paste0("dag { ", paste(c(nodes, if (length(latent)) paste(latent, "[latent]"), edges),
-                                                       collapse = " ; "), " }")),
-       g = edgeList(paste0("dag { ", paste(c(nodes, edges), collapse = " ; "), " }")),
+  edges <- d$edges
+  list(order = order, latent = latent, peer = dagitty::dagitty(dagText(d, latent)), g = edgeList(dagText(d)),
        text = paste(c(edges, if (length(latent)) paste("latent:", toString(latent))), collapse = "; "))
 }
 
@@ -59,9 +56,11 @@ test_that("impliedConditionalIndependencies() gives dagitty's statements for eac
   skip_if_not_installed("dagitty")
   withr::local_seed(32)
   counts <- c(missing.edge = 0, basis.set = 0, all.pairs = 0)
+  withLatent <- 0
   for (k in 1:50) {
     n <- if (k <= 12) sample(4:5, 1) else sample(6:20, 1)
     case <- randomCase(n, if (n > 10) runif(1, 0.1, 0.25) else runif(1, 0.2, 0.6), latentShare = 0.2, keep = 0)
+    withLatent <- withLatent + (length(case$latent) > 0)
     for (type in if (n <= 5) names(counts) else c("missing.edge", "basis.set")) {
       info <- paste(case$text, "|", type)
       theirs <- unclass(dagitty::impliedConditionalIndependencies(case$peer, type = type))
@@ -86,6 +85,7 @@ test_that("impliedConditionalIndependencies() gives dagitty's statements for eac
     }
   }
   expect_true(all(counts > 50), info = deparse1(counts))
+  expect_gt(withLatent, 25)
 })
 
 test_that("instrumentalVariables() gives dagitty's instruments and conditioning sets", {

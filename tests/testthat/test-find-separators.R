@@ -2,10 +2,12 @@
 # impliedConditionalIndependencies(), against brute force over every subset
 # on small random DAGs and ADMGs.
 
+# The statements of a random DAG (randomDag()) with `bidirected` bidirected
+# edges between random pairs.
 randomMixedGraph <- function(n, p, bidirected = 0) {
-  nodes <- paste0("v", sample(n))
-  e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < p, n), arr.ind = TRUE)
-  statements <- c(nodes, if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]]))
+  d <- randomDag(n, p)
+  nodes <- d$nodes
+  statements <- c(nodes, d$edges)
   if (bidirected > 0) {
     pairs <- t(utils::combn(nodes, 2))
     pairs <- pairs[sample(nrow(pairs), min(bidirected, nrow(pairs))), , drop = FALSE]

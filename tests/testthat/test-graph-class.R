@@ -72,11 +72,9 @@ test_that("adjustment in declared MAGs agrees with dagitty and pcalg's gac(type 
              "mag { c -> x -> y ; x -> m -> y ; d -> m }")
   set.seed(167)
   for (k in 1:25) {
-    n <- sample(4:7, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.4, n), arr.ind = TRUE)
-    if (nrow(e) == 0) next
-    texts <- c(texts, paste0("mag { ", paste(c(nodes, paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }"))
+    d <- randomDag(sample(4:7, 1), 0.4)
+    if (length(d$edges) == 0) next
+    texts <- c(texts, dagText(d, type = "mag"))
   }
   answers <- logical()
   for (text in texts) {
@@ -126,4 +124,22 @@ test_that("each function answers for the classes it can and refuses a declared M
   # The same edges undeclared are a DAG, and answered.
   expect_identical(optimalAdjustmentSet("c -> x -> y", "x", "y"), character())
   expect_identical(findSeparator(mag, "c", "y"), "x")
+})
+
+test_that("Meek's rule 4 leaves a CPDAG alone in every node order", {
+  # c --> k <-- d is the only unshielded collider; R1 orients k --> a and
+  # k --> b, and a --- b stays undirected: a CPDAG, which a wrong R4 would
+  # take for an MPDAG in most orders of the nodes.
+  edges <- c("c -> k", "d -> k", "k -> a", "k -> b", "a -- b")
+  nodes <- c("a", "b", "c", "d", "k")
+  orders <- as.matrix(expand.grid(rep(list(seq_along(nodes)), 5)))
+  orders <- orders[apply(orders, 1, function(o) !anyDuplicated(o)), ]
+  expect_identical(nrow(orders), 120L)
+  for (i in seq_len(nrow(orders))) {
+    order <- nodes[orders[i, ]]
+    expect_identical(graphClass(edgeList(edges, nodes = order)), "CPDAG", info = toString(order))
+  }
+  # Rule 4 itself: a --- b, a --- c, a --- d, c --> d --> b, with b, c apart.
+  expect_identical(graphClass(c("a -- b", "a -- c", "a -- d", "c -> d", "d -> b")), "PDAG")
+  expect_identical(graphClass(c("a -> b", "a -- c", "a -- d", "c -> d", "d -> b")), "MPDAG")
 })

@@ -20,13 +20,11 @@ test_that("latentProject() and toMAG() agree with dagitty", {
   expect_plenkor_error(latentProject(c("a <-> b"), "a"), "argument 'graph' is an ADMG, expected a DAG")
   set.seed(166)
   for (k in 1:40) {
-    n <- sample(6:10, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < 0.35, n), arr.ind = TRUE)
-    parents <- nodes[e[, 1]]
-    latent <- if (length(parents)) sample(unique(parents), min(length(unique(parents)), sample(1:3, 1))) else nodes[1]
-    text <- paste0("dag { ", paste(c(paste0(latent, " [latent]"), nodes,
-                                    if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]])), collapse = " ; "), " }")
+    d <- randomDag(sample(6:10, 1), 0.35)
+    nodes <- d$nodes
+    parents <- unique(d$from)
+    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:3, 1))) else nodes[1]
+    text <- dagText(d, latent)
     dag <- dagitty::dagitty(text)
     g <- edgeList(text)
     proj <- latentProject(g, latent)

@@ -164,6 +164,33 @@ test_that("the front-door tables find back-door treks, back-door paths into a se
   }
 })
 
+test_that("the tables of the finding functions answer small pictures", {
+  # Each case: graph, table, sets, the nodes reached (worked out by hand).
+  cases <- list(
+    list("pag { a @-> b ; b -> c }", "possible-descendants-avoiding", list(V = "a"), c("a", "b", "c")),
+    list("pag { a @-> b ; b -> c }", "possible-descendants-avoiding", list(V = "a", W = "b"), "a"),
+    list("pag { x -> m ; m @-@ w }", "possible-forbidden", list(X = "x", C = "m"), c("m", "w")),
+    list("x -> m -> y ; x -- a ; a -> y", "possible-ancestors-avoiding", list(V = "y", W = "x"), c("a", "m", "y")),
+    # Inner nodes of a path must be latent: d is two steps past l.
+    list("a -> l -> b ; a -> c ; l -> m -> d", "descendants-through", list(V = "a", L = "l"), c("b", "c", "l", "m")),
+    list("x -> m -> y ; x -> k ; m -> w", "descendants-within", list(V = "x", W = c("m", "y", "w")), c("m", "w", "x", "y")),
+    # Without x --> m, x is no ancestor of y.
+    list("x -> m -> y ; c -> x ; c -> y ; d -> m", "backdoor-ancestors", list(V = "y", X = "x", C = c("m", "y")),
+         c("c", "d", "m", "y")),
+    list("x -> y ; x <-> c ; c -> y", "backdoor-mconnected", list(X = "x", C = "y"), c("c", "x", "y")),
+    list("x -> y ; x <-> c ; c -> y", "backdoor-mconnected", list(X = "x", Z = "c", C = "y"), c("c", "x")),
+    # The parents a, b of c are married inside an ancestral set holding c,
+    # whether c blocks or not; without c they are not.
+    list("a -> c <- b ; c -> d", "moral-connected", list(S = "a", A = c("a", "b", "c")), c("a", "b", "c")),
+    list("a -> c <- b ; c -> d", "moral-connected", list(S = "a", Z = "c", A = c("a", "b", "c")), c("a", "b", "c")),
+    list("a -> c <- b ; c -> d", "moral-connected", list(S = "a", A = c("a", "b")), "a")
+  )
+  for (case in cases) {
+    expect_identical(do.call(run, c(list(case[[1]], case[[2]]), case[[3]])), case[[4]],
+                     info = paste(case[[1]], case[[2]], deparse1(case[[3]])))
+  }
+})
+
 test_that("m-connection with a choice of conditioning set opens colliders in C and passes nodes outside Z", {
   g <- "i -> c ; u -> c ; u -> x ; x -> y ; i -> k -> x"
   cases <- list(

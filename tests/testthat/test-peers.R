@@ -1,12 +1,6 @@
-# The library tables against other causal-graph packages on random graphs, each
-# part skipped when its peer is not installed. Graphs have 4 to 10 nodes with
-# shuffled names, so that graph order and topological order differ.
-
-randomDag <- function(n = sample(4:10, 1), p = runif(1, 0.15, 0.6)) {
-  nodes <- paste0("v", sample(n))
-  e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < p, n), arr.ind = TRUE)
-  list(nodes = nodes, from = nodes[e[, 1]], to = nodes[e[, 2]])
-}
+# The library tables against other causal-graph packages on random graphs
+# (randomDag(): 4 to 10 nodes, graph order and topological order differ),
+# each part skipped when its peer is not installed.
 
 # A few bidirected edges between random pairs.
 randomBidirected <- function(nodes, k = sample(1:3, 1)) {

@@ -27,6 +27,8 @@ test_that("directed graphs are drawn in layers, sources on top", {
   cyclic <- edgeList(c("s -> a -> b -> c -> a", "c -> d"))
   lay <- drawn(cyclic)$layout
   expect_identical(lay$layer, c(1L, 2L, 3L, 4L, 5L))
+  # A graph that is one cycle has no source; the node it is broken at is on top.
+  expect_identical(drawn(edgeList("a -> b -> a"))$layout$layer, c(1L, 2L))
   # Without directed edges the nodes stand on a circle.
   lay <- drawn(edgeList(c("a -- b -- c -- d -- a", "a <-> c")))$layout
   expect_equal(lay$x^2 + lay$y^2, rep(lay$x[[1]]^2 + lay$y[[1]]^2, 4))

@@ -48,8 +48,9 @@ test_that("the utilities give dagitty's answers on random graphs", {
   checked <- 0
   for (k in 1:60) {
     n <- sample(4:10, 1)
-    nodes <- paste0("v", sample(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < runif(1, 0.15, 0.5), n), arr.ind = TRUE)
+    d <- randomDag(n, runif(1, 0.15, 0.5))
+    nodes <- d$nodes
+    e <- cbind(match(d$from, nodes), match(d$to, nodes))
     statements <- c(nodes, if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]]))
     if (k > 30) {
       # Between nodes no directed edge joins: dagitty keeps one edge a pair.
