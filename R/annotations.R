@@ -49,7 +49,9 @@ setMarked <- function(g, mark, value, call = NULL) {
 #' The marks are attributes `"exposure"`, `"outcome"`, `"latent"` and
 #' `"adjusted"` of the converted graph: node names in graph order (node numbers
 #' for a graph without names), absent when no node carries the mark. They stay
-#' with the graph through changes that keep its nodes.
+#' with the graph through changes that keep its nodes. dagitty's `[selected]`
+#' mark (also `s`) is kept the same way, as attribute `"selected"`, and
+#' written back by `format(g, "dagitty")`; dagitty has no function for it.
 #'
 #' These functions have the names of dagitty's, so that code written for
 #' dagitty keeps working whichever package is attached last: given a dagitty
@@ -186,8 +188,9 @@ coordinates <- function(x) {
   g <- edgeList(x)
   given <- attr(g, "coordinates", exact = TRUE)
   if (!is.null(given)) return(given)
-  none <- stats::setNames(rep(NA_real_, length(attr(g, "nodes", exact = TRUE))),
-                          as.character(attr(g, "nodes", exact = TRUE)))
+  nodes <- attr(g, "nodes", exact = TRUE)
+  none <- rep(NA_real_, length(nodes))
+  names(none) <- as.character(nodes)
   list(x = none, y = none)
 }
 
@@ -207,7 +210,9 @@ coordinates <- function(x) {
   }
   px <- if (is.list(value)) value[["x"]]
   py <- if (is.list(value)) value[["y"]]
-  if (!is.numeric(px) || !is.numeric(py) || is.null(names(px)) || is.null(names(py))) {
+  # NA alone is logical.
+  numbers <- function(v) is.numeric(v) || (is.logical(v) && all(is.na(v)))
+  if (!numbers(px) || !numbers(py) || is.null(names(px)) || is.null(names(py))) {
     bad("expected list(x = , y = ) of numbers named by node, found %s", describe(value))
   }
   if (anyNA(names(px)) || anyDuplicated(names(px)) || !setequal(names(px), names(py)) ||
@@ -217,5 +222,5 @@ coordinates <- function(x) {
   nodes <- attr(x, "nodes", exact = TRUE)
   unknown <- setdiff(names(px), as.character(nodes))
   if (length(unknown) > 0) bad("node '%s' is not in the graph", visible(unknown[[1]]))
-  setPositions(x, nodes[match(names(px), as.character(nodes))], unname(px), unname(py[names(px)]))
+  setPositions(x, nodes[match(names(px), as.character(nodes))], as.numeric(px), as.numeric(py[names(px)]))
 }

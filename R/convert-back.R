@@ -34,9 +34,28 @@
 #'     see [graphClass()], `pag` with the edges `"o->"` and `"o-o"`, written
 #'     `@->` and `@-@`), every node on a line of its own in
 #'     graph order with its marks (`x [exposure]`, `outcome`, `latent`,
-#'     `adjusted`), then the edges. Names other than letters, digits and `_`
-#'     are quoted. `as.character(g)` gives the same text, as it does for a
-#'     dagitty object.}
+#'     `adjusted`, `selected`) and position (`pos="1,2"`, see
+#'     [coordinates()]), then the edges. Names other than letters, digits and
+#'     `_` are quoted. `as.character(g)` gives the same text, as it does for a
+#'     dagitty object. [edgeList()] reads it back into the same graph, marks
+#'     and positions included.}
+#'   \item{`format(g, "dot")`}{The graph for Graphviz: a `digraph` with one
+#'     statement per node and per edge, bidirected edges drawn
+#'     `[dir=both]`, undirected ones `[dir=none]`, circle marks as open
+#'     circles (`arrowtail=odot`); a node's marks are its `class`, latent
+#'     nodes are dashed, and positions are pinned (`pos="x,y!"` in points,
+#'     y upwards), for `neato -n`.}
+#'   \item{`format(g, "lavaan")`}{The model syntax of lavaan for a graph of
+#'     directed and bidirected edges, line for line as dagitty's
+#'     `convert(g, to = "lavaan")`: `y~x` for `x -> y` (`u=~y` when only `u`
+#'     is latent), `y ~~ x` for `x <-> y`, `v ~~ v` for a node without edges.}
+#'   \item{`format(g, "mermaid")`}{A Mermaid flowchart (`flowchart TB`), each
+#'     node `n1["name"]`, each edge with its kind's ends (`-->`, `<-->`,
+#'     `---`, `o-->`, `o--o`), the marks as classes.}
+#'   \item{`format(g, "tikz")`}{A TikZ picture, each node at its position
+#'     (y upwards) or, when some node has none, where [plot()] puts it; edges
+#'     `[->]`, `[<->]`, plain for undirected ones, and open circles for
+#'     circle marks (TikZ's `arrows.meta` library); latent nodes dashed.}
 #'   \item{`as.bn(g)`}{A bnlearn network of the graph's directed edges and,
 #'     as arcs listed both ways, its undirected ones; a graph with
 #'     bidirected edges or a directed cycle is refused.}
@@ -227,7 +246,7 @@ refuseKinds <- function(x, allowed, target, expected) {
 }
 
 # The graph as dagitty text: the graph type, every node in graph order with its
-# marks, then the edges, kind by kind.
+# marks and position, then the edges, kind by kind.
 dagittyText <- function(x) {
   nodes <- attr(x, "nodes", exact = TRUE)
   kinds <- names(x)
@@ -235,16 +254,30 @@ dagittyText <- function(x) {
   if (length(unknown) > 0) {
     plenkorError("argument 'x' has edges '%s', which dagitty text cannot hold", unknown[[1]])
   }
+  names <- as.character(nodes)
+  # A quoted name ends at a quote that no backslash escapes, and holds no
+  # control character.
+  bad <- grepl("[\\x{00}-\\x{1f}\\x{7f}]|\\\\$", names, perl = TRUE)
+  if (any(bad)) {
+    plenkorError("argument 'x' has node '%s', whose name dagitty text cannot hold (a control character or a final backslash)",
+                 visible(names[bad][[1]]))
+  }
   type <- if (any(c("o->", "o-o") %in% kinds)) "pag" else if ("---" %in% kinds && "<->" %in% kinds) "mag"
     else if (declaredMag(x)) attr(x, "graphType", exact = TRUE) else if ("---" %in% kinds) "pdag" else "dag"
-  quoted <- quoteDagittyName(as.character(nodes))
+  quoted <- quoteDagittyName(names)
   marks <- character(length(nodes))
-  for (mark in c("exposure", "outcome", "latent", "adjusted")) {
+  for (mark in c("exposure", "outcome", "latent", "adjusted", "selected")) {
     marked <- markedNodes(x, mark)
     if (length(marked) == 0) next
     at <- match(marked, nodes)
     at <- at[!is.na(at)]
     marks[at] <- ifelse(marks[at] == "", mark, paste(marks[at], mark, sep = ","))
+  }
+  pos <- positionsOf(x)
+  placed <- !is.na(pos$x) & !is.na(pos$y)
+  if (any(placed)) {
+    where <- sprintf('pos="%s,%s"', exactNumber(pos$x[placed]), exactNumber(pos$y[placed]))
+    marks[placed] <- ifelse(marks[placed] == "", where, paste(marks[placed], where, sep = ","))
   }
   statements <- ifelse(marks == "", quoted, sprintf("%s [%s]", quoted, marks))
   edges <- unlist(lapply(kinds, function(k) {
@@ -252,6 +285,24 @@ dagittyText <- function(x) {
     paste(quoted[m[, 1]], dagittyArrows[[k]], quoted[m[, 2]])
   }))
   paste0(type, " {\n", paste0(c(statements, edges), "\n", collapse = ""), "}\n")
+}
+
+# The positions of the nodes in graph order, NA where a node has none.
+positionsOf <- function(x) {
+  n <- length(attr(x, "nodes", exact = TRUE))
+  given <- attr(x, "coordinates", exact = TRUE)
+  if (is.null(given) || length(given$x) != n || length(given$y) != n) {
+    return(list(x = rep(NA_real_, n), y = rep(NA_real_, n)))
+  }
+  list(x = unname(as.numeric(given$x)), y = unname(as.numeric(given$y)))
+}
+
+# Numbers written so that reading them gives the same doubles.
+exactNumber <- function(v) {
+  s <- as.character(v)
+  inexact <- as.numeric(s) != v
+  s[inexact] <- sprintf("%.17g", v[inexact])
+  s
 }
 
 quoteDagittyName <- function(names) {

@@ -20,7 +20,8 @@
 #'   (`@->`, `<-@`, `@-@`) become edges `"o->"` and `"o-o"`.
 #' @export
 edgeList.dagitty <- function(x, ...) {
-  readDagitty(paste(unclass(x), collapse = "\n"), nodes = NULL, whole = TRUE, arg = "x")
+  text <- unclass(x)
+  readDagitty(if (length(text) == 1) text else paste(text, collapse = "\n"), nodes = NULL, whole = TRUE, arg = "x")
 }
 
 #' @describeIn edgeList A character vector: one dagitty-syntax text such as

@@ -24,11 +24,12 @@ formatHandle <- function(x, kind) {
 #' what they hold; a handle restored by `readRDS()` or `load()` has lost its
 #' object and prints that it must be parsed again. A graph from [edgeList()]
 #' prints its kind, its size, the nodes its source marks as exposure,
-#' outcome, latent or adjusted, and its first edges.
+#' outcome, latent, adjusted or selected, and its first edges.
 #'
 #' @param x The object.
-#' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")` gives
-#'   the graph's dagitty text instead (see [plenkor-convert]).
+#' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")`,
+#'   `"dot"`, `"lavaan"`, `"mermaid"` or `"tikz"` gives the graph as that text instead (see
+#'   [plenkor-convert]).
 #' @param ... Ignored.
 #' @return `format()`: a character vector of lines. `print()`: `x`, invisibly.
 #' @examples
@@ -70,7 +71,8 @@ print.Sets <- print.Ruletable
 #' @rdname plenkor-print
 #' @export
 format.plenkor_graph <- function(x, n = 20, ...) {
-  if (identical(n, "dagitty")) return(dagittyText(x))  # format(g, "dagitty"), see ?`plenkor-convert`
+  # format(g, "dagitty") and the other texts, see ?`plenkor-convert`
+  if (is.character(n)) return(exportText(x, n))
   if (!is.numeric(n) || length(n) != 1 || is.na(n) || n < 0 || (is.finite(n) && n != round(n))) {
     plenkorError("argument 'n' must be the number of edges to show, a whole number 0 or more, found %s",
                  if ((is.numeric(n) || is.logical(n)) && length(n) == 1) format(n) else describe(n))
@@ -87,7 +89,7 @@ format.plenkor_graph <- function(x, n = 20, ...) {
   }
   head <- sprintf("<plenkor graph: %s with %.0f node%s and %.0f edge%s>", graphKind(x), length(nodes),
                   if (length(nodes) == 1) "" else "s", count, if (count == 1) "" else "s")
-  marks <- unlist(lapply(c("exposure", "outcome", "latent", "adjusted"), function(mark) {
+  marks <- unlist(lapply(c("exposure", "outcome", "latent", "adjusted", "selected"), function(mark) {
     v <- markedNodes(x, mark)
     if (length(v) == 0) return(NULL)
     more <- if (length(v) > 10) sprintf(" and %.0f more", length(v) - 10)

@@ -52,7 +52,9 @@ latent nodes from these marks when they are not given.
 The marks are attributes \code{"exposure"}, \code{"outcome"}, \code{"latent"} and
 \code{"adjusted"} of the converted graph: node names in graph order (node numbers
 for a graph without names), absent when no node carries the mark. They stay
-with the graph through changes that keep its nodes.
+with the graph through changes that keep its nodes. dagitty's \verb{[selected]}
+mark (also \code{s}) is kept the same way, as attribute \code{"selected"}, and
+written back by \code{format(g, "dagitty")}; dagitty has no function for it.
 
 These functions have the names of dagitty's, so that code written for
 dagitty keeps working whichever package is attached last: given a dagitty

@@ -52,9 +52,28 @@ with undirected and bidirected edges or when the source declared a MAG,
 see \code{\link[=graphClass]{graphClass()}}, \code{pag} with the edges \code{"o->"} and \code{"o-o"}, written
 \verb{@->} and \verb{@-@}), every node on a line of its own in
 graph order with its marks (\code{x [exposure]}, \code{outcome}, \code{latent},
-\code{adjusted}), then the edges. Names other than letters, digits and \verb{_}
-are quoted. \code{as.character(g)} gives the same text, as it does for a
-dagitty object.}
+\code{adjusted}, \code{selected}) and position (\code{pos="1,2"}, see
+\code{\link[dagitty:coordinates]{coordinates()}}), then the edges. Names other than letters, digits and
+\verb{_} are quoted. \code{as.character(g)} gives the same text, as it does for a
+dagitty object. \code{\link[=edgeList]{edgeList()}} reads it back into the same graph, marks
+and positions included.}
+\item{\code{format(g, "dot")}}{The graph for Graphviz: a \code{digraph} with one
+statement per node and per edge, bidirected edges drawn
+\verb{[dir=both]}, undirected ones \verb{[dir=none]}, circle marks as open
+circles (\code{arrowtail=odot}); a node's marks are its \code{class}, latent
+nodes are dashed, and positions are pinned (\code{pos="x,y!"} in points,
+y upwards), for \code{neato -n}.}
+\item{\code{format(g, "lavaan")}}{The model syntax of lavaan for a graph of
+directed and bidirected edges, line for line as dagitty's
+\code{convert(g, to = "lavaan")}: \code{y~x} for \code{x -> y} (\code{u=~y} when only \code{u}
+is latent), \code{y ~~ x} for \verb{x <-> y}, \code{v ~~ v} for a node without edges.}
+\item{\code{format(g, "mermaid")}}{A Mermaid flowchart (\verb{flowchart TB}), each
+node \code{n1["name"]}, each edge with its kind's ends (\verb{-->}, \verb{<-->},
+\verb{---}, \verb{o-->}, \code{o--o}), the marks as classes.}
+\item{\code{format(g, "tikz")}}{A TikZ picture, each node at its position
+(y upwards) or, when some node has none, where \code{\link[=plot]{plot()}} puts it; edges
+\verb{[->]}, \verb{[<->]}, plain for undirected ones, and open circles for
+circle marks (TikZ's \code{arrows.meta} library); latent nodes dashed.}
 \item{\code{as.bn(g)}}{A bnlearn network of the graph's directed edges and,
 as arcs listed both ways, its undirected ones; a graph with
 bidirected edges or a directed cycle is refused.}

@@ -33,8 +33,9 @@
 
 \item{...}{Ignored.}
 
-\item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")} gives
-the graph's dagitty text instead (see \link{plenkor-convert}).}
+\item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")},
+\code{"dot"}, \code{"lavaan"}, \code{"mermaid"} or \code{"tikz"} gives the graph as that text instead (see
+\link{plenkor-convert}).}
 }
 \value{
 \code{format()}: a character vector of lines. \code{print()}: \code{x}, invisibly.
@@ -44,7 +45,7 @@ The handles of \code{\link[=parseRuletable]{parseRuletable()}}, \code{\link[=par
 what they hold; a handle restored by \code{readRDS()} or \code{load()} has lost its
 object and prints that it must be parsed again. A graph from \code{\link[=edgeList]{edgeList()}}
 prints its kind, its size, the nodes its source marks as exposure,
-outcome, latent or adjusted, and its first edges.
+outcome, latent, adjusted or selected, and its first edges.
 }
 \examples{
 rt <- parseRuletable(ruletableFile("dconnected"))

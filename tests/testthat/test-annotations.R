@@ -53,3 +53,36 @@ test_that("on dagitty objects the readers and setters are dagitty's", {
   expect_identical(latents(d), "u")
   expect_identical(attr(edgeList(d), "latent"), "u")
 })
+
+test_that("positions are read from pos, set by name, partly or wholly cleared", {
+  g <- edgeList('dag { a [pos="1,2"] b [pos="-0.5, 3e2"] c ; a -> b -> c ; a [pos="4,5"] }')
+  # A later pos of the same node wins; a node without one is NA.
+  expect_identical(attr(g, "coordinates"), list(x = c(a = 4, b = -0.5, c = NA), y = c(a = 5, b = 300, c = NA)))
+  coordinates(g) <- list(x = c(c = 7, a = NA), y = c(a = NA, c = 8))
+  expect_identical(coordinates(g), list(x = c(a = NA, b = -0.5, c = 7), y = c(a = NA, b = 300, c = 8)))
+  coordinates(g) <- list(x = c(b = NA, c = NA), y = c(b = NA, c = NA))
+  expect_null(attr(g, "coordinates"))
+  none <- c(a = NA_real_, b = NA_real_, c = NA_real_)
+  expect_identical(coordinates(g), list(x = none, y = none))
+  coordinates(g) <- list(x = c(a = 1), y = c(a = 1))
+  coordinates(g) <- NULL
+  expect_null(attr(g, "coordinates"))
+  # Numbered nodes are named by their numbers.
+  u <- edgeList(matrix(c(0, 0, 1, 0), 2) == 1)
+  coordinates(u) <- list(x = c("2" = 1), y = c("2" = 0))
+  expect_identical(coordinates(u), list(x = c("1" = NA, "2" = 1), y = c("1" = NA, "2" = 0)))
+  cases <- list(
+    list(quote(coordinates(g) <- list(x = 1, y = 2)),
+         "coordinates(x) <- value: expected list(x = , y = ) of numbers named by node, found a list"),
+    list(quote(coordinates(g) <- c(a = 1)),
+         "coordinates(x) <- value: expected list(x = , y = ) of numbers named by node, found a numeric vector"),
+    list(quote(coordinates(g) <- list(x = c(a = 1), y = c(b = 1))),
+         "coordinates(x) <- value: expected the same node names in 'x' and 'y', each once, found different ones"),
+    list(quote(coordinates(g) <- list(x = c(zz = 1), y = c(zz = 1))), "coordinates(x) <- value: node 'zz' is not in the graph"),
+    list(quote(coordinates(x) <- NULL), "coordinates(x) <- value: argument 'x' must be a graph converted by edgeList(), found a character vector"),
+    list(quote(edgeList('a [pos="1;2"]')),
+         "argument 'x': expected a position of two numbers such as pos=\"1,2\" for node 'a', found pos=\"1;2\"")
+  )
+  x <- "a -> b"
+  for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
+})

@@ -197,3 +197,35 @@ test_that("mistyped graph types and texts that are no graph get their own messag
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })
+
+test_that("random dagitty texts give dagitty's nodes, edges, marks and positions", {
+  skip_if_not_installed("dagitty")
+  positions <- function(co) lapply(co, function(v) {
+    v <- as.numeric(v[sort(names(v))])
+    names(v) <- sort(names(co$x))
+    v
+  })
+  withr::local_seed(3)
+  names <- c("a", "b", "c", "x1", "_y", '"my node"', "x.2", "9", '"q\\"r"')
+  item <- function() if (runif(1) < 0.2) paste("{", paste(sample(names, sample(1:3, 1)), collapse = " "), "}") else sample(names, 1)
+  statement <- function() {
+    if (runif(1) < 0.25) {
+      keys <- c("exposure", "outcome", "latent", "adjusted", sprintf('pos="%d,%.1f"', sample(-3:3, 1), runif(1)))
+      return(paste0(sample(names, 1), " [", paste(sample(keys, sample(1:2, 1)), collapse = ","), "]"))
+    }
+    s <- item()
+    for (j in seq_len(sample(1:3, 1))) s <- paste(s, sample(c("->", "<-", "<->", "--"), 1), item())
+    s
+  }
+  compared <- 0
+  for (i in 1:80) {
+    text <- paste0("dag {\n", paste(replicate(sample(1:6, 1), statement()), collapse = sample(c("\n", " ; "), 1)), "\n}")
+    g <- tryCatch(edgeList(text), plenkor_error = function(e) NULL)
+    if (is.null(g)) next  # a self-loop, which a converted graph refuses and dagitty keeps
+    d <- dagitty::dagitty(text)
+    expect_identical(ourView(g), peerView(d), info = text)
+    expect_identical(positions(coordinates(g)), positions(dagitty::coordinates(d)), info = text)
+    compared <- compared + 1
+  }
+  expect_gt(compared, 30)
+})

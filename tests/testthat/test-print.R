@@ -35,6 +35,7 @@ test_that("a converted graph prints its kind, size and first edges", {
   expect_identical(format(edgeList("mag { a -> b }"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
   expect_identical(format(toMAG(c("x -> y", "x <- u -> y"), "u"))[[1]], "<plenkor graph: MAG with 2 nodes and 1 edge>")
   expect_identical(format(edgeList("a")), "<plenkor graph: DAG with 1 node and 0 edges>")
+  expect_identical(format(edgeList("a [selected] ; a -> b"))[[2]], "  selected: a")
   # A directed cycle makes no DAG, nor, with "<->" edges, an ADMG.
   expect_identical(format(edgeList("a -> b -> c -> a"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
   expect_identical(format(edgeList("a -> b -> a ; b <-> c"))[[1]], "<plenkor graph: mixed graph with 3 nodes and 3 edges>")
@@ -54,8 +55,10 @@ test_that("a graph prints the nodes its source marks, and refuses a bad n", {
   expect_length(format(g, n = Inf), 8)
   prefix <- "argument 'n' must be the number of edges to show, a whole number 0 or more, found "
   cases <- list(list(-1, "-1"), list(NA, "NA"), list(NA_real_, "NA"), list(1.5, "1.5"),
-                list("3", "a character vector"), list(1:2, "an integer vector"))
+                list(1:2, "an integer vector"))
   for (case in cases) {
     expect_plenkor_error(print(g, n = case[[1]]), paste0(prefix, case[[2]]), deparse(case[[1]]))
   }
+  expect_plenkor_error(print(g, n = "3"), paste("argument 'n' must be the number of edges to show or one of",
+                                                "\"dagitty\", \"dot\", \"lavaan\", \"mermaid\", \"tikz\", found \"3\""))
 })

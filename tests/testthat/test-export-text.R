@@ -1,0 +1,126 @@
+# format(g, "dagitty" / "dot" / "lavaan" / "mermaid" / "tikz"): each text on a small
+# fixture, read back where a reader exists (ours for dagitty text, Graphviz's
+# dot for DOT, dagitty's own output for lavaan's syntax).
+
+fixture <- function() {
+  g <- edgeList(paste('dag { x [exposure, pos="0,0"] y [outcome, pos="2,-0.5"] u [latent] s [selected]',
+                      '"my \\"node\\"" x -> y ; u -> x ; u -> y ; x <-> s ; s -> "my \\"node\\"" }'))
+  g
+}
+bare <- function(g) `attr<-`(g, "cache", NULL)
+
+# A random DAG with bidirected edges over shuffled names, some nodes latent.
+randomGraph <- function(n) {
+  names <- sample(c(paste0("v", 1:n), "my node", "\u00e9t\u00e9", "X1")[seq_len(n)])
+  pairs <- t(combn(n, 2))
+  pairs <- pairs[runif(nrow(pairs)) < 0.3, , drop = FALSE]
+  bi <- runif(nrow(pairs)) < 0.2
+  edges <- c(sprintf('"%s" -> "%s"', names[pairs[!bi, 1]], names[pairs[!bi, 2]]),
+             sprintf('"%s" <-> "%s"', names[pairs[bi, 1]], names[pairs[bi, 2]]))
+  g <- edgeList(c(sprintf('"%s"', names), edges))
+  latents(g) <- sample(names, sample(0:2, 1))
+  g
+}
+
+test_that("dagitty text keeps marks, selected ones and positions through a round trip", {
+  g <- fixture()
+  expect_identical(format(g, "dagitty"), paste0(
+    'dag {\nx [exposure,pos="0,0"]\ny [outcome,pos="2,-0.5"]\nu [latent]\ns [selected]\n"my \\"node\\""\n',
+    'x -> y\nu -> x\nu -> y\ns -> "my \\"node\\""\nx <-> s\n}\n'))
+  coordinates(g) <- list(x = c(u = 1 / 3, s = -1e-20), y = c(u = 0.1, s = 12345678.9))
+  back <- edgeList(format(g, "dagitty"))
+  expect_identical(bare(back), bare(g))
+  expect_identical(coordinates(back)$x[c("u", "s")], c(u = 1 / 3, s = -1e-20))
+  # Names that dagitty text cannot hold are refused, not written unreadable.
+  expect_plenkor_error(format(edgeList(data.frame(from = "a\\", to = "b")), "dagitty"),
+                       "argument 'x' has node 'a\\', whose name dagitty text cannot hold (a control character or a final backslash)")
+  expect_plenkor_error(format(g, "graphml"),
+                       "argument 'n' must be the number of edges to show or one of \"dagitty\", \"dot\", \"lavaan\", \"mermaid\", \"tikz\", found \"graphml\"")
+})
+
+test_that("positions and marks survive dagitty objects both ways", {
+  skip_if_not_installed("dagitty")
+  d <- dagitty::dagitty("dag { x [exposure] ; m [selected] ; y [outcome] ; x -> m -> y ; x <- c -> y }")
+  dagitty::coordinates(d) <- list(x = c(x = 0, m = 1, y = 2, c = 1), y = c(x = 0, m = 0.25, y = 0, c = -1))
+  g <- edgeList(d)
+  peer <- dagitty::coordinates(d)
+  # dagitty gives whole numbers as integers.
+  expect_equal(coordinates(g), lapply(peer, function(v) v[attr(g, "nodes")]))
+  expect_identical(attr(g, "selected"), "m")
+  again <- dagitty::as.dagitty(g)
+  expect_equal(lapply(dagitty::coordinates(again), function(v) v[sort(names(v))]),
+               lapply(peer, function(v) v[sort(names(v))]))
+  expect_match(as.character(again), "m [selected", fixed = TRUE)
+})
+
+test_that("DOT text is read by Graphviz into the same nodes and edges", {
+  expect_identical(format(fixture(), "dot"), paste0(
+    'digraph {\n  "x" [class="exposure", pos="0,0!"];\n  "y" [class="outcome", pos="144,36!"];\n',
+    '  "u" [class="latent", style=dashed];\n  "s" [class="selected"];\n  "my \\"node\\"";\n',
+    '  "x" -> "y";\n  "u" -> "x";\n  "u" -> "y";\n  "s" -> "my \\"node\\"";\n  "x" -> "s" [dir=both];\n}\n'))
+  kinds <- edgeList(c("a -- b", "b <-> c", "c @-> d", "d @-@ a"))
+  expect_identical(strsplit(format(kinds, "dot"), "\n")[[1]][6:9],
+                   c('  "b" -> "c" [dir=both];', '  "a" -> "b" [dir=none];', '  "c" -> "d" [dir=both, arrowtail=odot];',
+                     '  "a" -> "d" [dir=both, arrowtail=odot, arrowhead=odot];'))
+  dot <- Sys.which("dot")
+  skip_if(dot == "", "Graphviz's dot is not installed")
+  # dot -Tplain lists every node and edge by name, quoted as in DOT.
+  unquote <- function(s) ifelse(startsWith(s, '"'), gsub('\\"', '"', substr(s, 2, nchar(s) - 1), fixed = TRUE), s)
+  withr::local_seed(4)
+  for (i in 1:15) {
+    g <- randomGraph(sample(3:9, 1))
+    file <- withr::local_tempfile(fileext = ".dot")
+    writeLines(format(g, "dot"), file, useBytes = TRUE)
+    plain <- system2(dot, c("-Tplain", shQuote(file)), stdout = TRUE, stderr = TRUE)
+    expect_null(attr(plain, "status"))
+    words <- regmatches(plain, gregexpr('"(\\\\"|[^"])*"|\\S+', plain))
+    nodes <- vapply(Filter(function(w) w[[1]] == "node", words), function(w) unquote(w[[2]]), "")
+    edges <- vapply(Filter(function(w) w[[1]] == "edge", words), function(w) paste(unquote(w[2:3]), collapse = " "), "")
+    ours <- as.data.frame(g)
+    expect_setequal(nodes, attr(g, "nodes"))
+    expect_setequal(edges, paste(ours$from, ours$to))
+  }
+})
+
+test_that("lavaan's model syntax is dagitty's, line for line", {
+  expect_identical(format(fixture(), "lavaan"), paste0(
+    "# Please set lavaan's fixed.x appropriately!\n",
+    'my "node"~s\nx ~~ s\nu=~x\nu=~y\ny~x\n'))
+  expect_identical(format(edgeList("dag { b ; a -> c ; A }"), "lavaan"),
+                   "# Please set lavaan's fixed.x appropriately!\nc~a\nA ~~ A\nb ~~ b\n")
+  expect_plenkor_error(format(edgeList("a -- b"), "lavaan"),
+                       "argument 'x' has undirected edges ('---'), which lavaan's model syntax cannot hold, expected directed and bidirected edges only")
+  skip_if_not_installed("dagitty")
+  withr::local_seed(9)
+  lines <- function(text) grep("^#", strsplit(text, "\n", fixed = TRUE)[[1]], invert = TRUE, value = TRUE)
+  for (i in 1:40) {
+    g <- randomGraph(sample(2:9, 1))
+    expect_identical(lines(format(g, "lavaan")), lines(dagitty::convert(dagitty::as.dagitty(g), to = "lavaan")),
+                     info = format(g, "dagitty"))
+  }
+})
+
+test_that("a Mermaid flowchart names each node once and keeps the edge kinds", {
+  g <- edgeList(c('"a #1" -> b', 'b <-> "c\\"d"', '"c\\"d" -- e', "e @-> f", 'f @-@ "a #1"', "b [exposure]"))
+  expect_identical(format(g, "mermaid"), paste0(
+    'flowchart TB\n  n1["a #35;1"]\n  n2["b"]\n  n3["c#quot;d"]\n  n4["e"]\n  n5["f"]\n',
+    "  n1 --> n2\n  n2 <--> n3\n  n3 --- n4\n  n4 o--> n5\n  n1 o--o n5\n",
+    "  classDef exposure fill:#bed403\n  class n2 exposure\n"))
+})
+
+test_that("a TikZ picture places the nodes, escapes TeX's characters and keeps the edge kinds", {
+  g <- edgeList(c('"a_1" -> "b\\c"', '"b\\c" <-> "50%"', '"50%" -- "{d}"', '"{d}" @-> e', "e @-@ a_1", "e [latent]"))
+  coordinates(g) <- list(x = c(a_1 = 0, "b\\c" = 1, "50%" = 2, "{d}" = 3, e = 4), y = c(a_1 = 0, "b\\c" = 1, "50%" = 0, "{d}" = 1, e = 0.5))
+  expect_identical(format(g, "tikz"), paste0(
+    "\\begin{tikzpicture}[>=stealth]\n",
+    "  \\node[draw] (n1) at (0,0) {a\\_1};\n  \\node[draw] (n2) at (1,-1) {b\\textbackslash{}c};\n",
+    "  \\node[draw] (n3) at (2,0) {50\\%};\n  \\node[draw] (n4) at (3,-1) {\\{d\\}};\n",
+    "  \\node[draw, dashed] (n5) at (4,-0.5) {e};\n",
+    "  \\draw[->] (n1) -- (n2);\n  \\draw[<->] (n2) -- (n3);\n  \\draw (n3) -- (n4);\n",
+    "  \\draw[{Circle[open]}->] (n4) -- (n5);\n  \\draw[{Circle[open]}-{Circle[open]}] (n1) -- (n5);\n",
+    "\\end{tikzpicture}\n"))
+  # Without positions, the nodes go where plot() puts them: a chain in three layers.
+  lines <- strsplit(format(edgeList("a -> b -> c"), "tikz"), "\n")[[1]]
+  expect_identical(lines[2:4], c("  \\node[draw] (n1) at (0,0) {a};", "  \\node[draw] (n2) at (0,-1) {b};",
+                                 "  \\node[draw] (n3) at (0,-2) {c};"))
+})
