@@ -410,8 +410,13 @@ countDAGs <- function(graph) {
 #' R's random numbers (so `set.seed()` repeats a draw).
 #'
 #' The listing orients one undirected edge both ways and closes each branch
-#' under Meek's rules: both branches hold a DAG, so each DAG costs at most one
-#' closure per undirected edge (polynomial delay) and none comes twice. The
+#' under Meek's rules: both branches hold a DAG, so each DAG costs at most two
+#' closures per undirected edge (polynomial delay) and none comes twice. The
+#' chain components of a CPDAG are listed apart, each closure within its
+#' component, and their orientations combined (the last component changing
+#' fastest): on a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2 * 10^5 of them
+#' undirected) the first DAG came in 0.6 s and 100 in 47 s, most of it the
+#' making of each DAG's graph; 10 drawn DAGs took 5 s. The
 #' draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
 #' proportional to the DAGs counted at it, an order of it among those counted
 #' there, then each remaining subproblem alike (Wienöbst, Bannach and
@@ -452,7 +457,7 @@ equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
     seed <- sample.int(2^31 - 1, 2) - 1L
     equivalenceCall("sample", nodeCount(g), cp[[1]], cp[[2]], c(limit, as.integer(seed)))
   } else {
-    equivalenceCall("list", nodeCount(g), cp[[1]], cp[[2]], limit)
+    equivalenceCall("list", nodeCount(g), cp[[1]], cp[[2]], c(limit, as.integer(cls != "MPDAG")))
   }
   nodes <- attr(g, "nodes", exact = TRUE)
   lapply(dags, function(d) declareResult(makeGraph(list("-->" = sortEdges(d)), nodes), "dag", g))

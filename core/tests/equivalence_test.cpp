@@ -160,13 +160,16 @@ TEST(Equivalence, CountListAndSampleAgreeWithBruteForce) {
     ASSERT_TRUE(count.has_value());
     EXPECT_EQ(count->exact, std::to_string(expected.size()));
     EXPECT_EQ(count->approx, static_cast<double>(expected.size()));
-    std::set<EdgeSet> listed;
-    for (const auto& dag : list_dags(n, cpdag.directed, cpdag.undirected, 1000000)) {
-      EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+    for (bool by_components : {false, true}) {
+      std::set<EdgeSet> listed;
+      for (const auto& dag :
+           list_dags(n, cpdag.directed, cpdag.undirected, 1000000, by_components)) {
+        EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+      }
+      EXPECT_EQ(listed, expected);
+      EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2, by_components).size(),
+                std::min<size_t>(2, expected.size()));
     }
-    EXPECT_EQ(listed, expected);
-    EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2).size(),
-              std::min<size_t>(2, expected.size()));
     const auto drawn = sample_dags(n, cpdag.directed, cpdag.undirected, 20, round);
     ASSERT_TRUE(drawn.has_value());
     for (const auto& dag : *drawn) EXPECT_TRUE(expected.count(as_set(dag)));
