@@ -182,6 +182,7 @@ setPositions <- function(g, at, x, y) {
 #' cat(format(g, "dagitty"))
 #' @export
 coordinates <- function(x) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(dagitty::coordinates(x))
   }
@@ -197,6 +198,7 @@ coordinates <- function(x) {
 #' @rdname coordinates
 #' @export
 `coordinates<-` <- function(x, value) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(dagitty::`coordinates<-`(x, value))
   }

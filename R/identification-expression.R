@@ -208,6 +208,7 @@ eFrac <- function(num, den, normal = NULL) {
 #' evaluateEffect(id, as.data.frame(as.table(p)))
 #' @export
 evaluateEffect <- function(x, joint) {
+  needArguments(c(x = "an identified effect"), c(joint = "a joint distribution"))
   if (inherits(x, "plenkor_identification")) {
     if (!x$identifiable) plenkorError("argument 'x' is an effect that is not identifiable, expected an identified one")
     x <- x$expression
