@@ -273,6 +273,19 @@ class Counter {
       e.subproblems.emplace_back();
       return e;
     }
+    if (h.edge_count() == k - 1) {
+      // A tree (connected, k - 1 edges): each orientation has one source, and
+      // each node is the source of one (its edges pointing away from it), so
+      // the nodes stand in for the cliques, each counting one.
+      e.count = BigCount(k);
+      for (size_t v = 0; v < k; ++v) {
+        e.cliques.push_back({static_cast<int>(v)});
+        e.forbidden.emplace_back();
+        e.terms.emplace_back(1);
+        e.subproblems.emplace_back();
+      }
+      return e;
+    }
     std::vector<int> parent;
     if (!clique_tree(h, e.cliques, parent)) {
       failed_ = true;

@@ -8,7 +8,8 @@
 //   acyclic moral orientations, counted by Clique-Picking (Wienöbst, Bannach
 //   and Liskiewicz 2021): every orientation has cliques that may come first,
 //   and they form a subtree of a clique tree; it is counted at the top one.
-//   Polynomial: one Meek closure per clique of every distinct subproblem.
+//   Polynomial: one Meek closure per clique of every distinct subproblem; a
+//   clique of k nodes counts k! and a tree k without one.
 // - list_dags: the DAGs of a partially directed graph closed under Meek's
 //   rules (a CPDAG or an MPDAG), by orienting one undirected edge both ways and
 //   closing again: both branches hold a DAG, so the delay between two DAGs is

@@ -6,24 +6,13 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace {
+#include "letter_edges.h"
 
-// Nodes are letters: "a>b" is a --> b, "a-b" is a --- b, edges separated by
-// spaces.
-void read(const std::string& text, std::vector<PdagEdge>& directed,
-          std::vector<PdagEdge>& undirected) {
-  std::istringstream in(text);
-  std::string edge;
-  while (in >> edge) {
-    const PdagEdge e{edge[0] - 'a', edge[2] - 'a'};
-    (edge[1] == '>' ? directed : undirected).push_back(e);
-  }
-}
+namespace {
 
 using EdgeSet = std::set<std::pair<int, int>>;
 
@@ -193,8 +182,13 @@ TEST(Equivalence, CountsBeyondDoubles) {
   EXPECT_DOUBLE_EQ(both->approx, 2432902008176640000.0 * 15511210043330985984000000.0);
   std::vector<PdagEdge> tree;
   std::mt19937_64 rng(3);
-  for (int v = 1; v < 1000; ++v) tree.push_back({static_cast<int>(rng() % v), v});
-  EXPECT_EQ(count_dags(1000, {}, tree)->exact, "1000");
+  for (int v = 1; v < 100000; ++v) tree.push_back({static_cast<int>(rng() % v), v});
+  EXPECT_EQ(count_dags(100000, {}, tree)->exact, "100000");
+  // A triangle with a pendant edge (no tree) has 6 orientations with c --> d
+  // and 2 with d --> c.
+  std::vector<PdagEdge> none, triangle;
+  read("a-b b-c a-c c-d", none, triangle);
+  EXPECT_EQ(count_dags(4, none, triangle)->exact, "8");
   std::vector<PdagEdge> big;
   clique(200, 0, big);
   EXPECT_EQ(count_dags(200, {}, big)->approx, std::numeric_limits<double>::infinity());
@@ -208,20 +202,32 @@ TEST(Equivalence, RefusesChainComponentsThatAreNotChordal) {
 }
 
 TEST(Equivalence, SamplesUniformly) {
-  // a - b - c - d - e with b - d: its 10 DAGs, each drawn about equally often.
-  std::vector<PdagEdge> d, u;
-  read("a-b b-c c-d b-d d-e", d, u);
-  const auto count = count_dags(5, d, u);
-  const size_t members = std::stoul(count->exact);
-  const size_t draws = 20000;
-  std::map<EdgeSet, size_t> seen;
-  const auto drawn = sample_dags(5, d, u, draws, 42);
-  for (const auto& dag : *drawn) ++seen[as_set(dag)];
-  EXPECT_EQ(seen.size(), members);
-  double chi = 0;
-  const double expected = static_cast<double>(draws) / static_cast<double>(members);
-  for (const auto& s : seen) chi += (s.second - expected) * (s.second - expected) / expected;
-  // The 0.999 quantile of chi-square with members - 1 degrees of freedom is
-  // well below 4 * members for these sizes.
-  EXPECT_LT(chi, 4.0 * static_cast<double>(members));
+  // Each DAG drawn about equally often: a - b - c - d - e with b - d (10
+  // DAGs), a tree (one DAG per source), two cliques side by side.
+  const struct {
+    int n;
+    const char* graph;
+    size_t members;
+  } cases[] = {
+      {5, "a-b b-c c-d b-d d-e", 10},
+      {6, "a-b b-c b-d d-e d-f", 6},
+      {6, "a-b b-c a-c d-e e-f d-f", 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    std::vector<PdagEdge> d, u;
+    read(c.graph, d, u);
+    EXPECT_EQ(count_dags(c.n, d, u)->exact, std::to_string(c.members));
+    const size_t draws = 20000;
+    std::map<EdgeSet, size_t> seen;
+    const auto drawn = sample_dags(c.n, d, u, draws, 42);
+    for (const auto& dag : *drawn) ++seen[as_set(dag)];
+    EXPECT_EQ(seen.size(), c.members);
+    double chi = 0;
+    const double expected = static_cast<double>(draws) / static_cast<double>(c.members);
+    for (const auto& s : seen) chi += (s.second - expected) * (s.second - expected) / expected;
+    // The 0.999 quantile of chi-square with members - 1 degrees of freedom is
+    // well below 4 * members for these sizes.
+    EXPECT_LT(chi, 4.0 * static_cast<double>(c.members));
+  }
 }
