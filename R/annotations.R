@@ -182,6 +182,7 @@ setPositions <- function(g, at, x, y) {
 #' cat(format(g, "dagitty"))
 #' @export
 coordinates <- function(x) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(dagitty::coordinates(x))
   }
@@ -218,6 +219,11 @@ coordinates <- function(x) {
   if (anyNA(names(px)) || anyDuplicated(names(px)) || !setequal(names(px), names(py)) ||
       anyDuplicated(names(py))) {
     bad("expected the same node names in 'x' and 'y', each once, found different ones")
+  }
+  # dagitty text holds finite positions only, so format(g, "dagitty") could
+  # not write these back.
+  if (any(is.infinite(px)) || any(is.infinite(py))) {
+    bad("expected finite numbers or NA as positions, found %s", format(c(px, py)[is.infinite(c(px, py))][[1]]))
   }
   nodes <- attr(x, "nodes", exact = TRUE)
   unknown <- setdiff(names(px), as.character(nodes))
