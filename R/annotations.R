@@ -198,6 +198,7 @@ coordinates <- function(x) {
 #' @rdname coordinates
 #' @export
 `coordinates<-` <- function(x, value) {
+  needArguments(c(x = "a graph"))
   if (inherits(x, "dagitty") && requireNamespace("dagitty", quietly = TRUE)) {
     return(dagitty::`coordinates<-`(x, value))
   }

@@ -4,8 +4,10 @@
 # routines' generic failure or an error from an inner function.
 
 # The graph argument converted, with edgeList()'s messages about its argument
-# 'x' told as messages about 'graph'.
+# 'x' told as messages about 'graph'. A graph argument the caller was not
+# given is named here, for every caller.
 asGraph <- function(graph) {
+  if (missing(graph)) plenkorError("argument 'graph' is missing, expected a graph")
   if (inherits(graph, "plenkor_graph")) return(graph)
   tryCatch(edgeList(graph), plenkor_error = function(e) {
     plenkorError(gsub("argument 'x'", "argument 'graph'", conditionMessage(e), fixed = TRUE))

@@ -190,7 +190,10 @@ eFrac <- function(num, den, normal = NULL) {
 #'     `as.data.frame(table(data))`; a data frame with neither column is a
 #'     sample, each row one observation.
 #'
-#'   Nodes beyond those of the expression are summed out.
+#'   Nodes beyond those of the expression are summed out. The joint has a
+#'   cell per combination of values, so that this serves a few dozen binary
+#'   nodes at most; the sums are taken one node at a time where the
+#'   expression nests them.
 #' @return For an array: an array with one dimension per outcome, exposure
 #'   and given node, in that order, named and labelled as in `joint`. For a
 #'   data frame: a data frame of those columns and `prob`. Combinations whose
@@ -202,8 +205,10 @@ eFrac <- function(num, den, normal = NULL) {
 #' p <- array(c(0.2, 0.1, 0.05, 0.15, 0.1, 0.05, 0.15, 0.2), c(2, 2, 2),
 #'            list(x = 0:1, m = 0:1, y = 0:1))
 #' evaluateEffect(id, p)
+#' evaluateEffect(id, as.data.frame(as.table(p)))
 #' @export
 evaluateEffect <- function(x, joint) {
+  needArguments(c(x = "an identified effect"), c(joint = "a joint distribution"))
   if (inherits(x, "plenkor_identification")) {
     if (!x$identifiable) plenkorError("argument 'x' is an effect that is not identifiable, expected an identified one")
     x <- x$expression

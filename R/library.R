@@ -25,6 +25,7 @@ libraryHandles <- new.env(parent = emptyenv())
 #' reachNodes(g, list(X = "a", Z = "b"), ruletableFile("dconnected"))
 #' @export
 ruletableFile <- function(name) {
+  if (missing(name)) plenkorError("argument 'name' is missing, expected a table name")
   if (!is.character(name) || length(name) != 1 || is.na(name)) {
     plenkorError("argument 'name' must be one table name, found %s", describe(name))
   }

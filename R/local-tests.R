@@ -148,6 +148,7 @@ localTests <- function(x = NULL, data = NULL,
 #' @param ... Further arguments of `localTests()`.
 #' @export
 ciTest <- function(X, Y, Z = NULL, data, ...) {
+  needArguments("X", "Y", c(data = "a data frame"))
   localTests(data = data, tests = list(list(X = X, Y = Y, Z = if (is.null(Z)) character() else Z)), ...)
 }
 

@@ -31,10 +31,21 @@
 #' @param legend `FALSE` to leave out the legend.
 #' @param main A title.
 #' @param cex The size of the node labels; smaller where they would not fit.
+#' @param path A path to draw highlighted, as [paths()] writes it
+#'   (`"x <- c -> y"`, or as [isAdjustmentSet()] names one with `explain =
+#'   TRUE`), or its node names in order; `NULL` for none.
 #' @param ... Ignored.
+#' @details A graph whose nodes all have positions (dagitty's `pos="x,y"`,
+#'   see [coordinates()]) is drawn at them. No edge is drawn through a node it
+#'   does not join: an edge whose straight line would pass another node's box
+#'   is drawn as the least bowed curve that clears every box (bows tried in
+#'   growing steps on either side).
 #' @return The layout, invisibly: a data frame with one row per node and the
 #'   columns `node`, `x`, `y` (the plot's coordinates), `layer` (1 for the
-#'   top layer) and `fill` (the node's colour, `NA` when it is in no set).
+#'   top layer), `fill` (the node's colour, `NA` when it is in no set) and
+#'   `halfWidth`, `halfHeight` (the half sizes of its box). Attribute
+#'   `"edges"` holds each edge as drawn: a list of `list(kind, from, to, x,
+#'   y, path)`, the points of its line and whether it is on `path`.
 #' @examples
 #' g <- edgeList("dag { c -> x -> m -> y ; c -> y ; x <-> y ; y -- w }")
 #' plot(g, highlight = list(exposure = "x", outcome = "y", adjusted = "c"))
@@ -44,7 +55,7 @@
 #'                             "d-connected" = dconnectedNodes(asia, "tub", "either")))
 #' @export
 plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE, main = NULL,
-                               cex = 1, ...) {
+                               cex = 1, path = NULL, ...) {
   g <- x
   nodes <- attr(g, "nodes", exact = TRUE)
   n <- length(nodes)
@@ -56,8 +67,10 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
     plenkorError("argument 'main' must be one string, found %s", describe(main))
   }
   paint <- highlightFill(g, highlight, colors)
+  onThePath <- pathNodes(g, path)
   kinds <- names(g)
-  pos <- if (any(c("-->", "o->") %in% kinds)) layeredLayout(g, n) else circleLayout(n)
+  pos <- givenLayout(g, n)
+  if (is.null(pos)) pos <- if (any(c("-->", "o->") %in% kinds)) layeredLayout(g, n) else circleLayout(n)
 
   oldPar <- graphics::par(mar = c(0.5, 0.5, if (is.null(main)) 0.5 else 2.5, 0.5))
   on.exit(graphics::par(oldPar))
@@ -68,8 +81,12 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
   if (!is.null(main)) graphics::title(main = main)
 
   boxes <- labelBoxes(as.character(nodes), pos, cex)
+  drawnEdges <- list()
   for (k in kinds) {
-    if (k %in% rownames(edgeStyles)) drawEdges(g[[k]], pos, boxes$halfW, boxes$halfH, edgeStyles[k, ])
+    if (k %in% rownames(edgeStyles)) {
+      drawnEdges <- c(drawnEdges, drawEdges(g[[k]], pos, boxes$halfW, boxes$halfH, edgeStyles[k, ],
+                                            onPath(g[[k]], onThePath), k, nodes))
+    }
   }
   if (n > 0) {
     graphics::rect(pos$x - boxes$halfW, pos$y - boxes$halfH, pos$x + boxes$halfW, pos$y + boxes$halfH,
@@ -77,8 +94,10 @@ plot.plenkor_graph <- function(x, highlight = NULL, colors = NULL, legend = TRUE
     graphics::text(pos$x, pos$y, as.character(nodes), cex = boxes$cex)
   }
   if (length(legendLabels) > 0) drawLegend(window, legendLabels, paint, edgeShown)
-  invisible(data.frame(node = nodes, x = pos$x, y = pos$y, layer = pos$layer, fill = paint$fill,
-                       stringsAsFactors = FALSE))
+  layout <- data.frame(node = nodes, x = pos$x, y = pos$y, layer = pos$layer, fill = paint$fill,
+                       halfWidth = boxes$halfW, halfHeight = boxes$halfH, stringsAsFactors = FALSE)
+  attr(layout, "edges") <- drawnEdges
+  invisible(layout)
 }
 
 # The highlighted sets, the colours and each node's fill (NA when in no set;
@@ -272,45 +291,28 @@ boxExit <- function(cx, cy, tx, ty, hw, hh) {
   list(x = cx + t * dx, y = cy + t * dy)
 }
 
-drawEdges <- function(m, pos, halfW, halfH, style) {
+drawEdges <- function(m, pos, halfW, halfH, style, highlighted, kind, nodes) {
+  routes <- edgeRoutes(m, pos, halfW, halfH, style$curved)
   for (i in seq_len(nrow(m))) {
-    a <- m[i, 1]
-    b <- m[i, 2]
-    if (style$curved) {
-      # A quadratic curve bowed to the left of a -> b, so that it stays clear
-      # of a straight edge between the same nodes.
-      mx <- (pos$x[[a]] + pos$x[[b]]) / 2
-      my <- (pos$y[[a]] + pos$y[[b]]) / 2
-      dx <- pos$x[[b]] - pos$x[[a]]
-      dy <- pos$y[[b]] - pos$y[[a]]
-      bend <- 0.25
-      cxp <- mx - bend * dy
-      cyp <- my + bend * dx
-      t <- seq(0, 1, length.out = 40)
-      px <- (1 - t)^2 * pos$x[[a]] + 2 * (1 - t) * t * cxp + t^2 * pos$x[[b]]
-      py <- (1 - t)^2 * pos$y[[a]] + 2 * (1 - t) * t * cyp + t^2 * pos$y[[b]]
-      outside <- !(abs(px - pos$x[[a]]) <= halfW[[a]] & abs(py - pos$y[[a]]) <= halfH[[a]]) &
-        !(abs(px - pos$x[[b]]) <= halfW[[b]] & abs(py - pos$y[[b]]) <= halfH[[b]])
-      px <- px[outside]
-      py <- py[outside]
-      if (length(px) < 2) next
-    } else {
-      start <- boxExit(pos$x[[a]], pos$y[[a]], pos$x[[b]], pos$y[[b]], halfW[[a]], halfH[[a]])
-      end <- boxExit(pos$x[[b]], pos$y[[b]], pos$x[[a]], pos$y[[a]], halfW[[b]], halfH[[b]])
-      px <- c(start$x, end$x)
-      py <- c(start$y, end$y)
-    }
+    px <- routes[[i]]$x
+    py <- routes[[i]]$y
     k <- length(px)
-    graphics::lines(px, py, lty = style$lty, lwd = style$lwd, col = "grey20")
-    drawEnd(style$from, px[[2]], py[[2]], px[[1]], py[[1]])
-    drawEnd(style$to, px[[k - 1]], py[[k - 1]], px[[k]], py[[k]])
+    if (k < 2) next
+    col <- if (highlighted[[i]]) "#D55E00" else "grey20"
+    graphics::lines(px, py, lty = style$lty, lwd = if (highlighted[[i]]) style$lwd + 2 else style$lwd, col = col)
+    drawEnd(style$from, px[[2]], py[[2]], px[[1]], py[[1]], col)
+    drawEnd(style$to, px[[k - 1]], py[[k - 1]], px[[k]], py[[k]], col)
   }
+  lapply(seq_len(nrow(m)), function(i) {
+    list(kind = kind, from = nodes[[m[i, 1]]], to = nodes[[m[i, 2]]], x = routes[[i]]$x, y = routes[[i]]$y,
+         path = highlighted[[i]])
+  })
 }
 
 # An arrowhead or a circle at (x1, y1), the end of a line coming from (x0, y0).
-drawEnd <- function(end, x0, y0, x1, y1) {
+drawEnd <- function(end, x0, y0, x1, y1, col = "grey20") {
   if (end == "arrow") {
-    graphics::arrows(x0, y0, x1, y1, length = 0.09, angle = 22, lty = 1, col = "grey20")
+    graphics::arrows(x0, y0, x1, y1, length = 0.09, angle = 22, lty = 1, col = col)
   } else if (end == "circle") {
     # Drawn just off the node's box, which would hide half of it.
     back <- min(0.06 / max(sqrt((x1 - x0)^2 + (y1 - y0)^2), 1e-9), 0.5)

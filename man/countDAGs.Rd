@@ -30,8 +30,10 @@ subproblems that remain once the clique comes first.
 }
 \details{
 Cost: polynomial: for each distinct subproblem, one maximum cardinality
-search and one Meek closure per maximal clique; the arithmetic is exact
-(big integers).
+search and one Meek closure per maximal clique (a subproblem that is a
+clique of k nodes counts k!, a tree k, at once); the arithmetic is exact
+(big integers). The CPDAG of a DAG of 10^6 nodes with 2 * 10^5 undirected
+edges took 2.2 s (a 61,344-digit count), most of it checking the class.
 
 A DAG stands for its class, unless its source declared it a partially
 directed graph (attribute \code{"graphType"} \code{"cpdag"}, \code{"mpdag"} or \code{"pdag"},

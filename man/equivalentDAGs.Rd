@@ -29,8 +29,13 @@ R's random numbers (so \code{set.seed()} repeats a draw).
 }
 \details{
 The listing orients one undirected edge both ways and closes each branch
-under Meek's rules: both branches hold a DAG, so each DAG costs at most one
-closure per undirected edge (polynomial delay) and none comes twice. The
+under Meek's rules: both branches hold a DAG, so each DAG costs at most two
+closures per undirected edge (polynomial delay) and none comes twice. The
+chain components of a CPDAG are listed apart, each closure within its
+component, and their orientations combined (the last component changing
+fastest): on a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2 * 10^5 of them
+undirected) the first DAG came in 0.6 s and 100 in 47 s, most of it the
+making of each DAG's graph; 10 drawn DAGs took 5 s. The
 draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
 proportional to the DAGs counted at it, an order of it among those counted
 there, then each remaining subproblem alike (Wienöbst, Bannach and

@@ -21,7 +21,10 @@ repeated are added, combinations missing are 0), such as
 sample, each row one observation.
 }
 
-Nodes beyond those of the expression are summed out.}
+Nodes beyond those of the expression are summed out. The joint has a
+cell per combination of values, so that this serves a few dozen binary
+nodes at most; the sums are taken one node at a time where the
+expression nests them.}
 }
 \value{
 For an array: an array with one dimension per outcome, exposure
@@ -52,6 +55,7 @@ id <- identifyEffect(g, "x", "y")
 p <- array(c(0.2, 0.1, 0.05, 0.15, 0.1, 0.05, 0.15, 0.2), c(2, 2, 2),
            list(x = 0:1, m = 0:1, y = 0:1))
 evaluateEffect(id, p)
+evaluateEffect(id, as.data.frame(as.table(p)))
 }
 \seealso{
 \code{\link[=identifyEffect]{identifyEffect()}}

@@ -53,7 +53,7 @@ see \code{\link[=graphClass]{graphClass()}}, \code{pag} with the edges \code{"o-
 \verb{@->} and \verb{@-@}), every node on a line of its own in
 graph order with its marks (\code{x [exposure]}, \code{outcome}, \code{latent},
 \code{adjusted}, \code{selected}) and position (\code{pos="1,2"}, see
-\code{\link[dagitty:coordinates]{coordinates()}}), then the edges. Names other than letters, digits and
+\code{\link[=coordinates]{coordinates()}}), then the edges. Names other than letters, digits and
 \verb{_} are quoted. \code{as.character(g)} gives the same text, as it does for a
 dagitty object. \code{\link[=edgeList]{edgeList()}} reads it back into the same graph, marks
 and positions included.}

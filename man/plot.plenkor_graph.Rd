@@ -11,6 +11,7 @@
   legend = TRUE,
   main = NULL,
   cex = 1,
+  path = NULL,
   ...
 )
 }
@@ -32,12 +33,17 @@ colours that stay distinct for colour-blind readers.}
 
 \item{cex}{The size of the node labels; smaller where they would not fit.}
 
+\item{path}{A path to draw highlighted, as \code{\link[=paths]{paths()}} writes it
+(\code{"x <- c -> y"}, or as \code{\link[=isAdjustmentSet]{isAdjustmentSet()}} names one with \code{explain = TRUE}), or its node names in order; \code{NULL} for none.}
+
 \item{...}{Ignored.}
 }
 \value{
 The layout, invisibly: a data frame with one row per node and the
 columns \code{node}, \code{x}, \code{y} (the plot's coordinates), \code{layer} (1 for the
-top layer) and \code{fill} (the node's colour, \code{NA} when it is in no set).
+top layer), \code{fill} (the node's colour, \code{NA} when it is in no set) and
+\code{halfWidth}, \code{halfHeight} (the half sizes of its box). Attribute
+\code{"edges"} holds each edge as drawn: a list of \code{list(kind, from, to, x, y, path)}, the points of its line and whether it is on \code{path}.
 }
 \description{
 Draws a graph from \code{\link[=edgeList]{edgeList()}} with base graphics: a layered drawing with
@@ -47,6 +53,13 @@ edge kinds are drawn distinguishably: \code{"-->"} a line with an arrowhead,
 without heads (\code{"o->"} and \code{"o-o"} with a circle at each circle end). The
 nodes of each set of \code{highlight} are filled in a colour of their own, and a
 legend names the sets and the edge kinds drawn.
+}
+\details{
+A graph whose nodes all have positions (dagitty's \code{pos="x,y"},
+see \code{\link[=coordinates]{coordinates()}}) is drawn at them. No edge is drawn through a node it
+does not join: an edge whose straight line would pass another node's box
+is drawn as the least bowed curve that clears every box (bows tried in
+growing steps on either side).
 }
 \examples{
 g <- edgeList("dag { c -> x -> m -> y ; c -> y ; x <-> y ; y -- w }")

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -272,6 +273,19 @@ class Counter {
       e.subproblems.emplace_back();
       return e;
     }
+    if (h.edge_count() == k - 1) {
+      // A tree (connected, k - 1 edges): each orientation has one source, and
+      // each node is the source of one (its edges pointing away from it), so
+      // the nodes stand in for the cliques, each counting one.
+      e.count = BigCount(k);
+      for (size_t v = 0; v < k; ++v) {
+        e.cliques.push_back({static_cast<int>(v)});
+        e.forbidden.emplace_back();
+        e.terms.emplace_back(1);
+        e.subproblems.emplace_back();
+      }
+      return e;
+    }
     std::vector<int> parent;
     if (!clique_tree(h, e.cliques, parent)) {
       failed_ = true;
@@ -448,39 +462,134 @@ std::pair<int, int> pair_of(const PdagEdge& e) {
   return {std::min(e.from, e.to), std::max(e.from, e.to)};
 }
 
-// Lists the DAGs of a graph closed under Meek's rules whose undirected
-// edges, smaller node first, are `undirected` (sorted).
-void list_from(int n, const std::vector<PdagEdge>& directed,
-               const std::vector<std::pair<int, int>>& undirected, size_t limit,
-               std::vector<std::vector<PdagEdge>>& out) {
-  if (out.size() >= limit) return;
-  if (undirected.empty()) {
-    out.push_back(directed);
-    return;
+// The DAGs of a graph closed under Meek's rules, one at a time: a depth-first
+// walk whose every step orients the first undirected edge left one way, then
+// the other, and closes the graph again; the leaves are the DAGs. The walk is
+// a stack of frames, so its depth (up to one frame per undirected edge) costs
+// no call stack.
+class Lister {
+ public:
+  Lister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
+      : n_(n) {
+    Frame root{directed, {}, 0};
+    for (const PdagEdge& e : undirected) root.undirected.push_back(pair_of(e));
+    std::sort(root.undirected.begin(), root.undirected.end());
+    root.undirected.erase(std::unique(root.undirected.begin(), root.undirected.end()),
+                          root.undirected.end());
+    stack_.push_back(std::move(root));
   }
-  const std::pair<int, int> pick = undirected.front();
-  std::vector<PdagEdge> rest;
-  rest.reserve(undirected.size() - 1);
-  for (size_t i = 1; i < undirected.size(); ++i)
-    rest.push_back({undirected[i].first, undirected[i].second});
-  for (const PdagEdge& way :
-       {PdagEdge{pick.first, pick.second}, PdagEdge{pick.second, pick.first}}) {
-    std::vector<PdagEdge> given = directed;
-    given.push_back(way);
-    std::vector<PdagEdge> closed = meek_closure(n, given, rest);
-    std::vector<std::pair<int, int>> oriented;
-    oriented.reserve(closed.size());
-    for (const PdagEdge& d : closed) oriented.push_back(pair_of(d));
-    std::sort(oriented.begin(), oriented.end());
-    std::vector<std::pair<int, int>> left;
-    for (size_t i = 1; i < undirected.size(); ++i) {
-      if (!std::binary_search(oriented.begin(), oriented.end(), undirected[i]))
-        left.push_back(undirected[i]);
+
+  // The directed edges of the next DAG; false when every DAG was given.
+  bool next(std::vector<PdagEdge>& dag) {
+    while (!stack_.empty()) {
+      Frame& top = stack_.back();
+      if (top.undirected.empty()) {
+        dag = std::move(top.directed);
+        stack_.pop_back();
+        return true;
+      }
+      if (top.branch == 2) {
+        stack_.pop_back();
+        continue;
+      }
+      const std::pair<int, int> pick = top.undirected.front();
+      const PdagEdge way =
+          top.branch++ == 0 ? PdagEdge{pick.first, pick.second} : PdagEdge{pick.second, pick.first};
+      std::vector<PdagEdge> rest;
+      rest.reserve(top.undirected.size() - 1);
+      for (size_t i = 1; i < top.undirected.size(); ++i) {
+        rest.push_back({top.undirected[i].first, top.undirected[i].second});
+      }
+      std::vector<PdagEdge> given = top.directed;
+      given.push_back(way);
+      Frame child{meek_closure(n_, given, rest), {}, 0};
+      std::vector<std::pair<int, int>> oriented;
+      oriented.reserve(child.directed.size());
+      for (const PdagEdge& d : child.directed) oriented.push_back(pair_of(d));
+      std::sort(oriented.begin(), oriented.end());
+      for (size_t i = 1; i < top.undirected.size(); ++i) {
+        if (!std::binary_search(oriented.begin(), oriented.end(), top.undirected[i])) {
+          child.undirected.push_back(top.undirected[i]);
+        }
+      }
+      stack_.push_back(std::move(child));  // `top` is not used past here
     }
-    list_from(n, closed, left, limit, out);
-    if (out.size() >= limit) return;
+    return false;
   }
-}
+
+ private:
+  struct Frame {
+    std::vector<PdagEdge> directed;
+    std::vector<std::pair<int, int>> undirected;  // smaller node first, sorted
+    int branch;                                   // ways of the first one tried
+  };
+  int n_;
+  std::vector<Frame> stack_;
+};
+
+// The DAGs of a CPDAG: its chain components are oriented independently, each
+// by a Lister over the component alone (its acyclic moral orientations), and
+// the DAGs are their combinations, the last component turning fastest like
+// an odometer's wheel. A wheel that has turned through all its orientations
+// starts again.
+class CpdagLister {
+ public:
+  CpdagLister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
+      : counter_(n, undirected), directed_(directed) {
+    for (const Nodes& comp : counter_.components()) {
+      Wheel w{counter_.induced(comp), {}, {}};
+      wheels_.push_back(std::move(w));
+    }
+  }
+
+  bool next(std::vector<PdagEdge>& dag) {
+    if (!started_) {
+      started_ = true;
+      for (Wheel& w : wheels_) {
+        restart(w);
+        if (!w.lister->next(w.current)) return false;
+      }
+    } else {
+      size_t i = wheels_.size();
+      for (;;) {
+        if (i == 0) return false;
+        Wheel& w = wheels_[--i];
+        if (w.lister->next(w.current)) break;
+        restart(w);
+        w.lister->next(w.current);
+      }
+    }
+    dag = directed_;
+    for (const Wheel& w : wheels_) {
+      for (const PdagEdge& e : w.current)
+        dag.push_back({w.graph.global[e.from], w.graph.global[e.to]});
+    }
+    return true;
+  }
+
+ private:
+  struct Wheel {
+    Local graph;
+    std::unique_ptr<Lister> lister;
+    std::vector<PdagEdge> current;  // local numbers
+  };
+
+  static void restart(Wheel& w) {
+    std::vector<PdagEdge> edges;
+    for (int a = 0; a < static_cast<int>(w.graph.adj.size()); ++a) {
+      for (int b : w.graph.adj[a]) {
+        if (a < b) edges.push_back({a, b});
+      }
+    }
+    w.lister = std::make_unique<Lister>(static_cast<int>(w.graph.adj.size()),
+                                        std::vector<PdagEdge>{}, edges);
+  }
+
+  Counter counter_;
+  std::vector<PdagEdge> directed_;
+  std::vector<Wheel> wheels_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -593,16 +702,17 @@ std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& /*directe
 }
 
 std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
-                                             const std::vector<PdagEdge>& undirected,
-                                             size_t limit) {
+                                             const std::vector<PdagEdge>& undirected, size_t limit,
+                                             bool cpdag) {
   std::vector<std::vector<PdagEdge>> out;
-  if (limit == 0) return out;
-  std::vector<std::pair<int, int>> u;
-  u.reserve(undirected.size());
-  for (const PdagEdge& e : undirected) u.push_back(pair_of(e));
-  std::sort(u.begin(), u.end());
-  u.erase(std::unique(u.begin(), u.end()), u.end());
-  list_from(n, directed, u, limit, out);
+  std::vector<PdagEdge> dag;
+  if (cpdag) {
+    CpdagLister lister(n, directed, undirected);
+    while (out.size() < limit && lister.next(dag)) out.push_back(std::move(dag));
+  } else {
+    Lister lister(n, directed, undirected);
+    while (out.size() < limit && lister.next(dag)) out.push_back(std::move(dag));
+  }
   return out;
 }
 

@@ -8,11 +8,13 @@
 //   acyclic moral orientations, counted by Clique-Picking (Wienöbst, Bannach
 //   and Liskiewicz 2021): every orientation has cliques that may come first,
 //   and they form a subtree of a clique tree; it is counted at the top one.
-//   Polynomial: one Meek closure per clique of every distinct subproblem.
+//   Polynomial: one Meek closure per clique of every distinct subproblem; a
+//   clique of k nodes counts k! and a tree k without one.
 // - list_dags: the DAGs of a partially directed graph closed under Meek's
 //   rules (a CPDAG or an MPDAG), by orienting one undirected edge both ways and
 //   closing again: both branches hold a DAG, so the delay between two DAGs is
-//   at most one closure per undirected edge.
+//   at most two closures per undirected edge. A CPDAG's chain components are
+//   listed apart, each closure within one component, and combined.
 // - sample_dags: DAGs of a CPDAG drawn uniformly, by the counts above: a
 //   first clique with probability proportional to the orientations counted at
 //   it, an order of it among those counted there, then each subproblem alike.
@@ -52,9 +54,11 @@ std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& directed,
                                    const std::vector<PdagEdge>& undirected);
 
 // At most `limit` DAGs of the graph (closed under Meek's rules, with a
-// consistent extension), each as its directed edges, each once.
+// consistent extension), each as its directed edges, each once. With `cpdag`
+// (the graph is a CPDAG), its chain components are listed apart and combined.
 std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
-                                             const std::vector<PdagEdge>& undirected, size_t limit);
+                                             const std::vector<PdagEdge>& undirected, size_t limit,
+                                             bool cpdag);
 
 // `count` DAGs of the CPDAG drawn uniformly and independently, from a
 // generator seeded by `seed`. No value when a chain component is not chordal.

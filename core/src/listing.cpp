@@ -406,10 +406,17 @@ class SeparatorSteps {
     if (auto error = moral_.run(interrupt)) return *error;
     if (budget.stop(an_.list.size())) return interrupted_listing();
     border_.clear();
+    uint64_t forced_in_border = 0;
     for (uint64_t v : moral_.reached()) {
       if (y_words_[v / 64] >> (v % 64) & 1) return false;
-      if (blocks(v)) border_.push_back(v);
+      if (blocks(v)) {
+        border_.push_back(v);
+        forced_in_border += f_.in[v];
+      }
     }
+    // The separator lies in the border; a node of f outside it settles the
+    // node without the second search.
+    if (forced_in_border != f_.list.size()) return false;
     scratch_.assign(border_.begin(), border_.end());
     scratch_.insert(scratch_.end(), include_.begin(), include_.end());
     moral_.assign(kS, y_);

@@ -160,13 +160,16 @@ TEST(Equivalence, CountListAndSampleAgreeWithBruteForce) {
     ASSERT_TRUE(count.has_value());
     EXPECT_EQ(count->exact, std::to_string(expected.size()));
     EXPECT_EQ(count->approx, static_cast<double>(expected.size()));
-    std::set<EdgeSet> listed;
-    for (const auto& dag : list_dags(n, cpdag.directed, cpdag.undirected, 1000000)) {
-      EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+    for (bool by_components : {false, true}) {
+      std::set<EdgeSet> listed;
+      for (const auto& dag :
+           list_dags(n, cpdag.directed, cpdag.undirected, 1000000, by_components)) {
+        EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+      }
+      EXPECT_EQ(listed, expected);
+      EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2, by_components).size(),
+                std::min<size_t>(2, expected.size()));
     }
-    EXPECT_EQ(listed, expected);
-    EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2).size(),
-              std::min<size_t>(2, expected.size()));
     const auto drawn = sample_dags(n, cpdag.directed, cpdag.undirected, 20, round);
     ASSERT_TRUE(drawn.has_value());
     for (const auto& dag : *drawn) EXPECT_TRUE(expected.count(as_set(dag)));
@@ -190,8 +193,13 @@ TEST(Equivalence, CountsBeyondDoubles) {
   EXPECT_DOUBLE_EQ(both->approx, 2432902008176640000.0 * 15511210043330985984000000.0);
   std::vector<PdagEdge> tree;
   std::mt19937_64 rng(3);
-  for (int v = 1; v < 1000; ++v) tree.push_back({static_cast<int>(rng() % v), v});
-  EXPECT_EQ(count_dags(1000, {}, tree)->exact, "1000");
+  for (int v = 1; v < 100000; ++v) tree.push_back({static_cast<int>(rng() % v), v});
+  EXPECT_EQ(count_dags(100000, {}, tree)->exact, "100000");
+  // A triangle with a pendant edge (no tree) has 6 orientations with c --> d
+  // and 2 with d --> c.
+  std::vector<PdagEdge> none, triangle;
+  read("a-b b-c a-c c-d", none, triangle);
+  EXPECT_EQ(count_dags(4, none, triangle)->exact, "8");
   std::vector<PdagEdge> big;
   clique(200, 0, big);
   EXPECT_EQ(count_dags(200, {}, big)->approx, std::numeric_limits<double>::infinity());
@@ -205,20 +213,32 @@ TEST(Equivalence, RefusesChainComponentsThatAreNotChordal) {
 }
 
 TEST(Equivalence, SamplesUniformly) {
-  // a - b - c - d - e with b - d: its 10 DAGs, each drawn about equally often.
-  std::vector<PdagEdge> d, u;
-  read("a-b b-c c-d b-d d-e", d, u);
-  const auto count = count_dags(5, d, u);
-  const size_t members = std::stoul(count->exact);
-  const size_t draws = 20000;
-  std::map<EdgeSet, size_t> seen;
-  const auto drawn = sample_dags(5, d, u, draws, 42);
-  for (const auto& dag : *drawn) ++seen[as_set(dag)];
-  EXPECT_EQ(seen.size(), members);
-  double chi = 0;
-  const double expected = static_cast<double>(draws) / static_cast<double>(members);
-  for (const auto& s : seen) chi += (s.second - expected) * (s.second - expected) / expected;
-  // The 0.999 quantile of chi-square with members - 1 degrees of freedom is
-  // well below 4 * members for these sizes.
-  EXPECT_LT(chi, 4.0 * static_cast<double>(members));
+  // Each DAG drawn about equally often: a - b - c - d - e with b - d (10
+  // DAGs), a tree (one DAG per source), two cliques side by side.
+  const struct {
+    int n;
+    const char* graph;
+    size_t members;
+  } cases[] = {
+      {5, "a-b b-c c-d b-d d-e", 10},
+      {6, "a-b b-c b-d d-e d-f", 6},
+      {6, "a-b b-c a-c d-e e-f d-f", 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    std::vector<PdagEdge> d, u;
+    read(c.graph, d, u);
+    EXPECT_EQ(count_dags(c.n, d, u)->exact, std::to_string(c.members));
+    const size_t draws = 20000;
+    std::map<EdgeSet, size_t> seen;
+    const auto drawn = sample_dags(c.n, d, u, draws, 42);
+    for (const auto& dag : *drawn) ++seen[as_set(dag)];
+    EXPECT_EQ(seen.size(), c.members);
+    double chi = 0;
+    const double expected = static_cast<double>(draws) / static_cast<double>(c.members);
+    for (const auto& s : seen) chi += (s.second - expected) * (s.second - expected) / expected;
+    // The 0.999 quantile of chi-square with members - 1 degrees of freedom is
+    // well below 4 * members for these sizes.
+    EXPECT_LT(chi, 4.0 * static_cast<double>(c.members));
+  }
 }

@@ -92,8 +92,9 @@ BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, S
     return out;
   }
   if (std::strcmp(op, "list") == 0) {
-    if (!counts(extra, 1)) return Failure{"the limit must be one count"};
-    return matrix_list(list_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0])));
+    if (!counts(extra, 2)) return Failure{"the limit and the CPDAG flag must be two counts"};
+    return matrix_list(
+        list_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0]), INTEGER(extra)[1] != 0));
   }
   if (std::strcmp(op, "sample") == 0) {
     if (!counts(extra, 3)) return Failure{"the draws and the seed must be three counts"};

@@ -77,14 +77,16 @@ pcalgOptimal <- function(amat, x, y) {
 # `p`, the edge pointing from the earlier to the later node of a random causal
 # order `order`. The graph lists its nodes as v1, ..., vn (see dagText()), so
 # graph order is no topological order: directed edges run from a higher to a
-# lower number as often as the other way. `edges` are "a -> b" strings.
+# lower number as often as the other way. `edges` are "a -> b" strings, `ends`
+# the rows of node numbers.
 randomDag <- function(n = sample(4:10, 1), p = stats::runif(1, 0.15, 0.6)) {
   nodes <- paste0("v", seq_len(n))
   order <- sample(nodes)
   e <- which(upper.tri(diag(n)) & matrix(stats::runif(n * n) < p, n), arr.ind = TRUE)
   from <- order[e[, 1]]
   to <- order[e[, 2]]
-  list(nodes = nodes, order = order, from = from, to = to, edges = paste(from, "->", to)[seq_along(from)])
+  list(nodes = nodes, order = order, from = from, to = to, edges = paste(from, "->", to)[seq_along(from)],
+       ends = cbind(match(from, nodes), match(to, nodes)))
 }
 
 # The dagitty text of a random graph (randomDag()) with the nodes in graph
@@ -94,3 +96,22 @@ dagText <- function(d, latent = character(), type = "dag", more = character()) {
   paste0(type, " { ", paste(c(d$nodes, if (length(latent)) paste(latent, "[latent]"), d$edges, more),
                             collapse = " ; "), " }")
 }
+
+# Statements of conditional independence (ours or dagitty's) as sorted keys
+# "a _||_ b | c", the sides in alphabetical order.
+statementKeys <- function(cis) {
+  vapply(cis, function(s) {
+    sides <- sort(c(paste(sort(unlist(s$X %||% s$x)), collapse = ","), paste(sort(unlist(s$Y %||% s$y)), collapse = ",")))
+    paste(sides[[1]], "_||_", sides[[2]], "|", paste(sort(unlist(s$Z %||% s$z)), collapse = ","))
+  }, character(1), USE.NAMES = FALSE)
+}
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
+# Some of the parents of a random DAG (randomDag()), at most `most`, for
+# latent nodes that leave bidirected edges behind; its first node when no
+# node has a child.
+latentParents <- function(d, most) {
+  parents <- unique(d$from)
+  if (length(parents)) sample(parents, min(length(parents), sample(seq_len(most), 1))) else d$nodes[1]
+}
+

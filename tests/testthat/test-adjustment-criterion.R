@@ -125,9 +125,7 @@ test_that("MAGs from dagitty's toMAG(): class, m-separation and adjustment agree
   for (k in 1:50) {
     d <- randomDag(sample(6:12, 1), 0.35)
     # Latent nodes with children, so that most MAGs get bidirected edges.
-    parents <- unique(d$from)
-    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:2, 1))) else d$nodes[1]
-    text <- dagText(d, latent)
+    text <- dagText(d, latentParents(d, 2))
     mag <- dagitty::toMAG(dagitty::dagitty(text))
     g <- edgeList(mag)
     if (!is.null(g[["---"]])) next

@@ -67,9 +67,7 @@ test_that("adjustmentSets() in CPDAGs, MPDAGs and MAGs: valid by isAdjustmentSet
   }
   for (k in 1:50) {
     d <- randomDag(sample(6:11, 1), 0.35)
-    parents <- unique(d$from)
-    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:2, 1))) else d$nodes[1]
-    text <- dagText(d, latent)
+    text <- dagText(d, latentParents(d, 2))
     mag <- dagitty::toMAG(dagitty::dagitty(text))
     g <- edgeList(mag)
     if (!is.null(g[["---"]]) || is.null(g[["<->"]])) next

@@ -99,7 +99,14 @@ test_that("every query names a missing argument", {
     list(quote(exposures()), "argument 'x' is missing, expected a graph"),
     list(quote(coordinates()), "argument 'x' is missing, expected a graph"),
     list(quote(findFrontDoorSet(exposure = "a", outcome = "b")), "argument 'graph' is missing, expected a graph"),
-    list(quote(frontDoorSets()), "argument 'graph' is missing, expected a graph")
+    list(quote(ruletableFile()), "argument 'name' is missing, expected a table name"),
+    list(quote(ciTest("a", "b")), "argument 'data' is missing, expected a data frame"),
+    list(quote(evaluateEffect()), "argument 'x' is missing, expected an identified effect"),
+    # Every function that takes its graph through the argument gate names it.
+    list(quote(topologicalOrdering()), "argument 'graph' is missing, expected a graph"),
+    list(quote(districts()), "argument 'graph' is missing, expected a graph"),
+    list(quote(frontDoorSets()), "argument 'graph' is missing, expected a graph"),
+    list(quote(isCollider(u = "a", v = "b", w = "c")), "argument 'graph' is missing, expected a graph")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })

@@ -54,7 +54,7 @@ test_that("in a DAG the Markov blanket is the least set that separates v from th
     n <- sample(3:12, 1)
     d <- randomDag(n, runif(1, 0.15, 0.5))
     nodes <- d$nodes
-    e <- cbind(match(d$from, nodes), match(d$to, nodes))
+    e <- d$ends
     g <- edgeList(c(nodes, edgeLines(matrix(nodes[e], ncol = 2), "->")))
     v <- sample(nodes, 1)
     mb <- markovBlanket(g, v)
@@ -77,7 +77,7 @@ test_that("parents, children, spouses, neighbours and the Markov blanket agree w
     n <- sample(3:12, 1)
     d <- randomDag(n, runif(1, 0.15, 0.5))
     nodes <- d$nodes
-    e <- cbind(match(d$from, nodes), match(d$to, nodes))
+    e <- d$ends
     bi <- pairs(nodes, sample(0:3, 1))
     un <- pairs(nodes, sample(0:3, 1))
     edges <- c(edgeLines(matrix(nodes[e], ncol = 2), "->"), edgeLines(bi, "<->"), edgeLines(un, "--"))

@@ -16,14 +16,6 @@ randomCase <- function(n, p, latentShare = 0.15, keep = 2) {
        text = paste(c(edges, if (length(latent)) paste("latent:", toString(latent))), collapse = "; "))
 }
 
-statementKeys <- function(cis) {
-  vapply(cis, function(s) {
-    sides <- sort(c(paste(sort(unlist(s$X %||% s$x)), collapse = ","), paste(sort(unlist(s$Y %||% s$y)), collapse = ",")))
-    paste(sides[[1]], "_||_", sides[[2]], "|", paste(sort(unlist(s$Z %||% s$z)), collapse = ","))
-  }, character(1), USE.NAMES = FALSE)
-}
-`%||%` <- function(a, b) if (is.null(a)) b else a
-
 mentions <- function(s, nodes) any(unlist(s[c("X", "Y", "Z")]) %in% nodes)
 
 test_that("adjustmentSets() gives dagitty's sets for each type", {

@@ -119,7 +119,8 @@ test_that("identifiability agrees with causaleffect on random ADMGs", {
     picked <- sample(a$nodes, 4)
     x <- picked[seq_len(sample(1:2, 1))]
     y <- setdiff(picked, x)[1]
-    z <- if (i %% 3 == 0) setdiff(picked, c(x, y))[1] else NULL
+    rest <- setdiff(picked, c(x, y))
+    z <- if (i %% 3 == 0) rest[seq_len(sample(length(rest), 1))] else NULL
     given <- given + length(z)
     id <- identifyEffect(admgText(a), x, y, given = z)
     info <- paste(admgText(a), "| x:", paste(x, collapse = ","), "y:", y, "z:", paste(z, collapse = ","))
@@ -181,7 +182,7 @@ test_that("the expression evaluated on random models is the interventional distr
     x <- picked[seq_len(sample(1:2, 1))]
     y <- setdiff(picked, x)[seq_len(sample(1:2, 1))]
     rest <- setdiff(picked, c(x, y))
-    z <- if (i %% 2 == 0 && length(rest)) rest[[1]] else NULL
+    z <- if (i %% 2 == 0 && length(rest)) rest[seq_len(sample(length(rest), 1))] else NULL
     m <- randomModel(a)
     # Half of them as the DAG with its latent nodes, half as the ADMG.
     id <- if (i %% 4 < 2) identifyEffect(m$dag, x, y, given = z, latent = m$latent) else identifyEffect(admgText(a), x, y, given = z)

@@ -164,14 +164,6 @@ test_that("instrumentalVariables() lists every minimal set of each instrument, d
   expect_gt(more, 5)
 })
 
-statementKeys <- function(cis) {
-  vapply(cis, function(s) {
-    sides <- sort(c(paste(sort(unlist(s$X %||% s$x)), collapse = ","), paste(sort(unlist(s$Y %||% s$y)), collapse = ",")))
-    paste(sides[[1]], "_||_", sides[[2]], "|", paste(sort(unlist(s$Z %||% s$z)), collapse = ","))
-  }, character(1), USE.NAMES = FALSE)
-}
-`%||%` <- function(a, b) if (is.null(a)) b else a
-
 test_that("implied independencies and instruments of ADMGs and MAGs projected from DAGs are dagitty's", {
   expect_plenkor_error(impliedConditionalIndependencies(c("a -> b", "b <-> c"), "basis.set"),
                        "argument 'graph' is an ADMG, expected a DAG for type = \"basis.set\"")

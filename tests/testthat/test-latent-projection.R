@@ -22,8 +22,7 @@ test_that("latentProject() and toMAG() agree with dagitty", {
   for (k in 1:40) {
     d <- randomDag(sample(6:10, 1), 0.35)
     nodes <- d$nodes
-    parents <- unique(d$from)
-    latent <- if (length(parents)) sample(parents, min(length(parents), sample(1:3, 1))) else nodes[1]
+    latent <- latentParents(d, 3)
     text <- dagText(d, latent)
     dag <- dagitty::dagitty(text)
     g <- edgeList(text)

@@ -50,7 +50,7 @@ test_that("the utilities give dagitty's answers on random graphs", {
     n <- sample(4:10, 1)
     d <- randomDag(n, runif(1, 0.15, 0.5))
     nodes <- d$nodes
-    e <- cbind(match(d$from, nodes), match(d$to, nodes))
+    e <- d$ends
     statements <- c(nodes, if (nrow(e)) paste(nodes[e[, 1]], "->", nodes[e[, 2]]))
     if (k > 30) {
       # Between nodes no directed edge joins: dagitty keeps one edge a pair.
