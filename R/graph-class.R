@@ -87,10 +87,12 @@ graphClass <- function(graph) {
 # belongs to the edges and nodes and a copy of the graph may declare another
 # type.
 classOf <- function(g) {
+  # Primitives only on the way to a known class: the adjustment check of a
+  # DAG asked many times runs this first.
   type <- attr(g, "graphType", exact = TRUE)
-  key <- if (is.character(type) && length(type) == 1) type else ""
+  key <- if (is.null(type) || !is.character(type) || length(type) != 1) "" else type
   entry <- cacheEntry(g)
-  known <- entry$class[[key]]
+  known <- .subset2(entry$class, key)
   if (!is.null(known)) return(known)
   cls <- classify(g)
   if (!is.null(entry)) {
@@ -126,7 +128,7 @@ classify <- function(g) {
 # `what` the caller expected; returns the class.
 needClass <- function(g, accepted, what) {
   cls <- classOf(g)
-  if (!cls %in% accepted) {
+  if (!any(accepted == cls)) {
     if (cls == "mixed graph" && hasCycle(g)) needAcyclic(g)
     plenkorError("argument 'graph' is %s %s, expected %s", classArticle(cls), cls, what)
   }
