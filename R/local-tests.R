@@ -22,8 +22,10 @@
 #'     quantile of `conf.level`. With `interval = "dagitty"` (the default)
 #'     `h` is `atan`, as dagitty computes it, so that the two packages give
 #'     the same table; `interval = "fisher"` uses `tanh`, Fisher's interval,
-#'     which stays inside (-1, 1). With `tol`, the test is of |rho| <= tol
-#'     against |rho| > tol, one-sided on Fisher's z. The columns are
+#'     which stays inside (-1, 1). With `tol`, the test is of |rho| = tol
+#'     against |rho| > tol, as dagitty's: the p-value is the chance, when
+#'     Fisher's z of rho is `atanh(tol)`, of an estimate at least as far
+#'     from 0 on either side. The columns are
 #'     `estimate`, `p.value` and the two bounds, named by their levels
 #'     (`"2.5%"`, `"97.5%"`). The covariance matrix of the columns used is
 #'     computed once (or `sample.cov` is taken as it), and each statement
@@ -209,7 +211,8 @@ cisTable <- function(st, data, sample.cov, sample.nobs, used, conf.level, tol, i
   p <- if (is.null(tol)) {
     2 * stats::pnorm(-abs(z) * root)
   } else {
-    stats::pnorm((abs(z) - atanh(tol)) * root, lower.tail = FALSE)
+    # The chance of an estimate as far from 0 as this one when |rho| = tol.
+    stats::pnorm(-(abs(z) - atanh(tol)) * root) + stats::pnorm(-(abs(z) + atanh(tol)) * root)
   }
   q <- stats::qnorm(1 - (1 - conf.level) / 2)
   back <- if (interval == "dagitty") atan else tanh

@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "letter_edges.h"
 
-// Nodes are letters: "a>b" is a --> b, "a=b" is a <-> b, edges separated by
-// spaces.
-void read(const std::string& text, std::vector<PdagEdge>& directed,
-          std::vector<PdagEdge>& bidirected) {
-  std::istringstream in(text);
-  std::string edge;
-  while (in >> edge) {
-    const PdagEdge e{edge[0] - 'a', edge[2] - 'a'};
-    (edge[1] == '>' ? directed : bidirected).push_back(e);
-  }
-}
+namespace {
 
 // The candidates kept, as letters.
 std::string kept(int n, const std::string& edges, char x, char y, const std::string& candidates) {

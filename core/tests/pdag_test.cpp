@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "letter_edges.h"
 
-// Nodes are letters: "a>b" is a --> b, "a-b" is a --- b, edges separated by
-// spaces.
-void read(const std::string& text, std::vector<PdagEdge>& directed,
-          std::vector<PdagEdge>& undirected) {
-  std::istringstream in(text);
-  std::string edge;
-  while (in >> edge) {
-    const PdagEdge e{edge[0] - 'a', edge[2] - 'a'};
-    (edge[1] == '>' ? directed : undirected).push_back(e);
-  }
-}
+namespace {
 
 std::string show(const std::vector<PdagEdge>& edges) {
   std::string out;

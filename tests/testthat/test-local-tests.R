@@ -117,6 +117,8 @@ test_that("localTests() gives dagitty's tables on random graphs and simulated da
                  byStatement(dagitty::localTests(data = data, tests = tests, conf.level = 0.8)), tolerance = 1e-8)
     expect_equal(byStatement(dagitty::localTests(data = data, tests = impliedConditionalIndependencies(dag))),
                  byStatement(theirs), tolerance = 1e-8)
+    expect_equal(byStatement(localTests(dag, data, tol = 0.05)), byStatement(dagitty::localTests(dag, data, tol = 0.05)),
+                 tolerance = 1e-8)
     rows[["cis"]] <- rows[["cis"]] + nrow(ours)
     if (k %% 3 == 0) {
       discrete <- dagitty::simulateLogistic(dag, N = 300)
