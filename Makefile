@@ -59,9 +59,12 @@ wrappers: r-install-test
 	  -e 'cat(text, file = "R/wrappers.R", sep = "")'
 
 # The R files are sourced, not compiled: the docs come from them alone.
-docs:
+# roxygen2 resolves a link such as [coordinates()] among the installed
+# packages; with this package's current build first on the library path, the
+# link names its own topic rather than a peer's of the same name.
+docs: r-install-test
 	@tools/install-deps.sh roxygen2
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
+	R_LIBS="$(TESTLIB)" $(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
 # Checks the tarball a user would get, not the working tree; building it
 # renders the vignette, which needs knitr, rmarkdown and pandoc.
