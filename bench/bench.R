@@ -9,10 +9,12 @@
 # ruletable of 8192 edge strings, 10^3 queries on one and on two workers,
 # possible descendants and ancestors in an MPDAG against a CPDAG, the class
 # of and adjustment in CPDAGs of 10^5 nodes, and the equivalence class of DAGs
-# of 10^3 to 10^6 nodes beside bnlearn and pcalg.
+# of 10^3 to 10^6 nodes beside bnlearn and pcalg; after the table,
+# identification beside causaleffect and dosearch.
 #
 # Usage: Rscript bench/bench.R FLOOR_SO   (BENCH_LARGE=1 adds n = 10^7)
-# Prints one table and writes it as CSV under bench/results/.
+# Prints one table and writes it as CSV under bench/results/, then the
+# identification tables.
 suppressPackageStartupMessages({
   library(plenkor)
   library(parallel)
@@ -362,3 +364,10 @@ csv <- file.path("bench/results", format(Sys.time(), "bench-%Y%m%d-%H%M%S.csv"))
 write.csv(table, csv, row.names = FALSE)
 cat("written to", csv, "\n")
 if (any(grepl("DIFFERENT SET", table$check))) stop("a row returned another node set")
+
+# Identification beside causaleffect and dosearch (each in a child stopped
+# after 60 s), and at 10^5 nodes beside one dconnectedNodes() call: the script
+# prints its own two tables (BENCH_GRAPHS graphs a size, 2 here).
+cat("\n")
+invisible(system2(file.path(R.home("bin"), "Rscript"), "bench/identification-bench.R",
+                  env = paste0("BENCH_GRAPHS=", Sys.getenv("BENCH_GRAPHS", "2"))))
