@@ -17,7 +17,7 @@
 #' `impliedConditionalIndependencies()`, `instrumentalVariables()`,
 #' `localTests()`, `ciTest()`, `isAcyclic()`, `isCollider()`, `toMAG()`,
 #' `exogenousVariables()`, `topologicalOrdering()`, `ancestorGraph()`,
-#' `backDoorGraph()`, `moralize()`, `equivalenceClass()`, `equivalentDAGs()`,
+#' `backDoorGraph()`, `moralize()`, `paths()`, `equivalenceClass()`, `equivalentDAGs()`,
 #' `orientPDAG()`, and the marks `exposures()`,
 #' `outcomes()`, `latents()`, `adjustedNodes()` with their replacement forms
 #' `exposures<-`, `outcomes<-`, `latents<-` and `adjustedNodes<-`, and the
@@ -45,7 +45,12 @@
 #'     `interval = "fisher"` gives Fisher's `tanh`), and for `"cis.chisq"`
 #'     the same statistic, p-value and RMSEA but RMSEA intervals from the
 #'     exact noncentral chi-square inversion, where dagitty approximates it;
-#'     its other types go to dagitty itself. `equivalentDAGs()` lists the
+#'     its other types go to dagitty itself. `paths()` lists the same
+#'     paths as dagitty's, in its own order (dagitty's gives empty strings
+#'     for several `from` nodes; plenkor's takes one). `isCollider()`, like
+#'     dagitty's, looks at directed edges only. `moralize()` marries a
+#'     parent with its child's district but not with itself (dagitty's
+#'     gives `a -- a` for `a -> b, a <-> b`). `equivalentDAGs()` lists the
 #'     same DAGs as dagitty's, in its own order, and can draw them
 #'     uniformly (`sample = TRUE`); `orientPDAG()` also takes required edges.
 #'   \item dagitty attached last: dagitty's functions run, and take a graph

@@ -100,8 +100,10 @@ interval \verb{h(atanh(r) -+ q / sqrt(n - 3 - |Z|))} with \code{q} the normal
 quantile of \code{conf.level}. With \code{interval = "dagitty"} (the default)
 \code{h} is \code{atan}, as dagitty computes it, so that the two packages give
 the same table; \code{interval = "fisher"} uses \code{tanh}, Fisher's interval,
-which stays inside (-1, 1). With \code{tol}, the test is of |rho| <= tol
-against |rho| > tol, one-sided on Fisher's z. The columns are
+which stays inside (-1, 1). With \code{tol}, the test is of |rho| = tol
+against |rho| > tol, as dagitty's: the p-value is the chance, when
+Fisher's z of rho is \code{atanh(tol)}, of an estimate at least as far
+from 0 on either side. The columns are
 \code{estimate}, \code{p.value} and the two bounds, named by their levels
 (\code{"2.5\%"}, \code{"97.5\%"}). The covariance matrix of the columns used is
 computed once (or \code{sample.cov} is taken as it), and each statement

@@ -20,7 +20,7 @@ Shared names: \code{ancestors()}, \code{descendants()}, \code{parents()}, \code{
 \code{impliedConditionalIndependencies()}, \code{instrumentalVariables()},
 \code{localTests()}, \code{ciTest()}, \code{isAcyclic()}, \code{isCollider()}, \code{toMAG()},
 \code{exogenousVariables()}, \code{topologicalOrdering()}, \code{ancestorGraph()},
-\code{backDoorGraph()}, \code{moralize()}, \code{equivalenceClass()}, \code{equivalentDAGs()},
+\code{backDoorGraph()}, \code{moralize()}, \code{paths()}, \code{equivalenceClass()}, \code{equivalentDAGs()},
 \code{orientPDAG()}, and the marks \code{exposures()},
 \code{outcomes()}, \code{latents()}, \code{adjustedNodes()} with their replacement forms
 \verb{exposures<-}, \verb{outcomes<-}, \verb{latents<-} and \verb{adjustedNodes<-}, and the
@@ -48,7 +48,12 @@ back-transforms them with \code{atan}, which plenkor copies by default;
 \code{interval = "fisher"} gives Fisher's \code{tanh}), and for \code{"cis.chisq"}
 the same statistic, p-value and RMSEA but RMSEA intervals from the
 exact noncentral chi-square inversion, where dagitty approximates it;
-its other types go to dagitty itself. \code{equivalentDAGs()} lists the
+its other types go to dagitty itself. \code{paths()} lists the same
+paths as dagitty's, in its own order (dagitty's gives empty strings
+for several \code{from} nodes; plenkor's takes one). \code{isCollider()}, like
+dagitty's, looks at directed edges only. \code{moralize()} marries a
+parent with its child's district but not with itself (dagitty's
+gives \code{a -- a} for \verb{a -> b, a <-> b}). \code{equivalentDAGs()} lists the
 same DAGs as dagitty's, in its own order, and can draw them
 uniformly (\code{sample = TRUE}); \code{orientPDAG()} also takes required edges.
 \item dagitty attached last: dagitty's functions run, and take a graph
