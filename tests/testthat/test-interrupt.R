@@ -1,6 +1,6 @@
 # Ctrl-C: a SIGINT during long work stops it, R's interrupt condition reaches
 # the caller's handler, and the session goes on. Each call below runs for
-# seconds when left alone (the conversion a fraction of one); the signal
+# seconds when left alone (the conversion about half of one); the signal
 # comes 0.3 s after it starts (0.05 s for the conversion), and the
 # call must not return.
 
@@ -18,9 +18,11 @@ test_that("an interrupt stops long work, reaches the handler, and the session go
     'g <- parseGraph(list("-->" = cbind(1:(n - 1), 2:n)), rt)',
     "s <- parseSets(list(X = 1), rt)",
     "cat(interrupt_after(reach(g, s, rt)), '\\n')",
-    # Converting twenty million edges, which takes some 0.2 s: the signal
-    # comes sooner.
-    'edges <- list("-->" = matrix(seq_len(4e7), ncol = 2))',
+    # Converting twenty million edges between random nodes, which takes some
+    # 0.6 s (in node order they take 0.2 s, too little for a signal sent from
+    # a loaded machine): the signal comes sooner.
+    "set.seed(1)",
+    'edges <- list("-->" = matrix(sample.int(1e7, 4e7, TRUE), ncol = 2))',
     "cat(interrupt_after(parseGraph(edges, rt), 0.05), '\\n')",
     "rm(edges)",
     # A ruletable file of 80000 rules over 90 edge strings.
