@@ -221,6 +221,11 @@ coordinates <- function(x) {
       anyDuplicated(names(py))) {
     bad("expected the same node names in 'x' and 'y', each once, found different ones")
   }
+  # dagitty text holds finite positions only, so format(g, "dagitty") could
+  # not write these back.
+  if (any(is.infinite(px)) || any(is.infinite(py))) {
+    bad("expected finite numbers or NA as positions, found %s", format(c(px, py)[is.infinite(c(px, py))][[1]]))
+  }
   nodes <- attr(x, "nodes", exact = TRUE)
   unknown <- setdiff(names(px), as.character(nodes))
   if (length(unknown) > 0) bad("node '%s' is not in the graph", visible(unknown[[1]]))

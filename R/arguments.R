@@ -39,10 +39,12 @@ nodeIdSets <- function(g, args, empty = character()) {
   if (named) {
     ids <- if (length(nodes) < indexFrom) match(all, nodes) else lookupNodes(g, all)
   } else {
-    ids <- as.integer(all)
-    ids[ids < 1 | ids > length(nodes)] <- NA_integer_
+    # Numbers beyond the integers are no nodes either (as.integer() would warn).
+    ids <- rep(NA_integer_, length(all))
+    inside <- all >= 1 & all <= length(nodes)
+    ids[inside] <- as.integer(all[inside])
   }
-  if (anyNA(ids)) plenkorError("node '%s' is not in the graph", all[is.na(ids)][[1]])
+  if (anyNA(ids)) plenkorError("node '%s' is not in the graph", visible(all[is.na(ids)][[1]]))
   lens <- lengths(args, use.names = FALSE)
   if (all(lens == 1L)) {
     # One node each, the usual question: no splitting.

@@ -22,6 +22,9 @@ tableDeclarations <- function(ruletable, tableAsString) {
   refuse <- function(why) {
     plenkorError("argument 'ruletable' must be a ruletable file, found '%s', %s", ruletable, why)
   }
+  if (tableAsString && !validUTF8(ruletable)) {
+    plenkorError("argument 'ruletable' must be UTF-8 text; %s is not valid UTF-8", what)
+  }
   tooLarge <- "a file larger than 67108864 bytes (64 MiB), the limit for ruletable files"
   if (!tableAsString) {
     info <- file.info(localPath(ruletable), extra_cols = FALSE)
@@ -34,7 +37,8 @@ tableDeclarations <- function(ruletable, tableAsString) {
   declared <- .Call(door_declarations, ruletable, tableAsString)
   reason <- declared$reason
   if (!is.null(reason)) {
-    problem <- substring(reason, nchar(sprintf("Error: could not read ruletable %s: ", ruletable)) + 1)
+    # substring()'s default end is the 10^6th character.
+    problem <- substring(reason, nchar(sprintf("Error: could not read ruletable %s: ", ruletable)) + 1, nchar(reason))
     if (problem == "I/O Error: stream did not contain valid UTF-8") {
       plenkorError("argument 'ruletable' must be UTF-8 text; %s is not valid UTF-8", what)
     }

@@ -15,6 +15,7 @@ describe <- function(x) {
   if (is.data.frame(x)) return("a data frame")
   if (is.object(x) && !is.matrix(x)) return(sprintf("an object of class '%s'", class(x)[[1]]))
   if (is.function(x)) return("a function")
+  if (is.environment(x)) return("an environment")
   if (is.list(x) && !is.matrix(x)) return("a list")
   kind <- if (is.double(x)) "numeric" else typeof(x)
   article <- if (substr(kind, 1, 1) %in% c("a", "e", "i", "o", "u")) "an" else "a"

@@ -40,7 +40,7 @@ allEdges <- function(x) {
 # (in points, y turned upwards, as neato -n reads them).
 dotText <- function(x) {
   names <- as.character(attr(x, "nodes", exact = TRUE))
-  quoted <- paste0('"', gsub('"', '\\"', gsub("\\", "\\\\", names, fixed = TRUE), fixed = TRUE), '"')
+  quoted <- sprintf('"%s"', gsub('"', '\\"', gsub("\\", "\\\\", names, fixed = TRUE), fixed = TRUE))
   marks <- marksOf(x)
   pos <- positionsOf(x)
   attrs <- vapply(seq_along(names), function(i) {
@@ -55,8 +55,9 @@ dotText <- function(x) {
   e <- allEdges(x)
   style <- c("-->" = "", "<->" = " [dir=both]", "---" = " [dir=none]",
              "o->" = " [dir=both, arrowtail=odot]", "o-o" = " [dir=both, arrowtail=odot, arrowhead=odot]")
-  lines <- c(paste0("  ", quoted, attrs, ";"),
-             paste0("  ", quoted[e$from], " -> ", quoted[e$to], style[e$kind], ";"))
+  # sprintf() gives no line for no nodes or no edges, where paste0() gives one.
+  lines <- c(sprintf("  %s%s;", quoted, attrs),
+             sprintf("  %s -> %s%s;", quoted[e$from], quoted[e$to], style[e$kind]))
   paste0("digraph {\n", paste0(lines, "\n", collapse = ""), "}\n")
 }
 
@@ -109,7 +110,7 @@ mermaidText <- function(x) {
   styles <- c(exposure = "fill:#bed403", outcome = "fill:#00a2e0", latent = "stroke-dasharray: 5 5",
               adjusted = "fill:#ffffff,stroke:#000000", selected = "stroke-width:3px")
   used <- unique(unlist(marks))
-  lines <- c(sprintf('  %s["%s"]', ids, labels), paste(" ", ids[e$from], link[e$kind], ids[e$to]),
+  lines <- c(sprintf('  %s["%s"]', ids, labels), sprintf("  %s %s %s", ids[e$from], link[e$kind], ids[e$to]),
              if (length(used) > 0) sprintf("  classDef %s %s", used, styles[used]), classes)
   paste0("flowchart TB\n", paste0(lines, "\n", collapse = ""))
 }

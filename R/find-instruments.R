@@ -74,7 +74,7 @@ instrumentalVariables <- function(graph, exposure = NULL, outcome = NULL, latent
   max <- needCount(max.results, "max.results")
   if (needClass(g, c("DAG", "ADMG"), "a DAG or an ADMG") == "ADMG") {
     # A bidirected edge is a latent common parent, as dagitty reads it.
-    if (is.null(latent)) latent <- markedNodes(g, "latent")
+    latent <- if (is.null(latent)) markedNodes(g, "latent") else attr(g, "nodes", exact = TRUE)[nodeIds(g, latent, "latent", TRUE)]
     expanded <- expandBidirected(g)
     g <- expanded$graph
     latent <- c(latent, expanded$latent)

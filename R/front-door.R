@@ -256,7 +256,8 @@ frontDoorArguments <- function(graph, exposure, outcome, latent) {
 #' @export
 isFrontDoorSet <- function(graph, z, exposure = NULL, outcome = NULL) {
   needArguments("graph", "z")
-  g <- frontDoorArguments(graph, exposure, outcome, NULL)$g
+  # No latent argument here: the graph's [latent] marks play no part.
+  g <- frontDoorArguments(graph, exposure, outcome, character())$g
   if (is.null(exposure)) exposure <- markedNodes(g, "exposure")
   if (is.null(outcome)) outcome <- markedNodes(g, "outcome")
   ids <- nodeIdSets(g, list(exposure = exposure, outcome = outcome, z = z), "z")
@@ -276,6 +277,7 @@ isFrontDoorSet <- function(graph, z, exposure = NULL, outcome = NULL) {
 #' @rdname isFrontDoorSet
 #' @export
 findFrontDoorSet <- function(graph, exposure = NULL, outcome = NULL, minimal = TRUE, latent = NULL) {
+  needArguments("graph")
   a <- frontDoorArguments(graph, exposure, outcome, latent)
   needFlag(minimal, "minimal")
   p <- frontDoorProblem(a$g, a$e$exposure, a$e$outcome, a$e$latent)
@@ -290,6 +292,7 @@ findFrontDoorSet <- function(graph, exposure = NULL, outcome = NULL, minimal = T
 #' @export
 frontDoorSets <- function(graph, exposure = NULL, outcome = NULL, type = c("minimal", "all"),
                           max.results = Inf, latent = NULL) {
+  needArguments("graph")
   a <- frontDoorArguments(graph, exposure, outcome, latent)
   type <- oneOf(type, c("minimal", "all"), "type")
   max <- needCount(max.results, "max.results")

@@ -21,6 +21,10 @@
 #' @export
 edgeList.dagitty <- function(x, ...) {
   text <- unclass(x)
+  if (!is.character(text) || anyNA(text)) {
+    plenkorError("argument 'x' must be a dagitty graph (its text as a character vector), found %s",
+                 if (is.character(text)) "NA" else describe(text))
+  }
   readDagitty(if (length(text) == 1) text else paste(text, collapse = "\n"), nodes = NULL, whole = TRUE, arg = "x")
 }
 

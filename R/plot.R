@@ -201,7 +201,7 @@ highlightSets <- function(g, highlight) {
 # Node positions in layers: y = -layer, x centred in each layer. Also the
 # horizontal slot (distance between neighbours) and the gap between layers.
 layeredLayout <- function(g, n) {
-  arcs <- rbind(g[["-->"]], g[["o->"]])
+  arcs <- rbind(matrix(integer(), 0, 2), g[["-->"]], g[["o->"]])
   parents <- split(arcs[, 1], factor(arcs[, 2], levels = seq_len(n)))
   children <- split(arcs[, 2], factor(arcs[, 1], levels = seq_len(n)))
   order <- placementOrder(parents, children, n)

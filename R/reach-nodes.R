@@ -108,7 +108,8 @@ reasonMessage <- function(reason, ruletable) {
   tidy <- function(text) gsub("[ \t]+(\n|$)", "\\1", text)
   prefix <- paste0("Error: could not read ruletable ", ruletable, ": ")
   if (startsWith(reason, prefix)) {
-    rest <- tidy(substring(reason, nchar(prefix) + 1))
+    # substring()'s default end is the 10^6th character.
+    rest <- tidy(substring(reason, nchar(prefix) + 1, nchar(reason)))
     return(sprintf("argument 'ruletable' could not be %s: %s",
                    if (startsWith(rest, "Parse Error")) "parsed" else "read", rest))
   }

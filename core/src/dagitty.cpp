@@ -129,16 +129,23 @@ uint8_t spelling_of(std::string_view word) {
 }
 
 // The edge token at `at`, whose character is '@', '-', '<' or '>'; an Other
-// token of one character when no edge begins there.
-Token edge_token(std::string_view text, size_t at) {
+// token of one character when no edge begins there. `plain_until` is the end
+// of the last run of '-', '<' and '>' found not to end in '@': a token that
+// starts inside it ends in no '@' either, so the run is not scanned again
+// (which would make a long run quadratic).
+Token edge_token(std::string_view text, size_t at, size_t& plain_until) {
   size_t end = at + 1;
   if (text[at] == '@') {
     while (end < text.size() && (is_arrow_char(text[end]) || text[end] == '@')) ++end;
   } else {
-    while (end < text.size() && is_arrow_char(text[end])) ++end;
-    if (end < text.size() && text[end] == '@') {
+    const bool scan = at >= plain_until;
+    if (scan) {
+      while (end < text.size() && is_arrow_char(text[end])) ++end;
+    }
+    if (scan && end < text.size() && text[end] == '@') {
       ++end;
     } else {
+      if (scan) plain_until = end;
       end = at;
       for (std::string_view arrow : kArrows) {
         if (text.substr(at, arrow.size()) == arrow) {
@@ -184,6 +191,7 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
     at += is_space(text[at]) ? 1 : 3;
   }
   std::optional<size_t> control;  // the first quoted name holding a control character
+  size_t plain_until = 0;         // see edge_token()
   while (at < text.size()) {
     const char c = text[at];
     if (is_space(c)) {
@@ -209,7 +217,7 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
         }
       }
     } else if (c == '@' || is_arrow_char(c)) {
-      token = edge_token(text, at);
+      token = edge_token(text, at, plain_until);
     } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',' || c == '=') {
       token.kind = c == '{'   ? TokenKind::Open
                    : c == '}' ? TokenKind::Close

@@ -233,6 +233,16 @@ TEST(Dagitty, ReadsLongTextsOfEveryShape) {
   }
 }
 
+TEST(Dagitty, ReadsLongRunsOfArrowCharactersOnce) {
+  // Each token inside a run of '-', '<' and '>' looks for an '@' ending the
+  // run; the run is scanned once, not once per token (10^6 characters here).
+  std::string run = "a ";
+  for (int k = 0; k < 500000; ++k) run += "<>";
+  EXPECT_EQ(show(run + " b"), "error: expected a node name or '{' to begin a statement, found '<'");
+  EXPECT_EQ(show("a " + std::string(1000000, '-') + " b"),
+            "error: expected a node name or '{' after '---', found '---'");
+}
+
 TEST(Dagitty, ShowsInvisibleCharactersAsEscapes) {
   EXPECT_EQ(visible_text("a b\n\t\r\x01"), R"(a b\n\t\r\u0001)");
   EXPECT_EQ(visible_text("\xE2\x80\x8B\xC2\xA0\xC3\xA9"), R"(\u200b\u00a0)"

@@ -129,6 +129,11 @@ test_that("the finding functions refuse bad arguments with a clear error", {
     list(quote(adjustmentSets(g, "x", c("y", "x"))), "arguments 'exposure' and 'outcome' must not share nodes, found 'x' in both"),
     list(quote(adjustmentSets(g, "x", "y", latent = "y")), "arguments 'outcome' and 'latent' must not share nodes, found 'y' in both"),
     list(quote(instrumentalVariables(g, c("x", "c"), "y")), "argument 'exposure' must name one node for instruments, found 2"),
+    # On an ADMG, the latent argument is checked before the nodes standing for <-> join it.
+    list(quote(instrumentalVariables(c("i -> x", "x -> y", "x <-> y", "i -> c"), "x", "y", latent = factor("q"))),
+         "node 'q' is not in the graph"),
+    list(quote(instrumentalVariables(c("i -> x", "x -> y", "x <-> y"), "x", "y", latent = sum, type = "all")),
+         "argument 'latent' must be node names (a character vector), found a function"),
     list(quote(impliedConditionalIndependencies(g, "basis")),
          "argument 'type' must be one of \"missing.edge\", \"basis.set\", \"all.pairs\", found \"basis\""),
     list(quote(impliedConditionalIndependencies(edgeList("dag { u -> a ; u -> b }"), "basis.set", latent = "u")),

@@ -80,6 +80,10 @@ test_that("positions are read from pos, set by name, partly or wholly cleared", 
          "coordinates(x) <- value: expected the same node names in 'x' and 'y', each once, found different ones"),
     list(quote(coordinates(g) <- list(x = c(zz = 1), y = c(zz = 1))), "coordinates(x) <- value: node 'zz' is not in the graph"),
     list(quote(coordinates(x) <- NULL), "coordinates(x) <- value: argument 'x' must be a graph converted by edgeList(), found a character vector"),
+    list(quote(coordinates(g) <- list(x = c(a = 1, b = Inf), y = c(a = 1, b = 2))),
+         "coordinates(x) <- value: expected finite numbers or NA as positions, found Inf"),
+    list(quote(coordinates(g) <- new.env()),
+         "coordinates(x) <- value: expected list(x = , y = ) of numbers named by node, found an environment"),
     list(quote(edgeList('a [pos="1;2"]')),
          "argument 'x': expected a position of two numbers such as pos=\"1,2\" for node 'a', found pos=\"1;2\"")
   )

@@ -57,10 +57,15 @@ test_that("the queries refuse wrong arguments naming them", {
     list(quote(ancestors(edgeList(diag(0, 3)), 4)), "node '4' is not in the graph"),
     list(quote(ancestors(edgeList(diag(0, 3)), 0)), "node '0' is not in the graph"),
     list(quote(dseparated(edgeList(diag(0, 3)), 1, c(2, -1))), "node '-1' is not in the graph"),
+    # Beyond the integers (no coercion warning either, below).
+    list(quote(dseparated(edgeList(diag(0, 3)), 1, 1e10)), "node '1e+10' is not in the graph"),
+    list(quote(ancestors(edgeList(diag(0, 3)), Inf)), "node 'Inf' is not in the graph"),
+    list(quote(dseparated(g, "a\001", "d")), "node 'a\\u0001' is not in the graph"),
     list(quote(ancestors(edgeList(diag(0, 3)), "a")),
          "argument 'v' must be node numbers (the graph has no node names), found a character vector")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
+  expect_warning(tryCatch(dseparated(edgeList(diag(0, 3)), 1, 1e10), plenkor_error = function(e) NULL), NA)
 })
 
 test_that("every query names a missing argument", {
@@ -93,6 +98,7 @@ test_that("every query names a missing argument", {
     list(quote(edgeList()), "argument 'x' is missing, expected a graph"),
     list(quote(exposures()), "argument 'x' is missing, expected a graph"),
     list(quote(coordinates()), "argument 'x' is missing, expected a graph"),
+    list(quote(findFrontDoorSet(exposure = "a", outcome = "b")), "argument 'graph' is missing, expected a graph"),
     list(quote(ruletableFile()), "argument 'name' is missing, expected a table name"),
     list(quote(ciTest("a", "b")), "argument 'data' is missing, expected a data frame"),
     list(quote(evaluateEffect()), "argument 'x' is missing, expected an identified effect"),

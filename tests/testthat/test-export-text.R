@@ -62,6 +62,9 @@ test_that("DOT text is read by Graphviz into the same nodes and edges", {
   expect_identical(strsplit(format(kinds, "dot"), "\n")[[1]][6:9],
                    c('  "b" -> "c" [dir=both];', '  "a" -> "b" [dir=none];', '  "c" -> "d" [dir=both, arrowtail=odot];',
                      '  "a" -> "d" [dir=both, arrowtail=odot, arrowhead=odot];'))
+  # No nodes, or no edges: no empty node or edge line (which dot refuses).
+  expect_identical(format(edgeList("dag { }"), "dot"), "digraph {\n\n}\n")
+  expect_identical(format(edgeList("dag { a }"), "dot"), 'digraph {\n  "a";\n}\n')
   dot <- Sys.which("dot")
   skip_if(dot == "", "Graphviz's dot is not installed")
   # dot -Tplain lists every node and edge by name, quoted as in DOT.
@@ -106,6 +109,7 @@ test_that("a Mermaid flowchart names each node once and keeps the edge kinds", {
     'flowchart TB\n  n1["a #35;1"]\n  n2["b"]\n  n3["c#quot;d"]\n  n4["e"]\n  n5["f"]\n',
     "  n1 --> n2\n  n2 <--> n3\n  n3 --- n4\n  n4 o--> n5\n  n1 o--o n5\n",
     "  classDef exposure fill:#bed403\n  class n2 exposure\n"))
+  expect_identical(format(edgeList("dag { a }"), "mermaid"), 'flowchart TB\n  n1["a"]\n')
 })
 
 test_that("a TikZ picture places the nodes, escapes TeX's characters and keeps the edge kinds", {
@@ -123,4 +127,7 @@ test_that("a TikZ picture places the nodes, escapes TeX's characters and keeps t
   lines <- strsplit(format(edgeList("a -> b -> c"), "tikz"), "\n")[[1]]
   expect_identical(lines[2:4], c("  \\node[draw] (n1) at (0,0) {a};", "  \\node[draw] (n2) at (0,-1) {b};",
                                  "  \\node[draw] (n3) at (0,-2) {c};"))
+  # A graph without directed edges is laid out too.
+  expect_identical(format(edgeList("dag { a }"), "tikz"),
+                   "\\begin{tikzpicture}[>=stealth]\n  \\node[draw] (n1) at (0,0) {a};\n\\end{tikzpicture}\n")
 })

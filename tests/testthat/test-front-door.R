@@ -146,6 +146,9 @@ test_that("front-door functions refuse what they cannot answer", {
                        "argument 'type' must be one of \"minimal\", \"all\", found \"canonical\"")
   expect_plenkor_error(frontDoorSets("pag { x @-> m ; m -> y }", "x", "y"),
                        "argument 'graph' is a PAG, expected a DAG or an ADMG")
+  # isFrontDoorSet() has no latent argument, and the [latent] marks play no part.
+  expect_plenkor_error(isFrontDoorSet("dag { x -> m -> y ; x <- u -> y ; u [latent] }", "m", c("x", "u"), "y"),
+                       "argument 'exposure' must name one node for front-door adjustment, found 2")
   # The graph's marks stand in for missing arguments; max.results cuts the list.
   g <- edgeList("dag { x [exposure] ; y [outcome] ; u [latent] ; x -> a -> b -> y ; x <- u -> y }")
   expect_identical(findFrontDoorSet(g), "b")

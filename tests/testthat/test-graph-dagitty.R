@@ -193,7 +193,14 @@ test_that("mistyped graph types and texts that are no graph get their own messag
     list(quote(edgeList(paste0(paste0("a", 1:101, " -> { ", collapse = ""), "b", strrep(" }", 101)))),
          "argument 'x': expected groups nested at most 100 deep, found deeper ones"),
     list(quote(edgeList(rawToChar(as.raw(c(0x61, 0x20, 0x2d, 0x3e, 0x20, 0xff))))),
-         "argument 'x' must be UTF-8 text, found bytes that are not")
+         "argument 'x' must be UTF-8 text, found bytes that are not"),
+    # A run of arrow characters is scanned once (10^6 of them took minutes).
+    list(quote(edgeList(paste("a", strrep("<>", 5e5), "b"))),
+         "argument 'x': expected a node name or '{' to begin a statement, found '<'"),
+    list(quote(edgeList(structure(NA_character_, class = "dagitty"))),
+         "argument 'x' must be a dagitty graph (its text as a character vector), found NA"),
+    list(quote(edgeList(structure(list("dag { a }"), class = "dagitty"))),
+         "argument 'x' must be a dagitty graph (its text as a character vector), found a list")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })

@@ -38,7 +38,9 @@ test_that("reachNodes() refuses wrong arguments naming them", {
     list(quote(reachNodes(g, list(X = "a"), 3)),
          "argument 'ruletable' must be a ruletable file, the table text with tableAsString = TRUE, or a Ruletable handle, found a numeric vector"),
     list(quote(reachNodes(g, list(X = "a"), dsep, tableAsString = "yes")),
-         "argument 'tableAsString' must be TRUE or FALSE, found a character vector")
+         "argument 'tableAsString' must be TRUE or FALSE, found a character vector"),
+    list(quote(reachNodes(g, list(X = "a"), "EDGES --> <--\xff", tableAsString = TRUE)),
+         "argument 'ruletable' must be UTF-8 text; the table text is not valid UTF-8")
   )
   for (case in cases) expect_plenkor_error(eval(case[[1]]), case[[2]], deparse1(case[[1]]))
 })
@@ -108,7 +110,13 @@ test_that("reachNodes() errors carry the reason a ruletable failed to parse", {
       "are you sure you defined it?\n  ... | ... | current in Y")),
     list("EDGES --> <--\nSETS X\nSTART <-- AT X\nOUTPUT ...\nOUTPUT ...[red]\n... | ... | true", paste(
       "argument 'ruletable' could not be parsed: Parse Error: Parse Ruletable Error: line 5: trying to parse",
-      "a output declaration line: could not find color 'red', are you sure you defined it?\n  OUTPUT ...[red]"))
+      "a output declaration line: could not find color 'red', are you sure you defined it?\n  OUTPUT ...[red]")),
+    # A text of more than 10^6 characters keeps its reason.
+    list(paste0(head, "... | ... | ", strrep("(", 1e6), "true", strrep(")", 1e6)), paste0(
+      "argument 'ruletable' could not be parsed: Parse Error: Parse Ruletable Error: line 5: trying to parse",
+      " a rule declaration line: Error parsing expression: Parse Expression Error: expression nested too",
+      " deeply, at most 1000 levels of braces and operators are supported\n  ... | ... | ",
+      strrep("(", 68), "..."))
   )
   for (case in cases) {
     expect_plenkor_error(reachNodes(g, list(X = "a"), case[[1]], tableAsString = TRUE), case[[2]], info = case[[1]])
