@@ -90,7 +90,9 @@ classOf <- function(g) {
   # Primitives only on the way to a known class: the adjustment check of a
   # DAG asked many times runs this first.
   type <- attr(g, "graphType", exact = TRUE)
-  key <- if (is.null(type) || !is.character(type) || length(type) != 1) "" else type
+  # No list element is found by the name "": an undeclared graph gets a key
+  # that no declared type has.
+  key <- if (is.null(type) || !is.character(type) || length(type) != 1 || !nzchar(type)) "(undeclared)" else type
   entry <- cacheEntry(g)
   known <- .subset2(entry$class, key)
   if (!is.null(known)) return(known)
