@@ -10,20 +10,7 @@
 #    100 and 1000 nodes, ours and dagitty's each in a child process limited
 #    to peer_limit seconds, with the ratio where dagitty finishes.
 standalone <- !exists("add")
-if (standalone) {
-  suppressPackageStartupMessages(library(plenkor))
-  sizes <- as.numeric(strsplit(Sys.getenv("BENCH_SIZES", "1e5,1e6"), ",")[[1]])
-  peer_limit <- 60
-  source("bench/family.R")
-  in_turn <- function(fs, rounds = 5) {
-    times <- vapply(seq_len(rounds), function(r) vapply(fs, function(f) system.time(f())[["elapsed"]], 0), numeric(length(fs)))
-    apply(matrix(times, length(fs), dimnames = list(names(fs), NULL)), 1, median)
-  }
-  rows <- list()
-  add <- function(n, edges, what, seconds, check) {
-    rows[[length(rows) + 1]] <<- data.frame(n = n, row = what, seconds = seconds, check = check)
-  }
-}
+if (standalone) source("bench/standalone.R")
 
 findGraph <- function(f) {
   nodes <- paste0("v", seq_len(f$n))

@@ -10,19 +10,7 @@
 # y added, x <-> y, and edges from the DAG into x and y and from m and y into
 # it (acyclic), so that each search walks most of the graph; { m } is the minimal set.
 standalone <- !exists("add")
-if (standalone) {
-  suppressPackageStartupMessages(library(plenkor))
-  sizes <- as.numeric(strsplit(Sys.getenv("BENCH_SIZES", "1e5,1e6"), ",")[[1]])
-  source("bench/family.R")
-  in_turn <- function(fs, rounds = 5) {
-    times <- vapply(seq_len(rounds), function(r) vapply(fs, function(f) system.time(f())[["elapsed"]], 0), numeric(length(fs)))
-    apply(matrix(times, length(fs), dimnames = list(names(fs), NULL)), 1, median)
-  }
-  rows <- list()
-  add <- function(n, edges, what, seconds, check) {
-    rows[[length(rows) + 1]] <<- data.frame(n = n, row = what, seconds = seconds, check = check)
-  }
-}
+if (standalone) source("bench/standalone.R")
 
 for (n in sizes[sizes >= 1e5 & sizes <= 1e6]) {
   n <- as.integer(n)

@@ -11,14 +11,7 @@
 #    limited to peer_limit seconds; the check is the number of open paths
 #    (and whether the two sets agree where dagitty finishes).
 standalone <- !exists("add")
-if (standalone) {
-  suppressPackageStartupMessages(library(plenkor))
-  peer_limit <- 60
-  rows <- list()
-  add <- function(n, edges, what, seconds, check) {
-    rows[[length(rows) + 1]] <<- data.frame(n = n, row = what, seconds = seconds, check = check)
-  }
-}
+if (standalone) source("bench/standalone.R")
 haveDagitty <- requireNamespace("dagitty", quietly = TRUE)
 
 local({

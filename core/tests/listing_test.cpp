@@ -169,6 +169,19 @@ Brute brute_separators(const Mixed& g, const SeparatorProblem& p) {
   return out;
 }
 
+// Takes every answer of a listing, `block` at a time.
+template <typename Listing, typename Answers>
+void drain(Listing& listing, uint64_t block, Answers& out) {
+  for (;;) {
+    auto done = listing.next(block, out, Interrupt{});
+    if (auto* error = std::get_if<ListingError>(&done)) {
+      ADD_FAILURE() << error->message;
+      return;
+    }
+    if (std::get<bool>(done)) return;
+  }
+}
+
 SetList listed(const Graph& graph, const SeparatorProblem& p, SeparatorKind kind, uint64_t block) {
   auto made = SeparatorListing::create(graph, library().tables(), p, kind);
   if (auto* error = std::get_if<ListingError>(&made)) {
@@ -177,14 +190,7 @@ SetList listed(const Graph& graph, const SeparatorProblem& p, SeparatorKind kind
   }
   auto& listing = std::get<std::unique_ptr<SeparatorListing>>(made);
   SetList out;
-  for (;;) {
-    auto done = listing->next(block, out, Interrupt{});
-    if (auto* error = std::get_if<ListingError>(&done)) {
-      ADD_FAILURE() << error->message;
-      break;
-    }
-    if (std::get<bool>(done)) break;
-  }
+  drain(*listing, block, out);
   return out;
 }
 
@@ -304,14 +310,7 @@ std::vector<Statement> pair_statements(const Graph& graph, PairsProblem problem,
   auto made = PairListing::create(graph, library().tables(), problem);
   auto& listing = std::get<std::unique_ptr<PairListing>>(made);
   std::vector<Statement> out;
-  for (;;) {
-    auto done = listing->next(block, out, Interrupt{});
-    if (auto* error = std::get_if<ListingError>(&done)) {
-      ADD_FAILURE() << error->message;
-      break;
-    }
-    if (std::get<bool>(done)) break;
-  }
+  drain(*listing, block, out);
   return out;
 }
 
