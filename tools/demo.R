@@ -1,6 +1,7 @@
 # The documented d-separation example, its trace, ruletables from text and
-# from a file, the same question on a graph with named nodes, and one
-# d-separation query on a random DAG of a million nodes.
+# from a file, the same question on a graph with named nodes, the README's
+# one-line examples of the finding functions, and one d-separation query on a
+# random DAG of a million nodes.
 library(plenkor)
 
 dsepTable <- "
@@ -42,6 +43,31 @@ g <- edgeList("dag { x -> y ; x <- a -> m <- b -> y ; i -> x ; x <- u -> c -> y 
 print(adjustmentSets(g, "x", "y"))
 print(impliedConditionalIndependencies(g, max.results = 5))
 print(instrumentalVariables(g, "x", "y"))
+
+cat("\n== beyond adjustment: the front door, identification, a direct effect\n")
+fd <- c("x -> m", "m -> y", "x <-> y")
+print(frontDoorSets(fd, "x", "y"))
+print(identifyEffect(fd, "x", "y"))
+print(identifyEffect("x -> y ; x <-> y", "x", "y"))
+print(adjustmentSets(g, "x", "y", effect = "direct"))
+
+cat("\n== equivalence classes\n")
+print(equivalenceClass("a -> b -> c <- d"))
+print(isMarkovEquivalent("a -> b -> c", "a <- b <- c"))
+print(countDAGs(combn(paste0("v", 1:20), 2, paste, collapse = " -> ")))
+print(toPAG(c("x -> y", "u -> y", "u -> z"), latent = "u"))
+
+cat("\n== paths, tests against data, exports\n")
+print(paths(g, "x", "y", "a", type = "open"))
+print(isAdjustmentSet(g, "a", "x", "y", explain = TRUE))
+set.seed(2)
+chain <- edgeList("dag { a -> b -> c }")
+ab <- rnorm(500)
+df <- data.frame(a = ab, b = ab + rnorm(500), c = 0)
+df$c <- df$b + rnorm(500)
+print(localTests(chain, df))
+cat(format(chain, "dot"), sep = "\n")
+cat(format(chain, "lavaan"), sep = "\n")
 
 cat("\n== d-separation on a random DAG\n")
 set.seed(1)
