@@ -97,6 +97,15 @@ dagText <- function(d, latent = character(), type = "dag", more = character()) {
                             collapse = " ; "), " }")
 }
 
+# A random mixed graph: the edges of randomDag(n, p), each of a kind drawn
+# from `kinds` ("->", "<->", "--"; a kind given twice is drawn twice as
+# often), as list(nodes, text) with `text` its dagitty text.
+randomMixed <- function(n, p, kinds) {
+  d <- randomDag(n, p)
+  d$edges <- paste(d$from, sample(kinds, length(d$from), TRUE), d$to)[seq_along(d$from)]
+  list(nodes = d$nodes, text = dagText(d))
+}
+
 # Statements of conditional independence (ours or dagitty's) as sorted keys
 # "a _||_ b | c", the sides in alphabetical order.
 statementKeys <- function(cis) {

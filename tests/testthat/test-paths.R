@@ -67,11 +67,9 @@ test_that("paths() agrees with a plain enumeration on random graphs, every kind"
   withr::local_seed(47)
   listed <- 0
   for (k in 1:40) {
-    n <- sample(4:8, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < 0.45, n), arr.ind = TRUE)
-    kinds <- sample(c("->", "->", "->", "<->", "--"), nrow(e), TRUE)
-    text <- paste0("dag { ", paste(c(nodes, paste(nodes[e[, 1]], kinds, nodes[e[, 2]])), collapse = " ; "), " }")
+    r <- randomMixed(sample(4:8, 1), 0.45, c("->", "->", "->", "<->", "--"))
+    nodes <- r$nodes
+    text <- r$text
     xy <- sample(nodes, 2)
     z <- sample(setdiff(nodes, xy), sample(0:2, 1))
     ref <- plainPaths(text, xy[1], xy[2], z)
@@ -90,11 +88,9 @@ test_that("paths() gives dagitty's paths on random DAGs and ADMGs", {
   skip_if_not_installed("dagitty")
   withr::local_seed(48)
   for (k in 1:40) {
-    n <- sample(4:9, 1)
-    nodes <- paste0("v", sample(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < 0.4, n), arr.ind = TRUE)
-    kinds <- if (k > 20) sample(c("->", "->", "<->"), nrow(e), TRUE) else rep("->", nrow(e))
-    text <- paste0("dag { ", paste(c(nodes, paste(nodes[e[, 1]], kinds, nodes[e[, 2]])), collapse = " ; "), " }")
+    r <- randomMixed(sample(4:9, 1), 0.4, if (k > 20) c("->", "->", "<->") else "->")
+    nodes <- r$nodes
+    text <- r$text
     d <- dagitty::dagitty(text)
     xy <- sample(nodes, 2)
     z <- sample(setdiff(nodes, xy), sample(0:2, 1))
@@ -115,11 +111,9 @@ test_that("isAdjustmentSet(explain = TRUE) names an open non-causal path the set
   withr::local_seed(49)
   named <- 0
   for (k in 1:60) {
-    n <- sample(4:8, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < 0.45, n), arr.ind = TRUE)
-    kinds <- sample(c("->", "->", "->", "<->"), nrow(e), TRUE)
-    text <- paste0("dag { ", paste(c(nodes, paste(nodes[e[, 1]], kinds, nodes[e[, 2]])), collapse = " ; "), " }")
+    r <- randomMixed(sample(4:8, 1), 0.45, c("->", "->", "->", "<->"))
+    nodes <- r$nodes
+    text <- r$text
     xy <- sample(nodes, 2)
     z <- sample(setdiff(nodes, xy), sample(0:2, 1))
     why <- isAdjustmentSet(text, z, xy[1], xy[2], explain = TRUE)

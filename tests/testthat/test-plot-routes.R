@@ -38,11 +38,7 @@ test_that("no edge passes through a node it does not join", {
   expect_gt(length(zy$x), 2)
   withr::local_seed(51)
   for (k in 1:25) {
-    n <- sample(5:16, 1)
-    nodes <- paste0("v", seq_len(n))
-    e <- which(upper.tri(diag(n)) & matrix(runif(n * n) < 0.3, n), arr.ind = TRUE)
-    kinds <- sample(c("->", "->", "->", "<->", "--"), nrow(e), TRUE)
-    text <- paste0("dag { ", paste(c(nodes, paste(nodes[e[, 1]], kinds, nodes[e[, 2]])), collapse = " ; "), " }")
+    text <- randomMixed(sample(5:16, 1), 0.3, c("->", "->", "->", "<->", "--"))$text
     expect_identical(throughNodes(layoutOf(edgeList(text))), 0, info = text)
   }
 })
