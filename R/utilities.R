@@ -110,7 +110,7 @@ unshieldedColliders <- function(graph) {
   data.frame(u = nodes[m[, 1]], v = nodes[m[, 2]], w = nodes[m[, 3]], stringsAsFactors = FALSE)
 }
 
-# Keys of the adjacent pairs, either order (see pairKey() in classes.R).
+# Keys of the adjacent pairs, either order (see pairKey() in graph-model.R).
 adjacencyKeys <- function(g, n) {
   all <- do.call(rbind, c(list(matrix(integer(), 0, 2)), unname(unclass(g))))
   c(pairKey(all[, 1], all[, 2], n), pairKey(all[, 2], all[, 1], n))
