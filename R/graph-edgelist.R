@@ -70,7 +70,8 @@ edgeList.default <- function(x, ...) {
 makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, checked = FALSE, tidy = FALSE) {
   if (is.null(nodes)) nodes <- seq_len(n) else if (is.null(index) && !checked) checkNodeNames(nodes, arg)
   n <- length(nodes)
-  out <- if (tidy) edges else list()
+  # A graph without edges is list() alone, without names.
+  out <- if (tidy && length(edges) > 0) edges else list()
   for (kind in if (tidy) character() else edgeKinds) {
     m <- edges[[kind]]
     if (is.null(m) || nrow(m) == 0) next

@@ -148,6 +148,10 @@ test_that("a large text's repeated and turned edges come out as from a data fram
   expect_identical(unclass(g)[names(g)], unclass(frame)[names(frame)])
   expect_identical(parents(g, c("v3", "v400")), c("v2", "v399"))
   expect_plenkor_error(parents(g, "v401"), "node 'v401' is not in the graph")
+  # Nodes alone: no edge kinds at all, as every converter gives them.
+  alone <- edgeList(paste(v, collapse = "\n"))
+  expect_identical(names(alone), NULL)
+  expect_identical(attr(alone, "nodes"), v)
   expect_plenkor_error(edgeList(paste(text, "\nv7 <-> v7")),
                        "argument 'x' has a self-loop at node 'v7', expected edges between two different nodes")
 })
