@@ -45,6 +45,19 @@
 #'     circles (`arrowtail=odot`); a node's marks are its `class`, latent
 #'     nodes are dashed, and positions are pinned (`pos="x,y!"` in points,
 #'     y upwards), for `neato -n`.}
+#'   \item{`format(g, "graphml")`}{GraphML (XML, for igraph, yEd, Gephi,
+#'     networkx): nodes `n1`, `n2`, ... with data keys `name`, `x` and `y`
+#'     (the positions as [coordinates()] holds them, y downwards, for the
+#'     nodes that have one) and a boolean key per mark used (`exposure`,
+#'     `outcome`, `latent`, `adjusted`, `selected`); every edge with its kind
+#'     as key `type` (`"-->"`, `"<->"`, `"---"`, `"o->"`, `"o-o"`, an `"o->"`
+#'     edge with its circle at the source). The graph is directed unless all
+#'     its edges are undirected, and a declared MAG or PAG keeps its type as
+#'     graph key `graphType`, as in `as.igraph(g)`: igraph's
+#'     `read_graph(file, "graphml")` reads it into the igraph graph whose
+#'     [edgeList()] is `g` again (positions and marks as vertex attributes).
+#'     Names are escaped; a name with a control character other than tab,
+#'     line feed and carriage return, which XML cannot hold, is refused.}
 #'   \item{`format(g, "lavaan")`}{The model syntax of lavaan for a graph of
 #'     directed and bidirected edges, line for line as dagitty's
 #'     `convert(g, to = "lavaan")`: `y~x` for `x -> y` (`u=~y` when only `u`

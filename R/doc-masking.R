@@ -43,8 +43,9 @@
 #'     table for `"cis"` to rounding, intervals included (dagitty
 #'     back-transforms them with `atan`, which plenkor copies by default;
 #'     `interval = "fisher"` gives Fisher's `tanh`), and for `"cis.chisq"`
-#'     the same statistic, p-value and RMSEA but RMSEA intervals from the
-#'     exact noncentral chi-square inversion, where dagitty approximates it;
+#'     likewise (dagitty's RMSEA interval puts quantiles of the noncentral
+#'     chi-square with the statistic as noncentrality through the RMSEA
+#'     formula; `interval = "exact"` inverts the noncentral chi-square);
 #'     its other types go to dagitty itself. `paths()` lists the same
 #'     paths as dagitty's, in its own order (dagitty's gives empty strings
 #'     for several `from` nodes; plenkor's takes one). `isCollider()`, like

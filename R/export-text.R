@@ -1,9 +1,10 @@
 # A converted graph as the text of other tools: format(g, "dagitty"), "dot"
-# (Graphviz), "lavaan" (lavaan's model syntax, as dagitty's convert() writes
-# it), "mermaid" (a Mermaid flowchart) and "tikz" (a TikZ picture). Each is
-# one string.
+# (Graphviz), "graphml" (GraphML, the XML of igraph, yEd, Gephi, networkx),
+# "lavaan" (lavaan's model syntax, as dagitty's convert() writes it),
+# "mermaid" (a Mermaid flowchart) and "tikz" (a TikZ picture). Each is one
+# string.
 
-exportFormats <- c("dagitty", "dot", "lavaan", "mermaid", "tikz")
+exportFormats <- c("dagitty", "dot", "graphml", "lavaan", "mermaid", "tikz")
 
 # format(g, to) for one of exportFormats.
 exportText <- function(x, to) {
@@ -12,8 +13,8 @@ exportText <- function(x, to) {
                  paste0('"', exportFormats, '"', collapse = ", "),
                  if (length(to) == 1 && !is.na(to)) sprintf('"%s"', visible(to)) else describe(to))
   }
-  switch(to, dagitty = dagittyText(x), dot = dotText(x), lavaan = lavaanText(x), mermaid = mermaidText(x),
-         tikz = tikzText(x))
+  switch(to, dagitty = dagittyText(x), dot = dotText(x), graphml = graphmlText(x), lavaan = lavaanText(x),
+         mermaid = mermaidText(x), tikz = tikzText(x))
 }
 
 # The marks of each node in graph order, as a list of the mark names.
@@ -59,6 +60,71 @@ dotText <- function(x) {
   lines <- c(sprintf("  %s%s;", quoted, attrs),
              sprintf("  %s -> %s%s;", quoted[e$from], quoted[e$to], style[e$kind]))
   paste0("digraph {\n", paste0(lines, "\n", collapse = ""), "}\n")
+}
+
+# GraphML: nodes n1, n2, ... with data keys "name", the positions "x" and "y"
+# (as coordinates() holds them, y downwards) where a node has one, and a
+# boolean key per mark used; every edge with its kind as key "type" ("-->",
+# "<->", "---", "o->", "o-o"), the edge attribute that as.igraph() writes and
+# edgeList() of an igraph graph reads, so that igraph's reader gives back the
+# same graph. The graph is directed unless all its edges are undirected, as
+# as.igraph() makes it; a declared MAG or PAG keeps its type as graph key
+# "graphType".
+graphmlText <- function(x) {
+  names <- enc2utf8(as.character(attr(x, "nodes", exact = TRUE)))
+  bad <- grepl("[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f]", names, perl = TRUE)
+  if (any(bad)) {
+    plenkorError("argument 'x' has node '%s', whose name XML cannot hold (a control character)",
+                 visible(names[bad][[1]]))
+  }
+  kinds <- names(x)
+  marks <- marksOf(x)
+  used <- intersect(c("exposure", "outcome", "latent", "adjusted", "selected"), unlist(marks))
+  pos <- positionsOf(x)
+  placed <- !is.na(pos$x) & !is.na(pos$y)
+  type <- attr(x, "graphType", exact = TRUE)
+  keys <- c(if (declaredMag(x)) '  <key id="graphType" for="graph" attr.name="graphType" attr.type="string"/>',
+            '  <key id="name" for="node" attr.name="name" attr.type="string"/>',
+            if (any(placed)) sprintf('  <key id="%s" for="node" attr.name="%s" attr.type="double"/>', c("x", "y"), c("x", "y")),
+            sprintf('  <key id="%s" for="node" attr.name="%s" attr.type="boolean"><default>false</default></key>', used, used),
+            '  <key id="type" for="edge" attr.name="type" attr.type="string"/>')
+  ids <- paste0("n", seq_along(names))
+  data <- sprintf('<data key="name">%s</data>', xmlEscape(names))
+  data[placed] <- paste0(data[placed], sprintf('<data key="x">%s</data><data key="y">%s</data>',
+                                               exactNumber(pos$x[placed]), exactNumber(pos$y[placed])))
+  for (mark in used) {
+    on <- vapply(marks, function(m) mark %in% m, TRUE)
+    data[on] <- paste0(data[on], sprintf('<data key="%s">true</data>', mark))
+  }
+  e <- allEdges(x)
+  lines <- c('<?xml version="1.0" encoding="UTF-8"?>',
+             '<graphml xmlns="http://graphml.graphdrawing.org/xmlns"',
+             '         xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"',
+             '         xsi:schemaLocation="http://graphml.graphdrawing.org/xmlns http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd">',
+             keys,
+             sprintf('  <graph id="G" edgedefault="%s">', if (identical(kinds, "---")) "undirected" else "directed"),
+             if (declaredMag(x)) sprintf('    <data key="graphType">%s</data>', type),
+             sprintf('    <node id="%s">%s</node>', ids, data),
+             sprintf('    <edge source="%s" target="%s"><data key="type">%s</data></edge>', ids[e$from], ids[e$to],
+                     xmlEscape(e$kind)),
+             "  </graph>", "</graphml>")
+  out <- paste0(lines, "\n", collapse = "")
+  Encoding(out) <- "UTF-8"
+  out
+}
+
+# Text as XML character data and attribute values: the five special
+# characters as entities, tab, line feed and carriage return as character
+# references (a reader would otherwise normalise them away).
+xmlEscape <- function(s) {
+  s <- gsub("&", "&amp;", s, fixed = TRUE)
+  s <- gsub("<", "&lt;", s, fixed = TRUE)
+  s <- gsub(">", "&gt;", s, fixed = TRUE)
+  s <- gsub('"', "&quot;", s, fixed = TRUE)
+  s <- gsub("'", "&apos;", s, fixed = TRUE)
+  s <- gsub("\t", "&#9;", s, fixed = TRUE)
+  s <- gsub("\n", "&#10;", s, fixed = TRUE)
+  gsub("\r", "&#13;", s, fixed = TRUE)
 }
 
 # lavaan's model syntax of a graph of directed and bidirected edges, line for

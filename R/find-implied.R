@@ -94,59 +94,64 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
 # skipped too), each pair's ordered by size, a pair listed up to what is left
 # of `max`. The loop over the pairs runs in the core (pairListing()).
 #
-# Pairs are independent: with a future plan of several workers, the pairs are
-# cut by their first node into chunks of about equal numbers of pairs, listed
-# on the workers and joined in order. The chunk in which `max` falls is listed
-# again here with what is left of it, so the statements are those one process
-# lists, in the same order.
-#
-# A future costs tens of milliseconds of its own (a multisession one about
-# 50 ms, on a 300-node DAG a tenth of a second per worker), so each worker
-# gets one future holding its chunks. Chunks later in the graph cost more
-# (their pairs have larger ancestral sets), so they are dealt in a snake
-# order (1, 2, 2, 1, 1, 2, ...), which gives every worker about as much.
+# Pairs are independent: with a future plan of several workers, worker w
+# lists the pairs whose number in that order is w modulo the number of
+# workers. Neighbouring pairs cost about the same, while the cost of a first
+# node's pairs varies a hundredfold, so this deal gives every worker about as
+# much work whatever the graph. A future costs some 45 ms before its worker
+# starts, so each worker gets one. Each share comes back as compact vectors,
+# is made into statements as soon as it arrives (while the other workers
+# still list) and the statements are put in pair order. With a finite `max`,
+# each worker lists at most `max`, and the first node whose pairs hold the
+# max-th statement is listed again here with what is left of it, so the
+# statements are those one process lists, in the same order.
 pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
-  chunks <- pairChunks(observed)
-  if (is.null(chunks)) return(pairListing(g, observed, kind, 1, length(observed), max))
-  workers <- min(attr(chunks, "workers"), nrow(chunks))
-  lane <- rep(c(seq_len(workers), rev(seq_len(workers))), length.out = nrow(chunks))
-  dealt <- split(seq_len(nrow(chunks)), lane)
-  listed <- future.apply::future_lapply(dealt, function(ids) {
-    lapply(ids, function(i) pairListing(g, observed, kind, chunks[i, 1], chunks[i, 2], max, compact = TRUE))
-  }, future.chunk.size = 1, future.seed = NULL)
-  parts <- vector("list", nrow(chunks))
-  for (w in seq_along(dealt)) parts[dealt[[w]]] <- listed[[w]]
-  before <- cumsum(c(0, vapply(parts, function(p) length(p$x), 0)))
-  full <- which(before[-1] >= max)
-  if (length(full)) {
-    k <- full[[1]]
-    parts[[k]] <- pairListing(g, observed, kind, chunks[k, 1], chunks[k, 2], max - before[[k]], compact = TRUE)
-    parts <- parts[seq_len(k)]
+  n <- length(observed)
+  workers <- pairWorkers(observed)
+  if (workers < 2) return(pairListing(g, observed, kind, 1, n, max))
+  futures <- lapply(seq_len(workers), function(w) {
+    future::future(pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = share),
+                   globals = list(pairListing = pairListing, g = g, observed = observed, kind = kind,
+                                  n = n, max = max, share = c(workers, w - 1, w)),
+                   packages = "plenkor", seed = NULL)
+  })
+  statements <- vector("list", workers)
+  keys <- vector("list", workers)
+  left <- seq_len(workers)
+  while (length(left)) {
+    ready <- left[vapply(futures[left], future::resolved, NA)]
+    if (!length(ready)) {
+      Sys.sleep(0.001)
+      next
+    }
+    for (w in ready) {
+      part <- future::value(futures[[w]])
+      statements[[w]] <- compactStatements(g, list(part))
+      keys[[w]] <- (part$x - 1) * n + part$y
+    }
+    left <- setdiff(left, ready)
   }
-  compactStatements(g, parts)
+  keys <- unlist(keys, use.names = FALSE)
+  order <- order(keys, method = "radix")
+  found <- do.call(c, statements)[order]
+  if (length(found) >= max) {
+    # The first node of the max-th statement, listed again from its first pair.
+    u <- (keys[[order[[max]]]] - 1) %/% n + 1
+    before <- sum(keys <= (u - 1) * n)
+    found <- c(found[seq_len(before)], pairListing(g, observed, kind, u, u, max - before))
+  }
+  found
 }
 
-# The chunks of first nodes (a matrix of rows from, to) when a future plan
-# with several workers is set and future.apply is installed; NULL otherwise.
-# A plan set by the user has loaded future, which is not loaded here.
-pairChunks <- function(observed) {
-  if (!isNamespaceLoaded("future")) return(NULL)
+# The workers of the future plan the user has set, when it has several and
+# there are pairs to share; 1 otherwise. A plan set by the user has loaded
+# future, which is not loaded here.
+pairWorkers <- function(observed) {
+  if (!isNamespaceLoaded("future") || sum(observed) < 3) return(1)
   workers <- future::nbrOfWorkers()
-  if (!is.numeric(workers) || workers < 2 || !requireNamespace("future.apply", quietly = TRUE)) {
-    return(NULL)
-  }
-  ids <- which(observed)
-  k <- length(ids)
-  if (k < 3) return(NULL)
-  # Node ids[i] is the first node of k - i pairs; sixteen chunks a worker,
-  # dealt in a snake order, even out the growing cost of a pair.
-  pairs <- cumsum(as.numeric(k - seq_len(k)))
-  parts <- min(k - 1, 16 * ceiling(min(workers, k)))
-  ends <- unique(c(findInterval(pairs[[k]] * seq_len(parts - 1) / parts, pairs, left.open = TRUE) + 1, k))
-  starts <- c(1, utils::head(ends, -1) + 1)
-  keep <- starts <= ends
-  structure(cbind(ids[starts[keep]], ids[ends[keep]]), workers = workers)
+  if (!is.numeric(workers) || is.na(workers) || workers < 2) return(1)
+  min(workers, 64)
 }
 
 # The basis set: for each observed node v whose parents are observed, v is

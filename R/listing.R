@@ -54,11 +54,13 @@ listSeparators <- function(p, kind, include, max) {
 # find-implied.R); with `compact`,
 # as list(x, y, size, z) of node numbers (what a worker sends back: a few
 # vectors serialize far faster than a list per statement), which
-# compactStatements() turns into statements.
-pairListing <- function(g, observed, kind, from, to, max, compact = FALSE) {
+# compactStatements() turns into statements. `share`, c(period, begin, end),
+# keeps the pairs whose zero-based number in that order, modulo period, lies
+# in [begin, end): one worker's share.
+pairListing <- function(g, observed, kind, from, to, max, compact = FALSE, share = NULL) {
   nodes <- if (compact) FALSE else attr(g, "nodes", exact = TRUE)
   listing <- .Call(door_pair_listing, graphHandle(g), listingTables(), kind, observed, from, to,
-                   max, nodes)
+                   max, nodes, share)
   drainListing(listing, max, compact)
 }
 

@@ -38,11 +38,17 @@
 #'     distribution (1 when `df` is 0). `rmsea` is the mean over the strata
 #'     with degrees of freedom of `sqrt(max(x2 / df - 1, 0) / (N - 1))`
 #'     (N the stratum's rows), and its interval the mean of the strata's
-#'     intervals, each from the noncentral chi-square distribution (the
-#'     noncentrality whose distribution puts `x2` at the bounds' levels). The
-#'     statistic, degrees of freedom, p-value and `rmsea` are dagitty's; the
-#'     interval is the exact inversion, where dagitty's is an approximation
-#'     of it. Several nodes in X or Y are taken as one variable, the
+#'     intervals. With `interval = "dagitty"` (the default) a stratum's
+#'     bound at level `p` is dagitty's: the same formula with the statistic
+#'     replaced by the `p` quantile of the noncentral chi-square distribution
+#'     whose noncentrality is the statistic,
+#'     `sqrt(max(qchisq(p, df, ncp = x2) / df - 1, 0) / (N - 1))`.
+#'     `interval = "exact"` inverts the noncentral chi-square instead: the
+#'     bound is `sqrt(lambda / (df (N - 1)))` with `lambda` the
+#'     noncentrality whose distribution puts `x2` at upper-tail probability
+#'     `p` (0 when the central one puts it lower), the usual RMSEA interval,
+#'     which dagitty's is not.
+#'     All columns are dagitty's with the default. Several nodes in X or Y are taken as one variable, the
 #'     combination of their values.}
 #' }
 #' Other types (`"cis.loess"`, `"cis.pillai"`, the tetrad types) and
@@ -70,8 +76,10 @@
 #'   names, as [abbreviate()] does.
 #' @param tol `NULL`, or the bound on |rho| of the one-sided test (`"cis"`).
 #' @param loess.pars Passed on to dagitty (`"cis.loess"`).
-#' @param interval `"dagitty"` or `"fisher"`, the back-transform of the
-#'   `"cis"` intervals (see Details).
+#' @param interval `"dagitty"` (dagitty's intervals), `"fisher"` (the
+#'   `"cis"` intervals back-transformed with `tanh`) or `"exact"` (the
+#'   `"cis.chisq"` RMSEA intervals by inverting the noncentral chi-square);
+#'   see Details.
 #' @return A data frame with a row per statement, named by it
 #'   (`"a _||_ b | c"`), of class `c("plenkor_local_tests", "data.frame")`;
 #'   `plot()` draws each statement's estimate and interval on a line.
@@ -92,10 +100,14 @@ localTests <- function(x = NULL, data = NULL,
                                 "tetrads.between", "tetrads.epistemic"),
                        tests = NULL, sample.cov = NULL, sample.nobs = NULL, conf.level = 0.95, R = NULL,
                        max.conditioning.variables = NULL, abbreviate.names = TRUE, tol = NULL,
-                       loess.pars = NULL, interval = c("dagitty", "fisher")) {
+                       loess.pars = NULL, interval = c("dagitty", "fisher", "exact")) {
   type <- oneOf(type, c("cis", "cis.loess", "cis.chisq", "cis.pillai", "tetrads", "tetrads.within",
                         "tetrads.between", "tetrads.epistemic"), "type")
-  interval <- oneOf(interval, c("dagitty", "fisher"), "interval")
+  interval <- oneOf(interval, c("dagitty", "fisher", "exact"), "interval")
+  intervalType <- c(dagitty = type, fisher = "cis", exact = "cis.chisq")[[interval]]
+  if (type != intervalType) {
+    plenkorError("argument 'interval': \"%s\" applies to type = \"%s\" only", interval, intervalType)
+  }
   if (!is.numeric(conf.level) || length(conf.level) != 1 || is.na(conf.level) || conf.level <= 0 ||
       conf.level >= 1) {
     plenkorError("argument 'conf.level' must be a number between 0 and 1, found %s", describe(conf.level))
@@ -138,7 +150,7 @@ localTests <- function(x = NULL, data = NULL,
   rows <- if (type == "cis") {
     cisTable(st, data, sample.cov, sample.nobs, used, conf.level, tol, interval)
   } else {
-    chisqTable(st, data, conf.level)
+    chisqTable(st, data, conf.level, exact = interval == "exact")
   }
   # A statement given twice is tested twice, its second row name marked ".1".
   rownames(rows) <- make.unique(statementNames(st, abbreviate.names))
@@ -224,7 +236,7 @@ cisTable <- function(st, data, sample.cov, sample.nobs, used, conf.level, tol, i
 # Stratified Pearson chi-square tests, counted without a table per stratum:
 # the statistic of a stratum is N * sum(O^2 / (R C)) - N over its occupied
 # cells, so only the occupied cells are ever counted.
-chisqTable <- function(st, data, conf.level) {
+chisqTable <- function(st, data, conf.level, exact = FALSE) {
   data <- as.data.frame(data)
   code <- function(v) {
     if (!length(v)) return(rep(1L, nrow(data)))
@@ -256,8 +268,9 @@ chisqTable <- function(st, data, conf.level) {
     x2 <- sum(stat[free]); dft <- sum(df[free])
     if (any(free)) {
       rm <- ifelse(stat[free] == 0, 0, sqrt(pmax(stat[free] / df[free] - 1, 0) / (nz[free] - 1)))
-      lower <- mapply(rmseaBound, stat[free], df[free], nz[free], lo)
-      upper <- mapply(rmseaBound, stat[free], df[free], nz[free], 1 - lo)
+      bound <- if (exact) rmseaExact else rmseaQuantile
+      lower <- bound(stat[free], df[free], nz[free], lo)
+      upper <- bound(stat[free], df[free], nz[free], 1 - lo)
       c(mean(rm), x2, dft, stats::pchisq(x2, dft, lower.tail = FALSE), mean(lower), mean(upper))
     } else {
       c(0, 0, 0, 1, 0, 0)
@@ -269,16 +282,27 @@ chisqTable <- function(st, data, conf.level) {
   out
 }
 
-# The RMSEA bound at which the noncentral chi-square distribution with `df`
-# degrees of freedom puts `x2` at upper-tail probability `p`: 0 when even the
-# central distribution puts it lower.
-rmseaBound <- function(x2, df, n, p) {
-  f <- function(ncp) stats::pchisq(x2, df, ncp = ncp, lower.tail = FALSE) - p
-  if (f(0) >= 0) return(0)
-  hi <- max(1, x2)
-  while (f(hi) < 0) hi <- 2 * hi
-  ncp <- stats::uniroot(f, c(0, hi), tol = 1e-12)$root
-  sqrt(ncp / (df * (n - 1)))
+# dagitty's RMSEA bounds: the statistic is taken as the noncentrality of a
+# noncentral chi-square distribution, whose quantile at `p` goes through the
+# RMSEA formula in place of the statistic. Vectorised over the strata.
+rmseaQuantile <- function(x2, df, n, p) {
+  sqrt(pmax(stats::qchisq(p, df, ncp = x2) / df - 1, 0) / (n - 1))
+}
+
+# The exact bounds: the noncentrality at which the noncentral chi-square
+# distribution with `df` degrees of freedom puts `x2` at upper-tail
+# probability `p` (0 when even the central distribution puts it lower), as
+# RMSEA.
+rmseaExact <- function(x2, df, n, p) {
+  one <- function(x2, df, n) {
+    f <- function(ncp) stats::pchisq(x2, df, ncp = ncp, lower.tail = FALSE) - p
+    if (f(0) >= 0) return(0)
+    hi <- max(1, x2)
+    while (f(hi) < 0) hi <- 2 * hi
+    ncp <- stats::uniroot(f, c(0, hi), tol = 1e-12)$root
+    sqrt(ncp / (df * (n - 1)))
+  }
+  mapply(one, x2, df, n)
 }
 
 #' @rdname localTests

@@ -28,7 +28,7 @@ formatHandle <- function(x, kind) {
 #'
 #' @param x The object.
 #' @param n For a graph, how many edges to show (`Inf` for all); `format(g, "dagitty")`,
-#'   `"dot"`, `"lavaan"`, `"mermaid"` or `"tikz"` gives the graph as that text instead (see
+#'   `"dot"`, `"graphml"`, `"lavaan"`, `"mermaid"` or `"tikz"` gives the graph as that text instead (see
 #'   [plenkor-convert]).
 #' @param ... Ignored.
 #' @return `format()`: a character vector of lines. `print()`: `x`, invisibly.

@@ -20,7 +20,7 @@ localTests(
   abbreviate.names = TRUE,
   tol = NULL,
   loess.pars = NULL,
-  interval = c("dagitty", "fisher")
+  interval = c("dagitty", "fisher", "exact")
 )
 
 ciTest(X, Y, Z = NULL, data, ...)
@@ -66,8 +66,10 @@ names, as \code{\link[=abbreviate]{abbreviate()}} does.}
 
 \item{loess.pars}{Passed on to dagitty (\code{"cis.loess"}).}
 
-\item{interval}{\code{"dagitty"} or \code{"fisher"}, the back-transform of the
-\code{"cis"} intervals (see Details).}
+\item{interval}{\code{"dagitty"} (dagitty's intervals), \code{"fisher"} (the
+\code{"cis"} intervals back-transformed with \code{tanh}) or \code{"exact"} (the
+\code{"cis.chisq"} RMSEA intervals by inverting the noncentral chi-square);
+see Details.}
 
 \item{X, Y, Z}{The nodes of one statement, X independent of Y given Z.}
 
@@ -116,11 +118,17 @@ stratum, with \code{(rows - 1)(columns - 1)} degrees of freedom; \code{x2} and
 distribution (1 when \code{df} is 0). \code{rmsea} is the mean over the strata
 with degrees of freedom of \code{sqrt(max(x2 / df - 1, 0) / (N - 1))}
 (N the stratum's rows), and its interval the mean of the strata's
-intervals, each from the noncentral chi-square distribution (the
-noncentrality whose distribution puts \code{x2} at the bounds' levels). The
-statistic, degrees of freedom, p-value and \code{rmsea} are dagitty's; the
-interval is the exact inversion, where dagitty's is an approximation
-of it. Several nodes in X or Y are taken as one variable, the
+intervals. With \code{interval = "dagitty"} (the default) a stratum's
+bound at level \code{p} is dagitty's: the same formula with the statistic
+replaced by the \code{p} quantile of the noncentral chi-square distribution
+whose noncentrality is the statistic,
+\code{sqrt(max(qchisq(p, df, ncp = x2) / df - 1, 0) / (N - 1))}.
+\code{interval = "exact"} inverts the noncentral chi-square instead: the
+bound is \code{sqrt(lambda / (df (N - 1)))} with \code{lambda} the
+noncentrality whose distribution puts \code{x2} at upper-tail probability
+\code{p} (0 when the central one puts it lower), the usual RMSEA interval,
+which dagitty's is not.
+All columns are dagitty's with the default. Several nodes in X or Y are taken as one variable, the
 combination of their values.}
 }
 Other types (\code{"cis.loess"}, \code{"cis.pillai"}, the tetrad types) and

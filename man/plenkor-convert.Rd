@@ -63,6 +63,19 @@ statement per node and per edge, bidirected edges drawn
 circles (\code{arrowtail=odot}); a node's marks are its \code{class}, latent
 nodes are dashed, and positions are pinned (\code{pos="x,y!"} in points,
 y upwards), for \code{neato -n}.}
+\item{\code{format(g, "graphml")}}{GraphML (XML, for igraph, yEd, Gephi,
+networkx): nodes \code{n1}, \code{n2}, ... with data keys \code{name}, \code{x} and \code{y}
+(the positions as \code{\link[=coordinates]{coordinates()}} holds them, y downwards, for the
+nodes that have one) and a boolean key per mark used (\code{exposure},
+\code{outcome}, \code{latent}, \code{adjusted}, \code{selected}); every edge with its kind
+as key \code{type} (\code{"-->"}, \code{"<->"}, \code{"---"}, \code{"o->"}, \code{"o-o"}, an \code{"o->"}
+edge with its circle at the source). The graph is directed unless all
+its edges are undirected, and a declared MAG or PAG keeps its type as
+graph key \code{graphType}, as in \code{as.igraph(g)}: igraph's
+\code{read_graph(file, "graphml")} reads it into the igraph graph whose
+\code{\link[=edgeList]{edgeList()}} is \code{g} again (positions and marks as vertex attributes).
+Names are escaped; a name with a control character other than tab,
+line feed and carriage return, which XML cannot hold, is refused.}
 \item{\code{format(g, "lavaan")}}{The model syntax of lavaan for a graph of
 directed and bidirected edges, line for line as dagitty's
 \code{convert(g, to = "lavaan")}: \code{y~x} for \code{x -> y} (\code{u=~y} when only \code{u}

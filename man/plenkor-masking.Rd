@@ -46,8 +46,9 @@ a latent confounder, never as a MAG. \code{localTests()} gives dagitty's
 table for \code{"cis"} to rounding, intervals included (dagitty
 back-transforms them with \code{atan}, which plenkor copies by default;
 \code{interval = "fisher"} gives Fisher's \code{tanh}), and for \code{"cis.chisq"}
-the same statistic, p-value and RMSEA but RMSEA intervals from the
-exact noncentral chi-square inversion, where dagitty approximates it;
+likewise (dagitty's RMSEA interval puts quantiles of the noncentral
+chi-square with the statistic as noncentrality through the RMSEA
+formula; \code{interval = "exact"} inverts the noncentral chi-square);
 its other types go to dagitty itself. \code{paths()} lists the same
 paths as dagitty's, in its own order (dagitty's gives empty strings
 for several \code{from} nodes; plenkor's takes one). \code{isCollider()}, like

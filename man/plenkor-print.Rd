@@ -34,7 +34,7 @@
 \item{...}{Ignored.}
 
 \item{n}{For a graph, how many edges to show (\code{Inf} for all); \code{format(g, "dagitty")},
-\code{"dot"}, \code{"lavaan"}, \code{"mermaid"} or \code{"tikz"} gives the graph as that text instead (see
+\code{"dot"}, \code{"graphml"}, \code{"lavaan"}, \code{"mermaid"} or \code{"tikz"} gives the graph as that text instead (see
 \link{plenkor-convert}).}
 }
 \value{

@@ -796,6 +796,16 @@ bool PairListing::next_pair() {
   }
 }
 
+// The next pair of this listing's share; false when there is none.
+bool PairListing::next_shared_pair() {
+  while (next_pair()) {
+    const uint64_t number = pair_number_++;
+    const uint64_t place = problem_.period > 1 ? number % problem_.period : 0;
+    if (place >= problem_.share_begin && place < problem_.share_end) return true;
+  }
+  return false;
+}
+
 std::variant<bool, ListingError> PairListing::next(uint64_t limit, std::vector<Statement>& out,
                                                    const Interrupt& interrupt) {
   static const std::vector<uint64_t> none;
@@ -807,7 +817,7 @@ std::variant<bool, ListingError> PairListing::next(uint64_t limit, std::vector<S
       ++emitted_;
       continue;
     }
-    if (done_ || emitted_ >= problem_.max_results || !next_pair()) {
+    if (done_ || emitted_ >= problem_.max_results || !next_shared_pair()) {
       done_ = true;
       return true;
     }

@@ -98,6 +98,13 @@ struct PairsProblem {
   // Only pairs whose first node u has from <= u < to.
   uint64_t from = 0;
   uint64_t to = UINT64_MAX;
+  // Of those pairs, numbered 0, 1, ... in their order, only the ones whose
+  // number modulo `period` lies in [share_begin, share_end): one worker's
+  // share of the pairs. Neighbouring pairs cost about the same, so shares
+  // cut finely by number take about equal times.
+  uint64_t period = 1;
+  uint64_t share_begin = 0;
+  uint64_t share_end = 1;
   // At most this many statements in all; a pair is listed up to what is left.
   uint64_t max_results = UINT64_MAX;
 };
@@ -117,6 +124,7 @@ class PairListing {
  private:
   PairListing() = default;
   bool next_pair();
+  bool next_shared_pair();
 
   const Graph* graph_ = nullptr;
   uint64_t n_ = 0;
@@ -126,6 +134,7 @@ class PairListing {
   uint64_t u_ = 0, v_ = 0;
   bool started_ = false, done_ = false;
   uint64_t emitted_ = 0;
+  uint64_t pair_number_ = 0;  // of the next pair next_pair() finds
   std::vector<uint64_t> x_, y_;
   std::vector<std::vector<uint64_t>> pending_;  // the open pair's ordered sets
   uint64_t pending_next_ = 0;

@@ -128,9 +128,9 @@ SEXP door_separator_listing(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, 
 }
 
 SEXP door_pair_listing(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
-                       SEXP max, SEXP nodes) {
+                       SEXP max, SEXP nodes, SEXP share) {
   return run_routine("pair_listing", FailureStyle::Plain, {}, [&](const Flags&) {
-    return pair_listing_body(graph, tables, kind, observed, from, to, max, nodes);
+    return pair_listing_body(graph, tables, kind, observed, from, to, max, nodes, share);
   });
 }
 
@@ -170,7 +170,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
     {"door_front_door",             (DL_FUNC)&door_front_door,             6},
     {"door_separator_listing",      (DL_FUNC)&door_separator_listing,      9},
-    {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           8},
+    {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           9},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},
     {"door_instruments",            (DL_FUNC)&door_instruments,            8},
     {"door_statements",             (DL_FUNC)&door_statements,             2},

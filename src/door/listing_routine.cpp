@@ -239,7 +239,7 @@ BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SE
 }
 
 BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
-                             SEXP max, SEXP nodes) {
+                             SEXP max, SEXP nodes, SEXP share) {
   auto borrowed = borrow(graph, tables, false);
   if (auto* failure = std::get_if<Failure>(&borrowed)) return std::move(*failure);
   auto listing_kind = kind_of(kind);
@@ -261,6 +261,21 @@ BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, 
   problem.from = static_cast<uint64_t>(first) - 1;
   problem.to = std::isfinite(last) ? static_cast<uint64_t>(last) : UINT64_MAX;
   problem.max_results = most >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(most);
+  if (share != R_NilValue) {
+    // c(period, begin, end): the pairs whose zero-based number modulo period
+    // lies in [begin, end).
+    if (TYPEOF(share) != REALSXP || XLENGTH(share) != 3) {
+      return Failure{"listing: 'share' must be c(period, begin, end)"};
+    }
+    const double period = REAL(share)[0], begin = REAL(share)[1], end = REAL(share)[2];
+    if (!(period >= 1 && period < 1.8e19 && begin >= 0 && end >= begin && end <= period) ||
+        period != std::floor(period) || begin != std::floor(begin) || end != std::floor(end)) {
+      return Failure{"listing: 'share' must be c(period, begin, end)"};
+    }
+    problem.period = static_cast<uint64_t>(period);
+    problem.share_begin = static_cast<uint64_t>(begin);
+    problem.share_end = static_cast<uint64_t>(end);
+  }
   auto made = PairListing::create(*b.graph, b.tables, std::move(problem));
   if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
   auto box = std::make_unique<ListingBox>();

@@ -18,14 +18,16 @@
 BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SEXP y, SEXP include,
                                   SEXP allowed, SEXP bx, SEXP bc);
 
-// pair_listing(graph, tables, kind, observed, from, to, max, nodes): the
-// statements of pairs whose first node lies in from .. to (one-based, both
-// included), at most `max` (a number, Inf for no limit), answered with the
-// elements of `nodes` (the graph's node names); with `nodes` FALSE, each
+// pair_listing(graph, tables, kind, observed, from, to, max, nodes, share):
+// the statements of pairs whose first node lies in from .. to (one-based,
+// both included), at most `max` (a number, Inf for no limit), answered with
+// the elements of `nodes` (the graph's node names); with `nodes` FALSE, each
 // block is list(x, y, size, z) of one-based node numbers, z the sets one
-// after the other and size their lengths (what a worker sends back).
+// after the other and size their lengths (what a worker sends back). `share`
+// NULL, or c(period, begin, end): only the pairs whose zero-based number in
+// that order, modulo period, lies in [begin, end).
 BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
-                             SEXP max, SEXP nodes);
+                             SEXP max, SEXP nodes, SEXP share);
 
 // listing_next(listing, count): list(answers, done). Answers of a separator
 // listing are integer vectors of sorted one-based nodes, in the listing's own

@@ -1,6 +1,7 @@
-# format(g, "dagitty" / "dot" / "lavaan" / "mermaid" / "tikz"): each text on a small
-# fixture, read back where a reader exists (ours for dagitty text, Graphviz's
-# dot for DOT, dagitty's own output for lavaan's syntax).
+# format(g, "dagitty" / "dot" / "graphml" / "lavaan" / "mermaid" / "tikz"): each
+# text on a small fixture, read back where a reader exists (ours for dagitty
+# text, Graphviz's dot for DOT, igraph's and xml2's readers for GraphML,
+# dagitty's own output for lavaan's syntax).
 
 fixture <- function() {
   g <- edgeList(paste('dag { x [exposure, pos="0,0"] y [outcome, pos="2,-0.5"] u [latent] s [selected]',
@@ -34,8 +35,8 @@ test_that("dagitty text keeps marks, selected ones and positions through a round
   # Names that dagitty text cannot hold are refused, not written unreadable.
   expect_plenkor_error(format(edgeList(data.frame(from = "a\\", to = "b")), "dagitty"),
                        "argument 'x' has node 'a\\', whose name dagitty text cannot hold (a control character or a final backslash)")
-  expect_plenkor_error(format(g, "graphml"),
-                       "argument 'n' must be the number of edges to show or one of \"dagitty\", \"dot\", \"lavaan\", \"mermaid\", \"tikz\", found \"graphml\"")
+  expect_plenkor_error(format(g, "svg"),
+                       "argument 'n' must be the number of edges to show or one of \"dagitty\", \"dot\", \"graphml\", \"lavaan\", \"mermaid\", \"tikz\", found \"svg\"")
 })
 
 test_that("positions and marks survive dagitty objects both ways", {
@@ -83,6 +84,74 @@ test_that("DOT text is read by Graphviz into the same nodes and edges", {
     expect_setequal(nodes, attr(g, "nodes"))
     expect_setequal(edges, paste(ours$from, ours$to))
   }
+})
+
+test_that("GraphML holds names, edge kinds, positions and marks, and igraph reads back the same graph", {
+  expect_identical(format(fixture(), "graphml"), paste0(
+    '<?xml version="1.0" encoding="UTF-8"?>\n',
+    '<graphml xmlns="http://graphml.graphdrawing.org/xmlns"\n',
+    '         xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"\n',
+    '         xsi:schemaLocation="http://graphml.graphdrawing.org/xmlns http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd">\n',
+    '  <key id="name" for="node" attr.name="name" attr.type="string"/>\n',
+    '  <key id="x" for="node" attr.name="x" attr.type="double"/>\n',
+    '  <key id="y" for="node" attr.name="y" attr.type="double"/>\n',
+    '  <key id="exposure" for="node" attr.name="exposure" attr.type="boolean"><default>false</default></key>\n',
+    '  <key id="outcome" for="node" attr.name="outcome" attr.type="boolean"><default>false</default></key>\n',
+    '  <key id="latent" for="node" attr.name="latent" attr.type="boolean"><default>false</default></key>\n',
+    '  <key id="selected" for="node" attr.name="selected" attr.type="boolean"><default>false</default></key>\n',
+    '  <key id="type" for="edge" attr.name="type" attr.type="string"/>\n',
+    '  <graph id="G" edgedefault="directed">\n',
+    '    <node id="n1"><data key="name">x</data><data key="x">0</data><data key="y">0</data><data key="exposure">true</data></node>\n',
+    '    <node id="n2"><data key="name">y</data><data key="x">2</data><data key="y">-0.5</data><data key="outcome">true</data></node>\n',
+    '    <node id="n3"><data key="name">u</data><data key="latent">true</data></node>\n',
+    '    <node id="n4"><data key="name">s</data><data key="selected">true</data></node>\n',
+    '    <node id="n5"><data key="name">my &quot;node&quot;</data></node>\n',
+    '    <edge source="n1" target="n2"><data key="type">--&gt;</data></edge>\n',
+    '    <edge source="n3" target="n1"><data key="type">--&gt;</data></edge>\n',
+    '    <edge source="n3" target="n2"><data key="type">--&gt;</data></edge>\n',
+    '    <edge source="n4" target="n5"><data key="type">--&gt;</data></edge>\n',
+    '    <edge source="n1" target="n4"><data key="type">&lt;-&gt;</data></edge>\n',
+    '  </graph>\n</graphml>\n'))
+  expect_plenkor_error(format(edgeList(data.frame(from = "a\001", to = "b")), "graphml"),
+                       "argument 'x' has node 'a\\u0001', whose name XML cannot hold (a control character)")
+  # Names with XML's special characters, a tab and a line break; every edge
+  # kind; a declared PAG; an undirected graph; no edges.
+  odd <- c("a&b", "<c>", "d'e\"", "f\tg\nh\r", "\u00e9t\u00e9")
+  pag <- edgeList(data.frame(from = odd[c(1, 2, 3, 4, 1)], to = odd[c(2, 3, 4, 5, 5)],
+                             type = c("-->", "<->", "o->", "o-o", "<->")))
+  graphs <- list(pag, edgeList("a -- b -- c ; d"), edgeList("dag { a ; b }"), edgeList(c("a -> b", "b -- c", "c <-> a")))
+  skip_if_not_installed("igraph")
+  withr::local_seed(5)
+  for (i in 1:10) graphs[[length(graphs) + 1]] <- randomGraph(sample(2:9, 1))
+  for (g in graphs) {
+    file <- withr::local_tempfile(fileext = ".graphml")
+    writeLines(format(g, "graphml"), file, useBytes = TRUE)
+    ig <- igraph::read_graph(file, format = "graphml")
+    # igraph's graph holds the marks as vertex attributes, and a declared type other than MAG or PAG not at all.
+    shape <- function(g) {
+      for (a in c("exposure", "outcome", "latent", "adjusted", "selected")) attr(g, a) <- NULL
+      if (!isTRUE(attr(g, "graphType") %in% c("mag", "pag"))) attr(g, "graphType") <- NULL
+      bare(g)
+    }
+    expect_identical(shape(edgeList(ig)), shape(g), info = format(g, "dagitty"))
+    for (mark in c("latent", "exposure")) {
+      flags <- igraph::vertex_attr(ig, mark)
+      expect_identical(if (is.null(flags)) character() else attr(g, "nodes")[flags],
+                       as.character(markedNodes(g, mark)))
+    }
+  }
+  # Positions keep every digit.
+  g <- fixture()
+  coordinates(g) <- list(x = c(x = 1 / 3, y = -1e-20, u = 2, s = 3, `my "node"` = 4), y = c(x = 0.1, y = 12345678.9, u = 0, s = 1, `my "node"` = 2))
+  file <- withr::local_tempfile(fileext = ".graphml")
+  writeLines(format(g, "graphml"), file)
+  ig <- igraph::read_graph(file, format = "graphml")
+  expect_identical(igraph::vertex_attr(ig, "x"), unname(coordinates(g)$x))
+  expect_identical(igraph::vertex_attr(ig, "y"), unname(coordinates(g)$y))
+  skip_if_not_installed("xml2")
+  doc <- xml2::read_xml(format(pag, "graphml"))
+  names <- xml2::xml_text(xml2::xml_find_all(doc, "//*[local-name()='data'][@key='name']"))
+  expect_identical(names, enc2utf8(odd))
 })
 
 test_that("lavaan's model syntax is dagitty's, line for line", {

@@ -64,16 +64,24 @@ test_that("instruments come from the core loop as from the outline", {
 
 test_that("the pairs split over future workers give the statements of one process", {
   skip_if_not_installed("future")
-  skip_if_not_installed("future.apply")
   g <- randomDag(40, 3)
   one <- impliedConditionalIndependencies(g)
   few <- impliedConditionalIndependencies(g, max.results = 700)
   allPairs <- impliedConditionalIndependencies(g, "all.pairs", max.results = 3000)
+  # Limits that fall on the first statement, inside a pair, on the last
+  # statement and past the end.
+  maxes <- c(1, 701, length(one), length(one) + 1)
+  limited <- lapply(maxes, function(max) impliedConditionalIndependencies(g, max.results = max))
   old <- future::plan("multisession", workers = 2)
   on.exit(future::plan(old), add = TRUE)
   expect_identical(impliedConditionalIndependencies(g), one)
   expect_identical(impliedConditionalIndependencies(g, max.results = 700), few)
   expect_identical(impliedConditionalIndependencies(g, "all.pairs", max.results = 3000), allPairs)
+  future::plan("multisession", workers = 3)
+  expect_identical(impliedConditionalIndependencies(g), one)
+  for (i in seq_along(maxes)) {
+    expect_identical(impliedConditionalIndependencies(g, max.results = maxes[[i]]), limited[[i]])
+  }
 })
 
 test_that("an interrupt stops a listing and the session goes on", {

@@ -69,6 +69,66 @@ test_that("the chi-square test sums Pearson's statistic over the strata of Z", {
   expect_equal(unlist(none[1, ]), c(0, 0, 0, 1, 0, 0), ignore_attr = TRUE)
 })
 
+# A data frame of the counts of x by y in each stratum z (one matrix a stratum).
+countsData <- function(...) {
+  tables <- list(...)
+  do.call(rbind, lapply(seq_along(tables), function(k) {
+    idx <- which(tables[[k]] > 0, arr.ind = TRUE)
+    data.frame(x = rep(idx[, 1], tables[[k]][idx]), y = rep(idx[, 2], tables[[k]][idx]), z = k)
+  }))
+}
+
+# Boundary cases of the RMSEA interval: a statistic above df with a lower bound
+# of 0, a statistic of 0, one below df, two strata at 99%, a tiny table at 50%.
+rmseaCases <- list(
+  list(list(matrix(c(12, 5, 7, 14), 2)), 0.95, c(0.3375462440595, 5.2156862745098, 1, 0.0223840106922, 0, 0.6780223306998)),
+  list(list(matrix(10, 2, 2)), 0.95, c(0, 0, 1, 1, 0, 0.321211097108)),
+  list(list(matrix(c(3, 4, 5, 2, 6, 3), 2)), 0.9, c(0, 1.408163265306, 2, 0.494562555866, 0, 0.414947863578)),
+  list(list(matrix(c(30, 2, 4, 25, 3, 5, 2, 1, 28), 3), matrix(c(8, 9, 10, 7), 2)), 0.99,
+       c(0.180922327742, 56.3211178844, 5, 6.97865327444e-11, 0.118947994840, 0.522417850897)),
+  list(list(matrix(c(1, 2, 2, 1), 2)), 0.5, c(0, 0.666666666667, 1, 0.414216178243, 0, 0.512999998524))
+)
+chisqRow <- function(case, ...) {
+  unlist(localTests(data = do.call(countsData, case[[1]]), tests = list(list(X = "x", Y = "y", Z = "z")),
+                    type = "cis.chisq", conf.level = case[[2]], ...)[1, ])
+}
+
+test_that("the RMSEA interval of the chi-square test is dagitty's, with the exact inversion on demand", {
+  for (case in rmseaCases) {
+    expect_equal(chisqRow(case), case[[3]], tolerance = 1e-10, ignore_attr = TRUE, info = deparse1(case[[1]]))
+    # The exact interval: the noncentrality whose distribution puts x2 at each bound's level.
+    exact <- chisqRow(case, interval = "exact")
+    expect_equal(exact[1:4], case[[3]][1:4], tolerance = 1e-10, ignore_attr = TRUE)
+    expect_true(exact[[5]] <= exact[[1]] && exact[[1]] <= exact[[6]])
+  }
+  exact <- chisqRow(rmseaCases[[1]], interval = "exact")
+  lambda <- exact[5:6]^2 * 1 * (38 - 1)
+  expect_equal(pchisq(exact[[2]], 1, ncp = lambda, lower.tail = FALSE), c(0.025, 0.975), tolerance = 1e-8,
+               ignore_attr = TRUE)
+  expect_plenkor_error(localTests("dag { a ; b }", data.frame(a = 1:3, b = 1:3), interval = "exact"),
+                       "argument 'interval': \"exact\" applies to type = \"cis.chisq\" only")
+  expect_plenkor_error(localTests("dag { a ; b }", data.frame(a = 1:3, b = 1:3), type = "cis.chisq", interval = "fisher"),
+                       "argument 'interval': \"fisher\" applies to type = \"cis\" only")
+})
+
+test_that("the chi-square test's table is dagitty's across statistics, degrees of freedom and sizes", {
+  skip_if_not_installed("dagitty")
+  withr::local_seed(12)
+  cases <- rmseaCases
+  for (k in 1:30) {
+    strata <- lapply(seq_len(sample(1:3, 1)), function(s) {
+      matrix(sample(0:sample(c(3, 12, 60), 1), 6 * 5, TRUE)[seq_len(prod(dims <- sample(2:6, 2)))], dims[[1]])
+    })
+    cases[[length(cases) + 1]] <- list(strata, sample(c(0.5, 0.9, 0.95, 0.99), 1))
+  }
+  for (case in cases) {
+    data <- do.call(countsData, case[[1]])
+    tests <- list(list(X = "x", Y = "y", Z = "z"))
+    theirs <- dagitty::localTests(data = data, tests = tests, type = "cis.chisq", conf.level = case[[2]])
+    expect_equal(chisqRow(case), unlist(theirs[1, ]), tolerance = 1e-8, info = deparse1(case))
+  }
+})
+
 test_that("statements carry dagitty's fields and plot as estimates with intervals", {
   cis <- impliedConditionalIndependencies("dag { a -> m -> y }")
   expect_identical(cis[[1]]$X, "a")
@@ -124,8 +184,7 @@ test_that("localTests() gives dagitty's tables on random graphs and simulated da
       discrete <- dagitty::simulateLogistic(dag, N = 300)
       a <- byStatement(dagitty::localTests(dag, discrete, "cis.chisq"))
       b <- byStatement(localTests(dag, discrete, "cis.chisq"))
-      # The RMSEA intervals differ: see ?localTests.
-      expect_equal(b[, 1:4], a[, 1:4], tolerance = 1e-8)
+      expect_equal(b, a, tolerance = 1e-8)
       rows[["chisq"]] <- rows[["chisq"]] + nrow(b)
     }
   }

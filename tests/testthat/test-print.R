@@ -60,5 +60,5 @@ test_that("a graph prints the nodes its source marks, and refuses a bad n", {
     expect_plenkor_error(print(g, n = case[[1]]), paste0(prefix, case[[2]]), deparse(case[[1]]))
   }
   expect_plenkor_error(print(g, n = "3"), paste("argument 'n' must be the number of edges to show or one of",
-                                                "\"dagitty\", \"dot\", \"lavaan\", \"mermaid\", \"tikz\", found \"3\""))
+                                                "\"dagitty\", \"dot\", \"graphml\", \"lavaan\", \"mermaid\", \"tikz\", found \"3\""))
 })
