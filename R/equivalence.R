@@ -483,8 +483,10 @@ equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
 #' Cost: the MAG as \link[=toMAG]{toMAG()}; the rules work on an n by n matrix of marks,
 #' O(n^3) for rules R1 to R3 and R8 per round; R4 searches a discriminating
 #' path per edge (a search over the graph), R9 and R10 uncovered potentially
-#' directed paths, which are listed depth first (exponential in the worst
-#' case, fast on sparse graphs of a few dozen nodes).
+#' directed paths, searched as walks (a search over the edges, O(n + sum of
+#' the squared degrees) for each start): the rules' argument holds for walks
+#' as for paths, and every path is a walk, so the PAG is the same.
+#' Polynomial in all: no listing of paths.
 #'
 #' @param graph A graph that \link[=edgeList]{edgeList()} accepts (convert it once with
 #'   `edgeList()` when asking it many questions).
@@ -628,7 +630,7 @@ pagRules <- function(p, adj, mm) {
     done <- FALSE
     for (bb in which(adj[, a])) {
       if (bb == c || adj[bb, c] || !potentiallyDirected(p, a, bb)) next
-      if (uncoveredPdPath(p, adj, c(a, bb), c)) {
+      if (pdWalkEnds(p, adj, a, bb)[[c]]) {
         p[c, a] <- tail
         done <- TRUE
         break
@@ -643,9 +645,8 @@ pagRules <- function(p, adj, mm) {
     starts <- which(adj[, a])
     starts <- starts[starts != c & vapply(starts, function(v) potentiallyDirected(p, a, v), logical(1))]
     # The second nodes from which a parent of c is reached.
-    reach <- lapply(parents, function(t) {
-      starts[vapply(starts, function(mu) mu == t || uncoveredPdPath(p, adj, c(a, mu), t), logical(1))]
-    })
+    ends <- lapply(starts, function(mu) pdWalkEnds(p, adj, a, mu))
+    reach <- lapply(parents, function(t) starts[vapply(ends, function(e) e[[t]], logical(1))])
     for (i in seq_along(parents)) for (j in seq_along(parents)) {
       if (i >= j || done) next
       for (mu in reach[[i]]) for (om in reach[[j]]) {
@@ -663,19 +664,47 @@ pagRules <- function(p, adj, mm) {
 # tail at v.
 potentiallyDirected <- function(p, u, v) p[v, u] != 2L && p[u, v] != 3L
 
-# Whether the path `path` (at least two nodes) continues to `target` as an
-# uncovered potentially directed path (simple, each node's neighbours on it
-# apart), depth first.
-uncoveredPdPath <- function(p, adj, path, target) {
-  k <- length(path)
-  u <- path[[k - 1]]
-  v <- path[[k]]
-  for (w in which(adj[, v])) {
-    if (w %in% path || adj[u, w] || !potentiallyDirected(p, v, w)) next
-    if (w == target) return(TRUE)
-    if (uncoveredPdPath(p, adj, c(path, w), target)) return(TRUE)
+# The nodes at which an uncovered potentially directed walk that starts with
+# the edge from a to b ends (b included): walks whose consecutive edges are
+# potentially directed and whose every three consecutive nodes u, v, w have u
+# and w apart (w != u). A breadth-first search over the walk's last edges
+# (u, v), each visited once: O(n + sum of the squared degrees).
+#
+# Rules R9 and R10 ask for uncovered potentially directed paths; walks give
+# the same PAG. The rules' argument holds for walks unchanged: if a MAG of
+# the class had an arrowhead at a on the edge a o-> c, each unshielded triple
+# u *-> v *-* w of the walk (no arrowhead at v in the marks, which hold every
+# unshielded collider of the class) would turn its next edge into v --> w,
+# so the walk would be directed from a to c (R9) or to a parent of c (R10),
+# or around a cycle, which an ancestral graph forbids. Every path is a walk, so no mark the
+# paths give is missed; a walk is found in polynomial time where listing
+# paths takes exponential time.
+pdWalkEnds <- function(p, adj, a, b) {
+  n <- nrow(p)
+  seen <- matrix(FALSE, n, n)
+  seen[a, b] <- TRUE
+  ends <- logical(n)
+  ends[b] <- TRUE
+  from <- a
+  to <- b
+  while (length(to) > 0) {
+    nextFrom <- integer()
+    nextTo <- integer()
+    for (k in seq_along(to)) {
+      u <- from[[k]]
+      v <- to[[k]]
+      w <- which(adj[, v] & !adj[, u] & !seen[v, ])
+      w <- w[w != u & p[w, v] != 2L & p[v, w] != 3L]
+      if (length(w) == 0) next
+      seen[v, w] <- TRUE
+      ends[w] <- TRUE
+      nextFrom <- c(nextFrom, rep(v, length(w)))
+      nextTo <- c(nextTo, w)
+    }
+    from <- nextFrom
+    to <- nextTo
   }
-  FALSE
+  ends
 }
 
 # Whether some path <theta, ..., a, b, c> discriminates b: theta and c apart,

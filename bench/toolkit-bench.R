@@ -10,6 +10,9 @@
 #    dagitty's listing all paths to keep the open ones, in a child process
 #    limited to peer_limit seconds; the check is the number of open paths
 #    (and whether the two sets agree where dagitty finishes).
+# 3. toPAG(): a triangulated ladder of k rungs hanging from a, with
+#    a -> c <- d (k = 24 took 5.0 s when rules R9/R10 listed uncovered
+#    paths; k = 30 about 2 minutes), against its DAG's equivalenceClass().
 standalone <- !exists("add")
 if (standalone) source("bench/standalone.R")
 haveDagitty <- requireNamespace("dagitty", quietly = TRUE)
@@ -74,6 +77,20 @@ local({
             sprintf("did not finish in %d s (status %s)", peer_limit, status))
       }
     }
+  }
+})
+
+local({
+  for (k in c(24, 1000)) {
+    ladder <- c("a -> u1", "a -> c", "d -> c", "u1 -> v1",
+                sprintf("v%d -> v%d", 1:(k - 1), 2:k), sprintf("u%d -> v%d", 1:(k - 1), 2:k),
+                sprintf("v%d -> u%d", 2:k, 2:k), sprintf("u%d -> u%d", 1:(k - 1), 2:k))
+    g <- edgeList(ladder)
+    pag <- NULL
+    t1 <- system.time(pag <- toPAG(g))[["elapsed"]]
+    t2 <- system.time(equivalenceClass(g))[["elapsed"]]
+    add(2 * k + 3, length(ladder), "toPAG(): triangulated ladder, no latent node", t1,
+        sprintf("%d o-o edges; equivalenceClass() %.3f s", nrow(pag[["o-o"]]), t2))
   }
 })
 

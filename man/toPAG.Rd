@@ -35,8 +35,10 @@ the MAG has it so. The rules are complete: the result is the PAG.
 Cost: the MAG as \link[=toMAG]{toMAG()}; the rules work on an n by n matrix of marks,
 O(n^3) for rules R1 to R3 and R8 per round; R4 searches a discriminating
 path per edge (a search over the graph), R9 and R10 uncovered potentially
-directed paths, which are listed depth first (exponential in the worst
-case, fast on sparse graphs of a few dozen nodes).
+directed paths, searched as walks (a search over the edges, O(n + sum of
+the squared degrees) for each start): the rules' argument holds for walks
+as for paths, and every path is a walk, so the PAG is the same.
+Polynomial in all: no listing of paths.
 }
 \examples{
 toPAG(c("x -> y", "u -> y", "u -> z", "w -> z"), latent = "u")

@@ -282,6 +282,18 @@ test_that("toPAG() agrees with pcalg's dag2pag() on random DAGs with latent node
     # The PAG of the MAG is the same.
     expect_identical(edgeSet(toPAG(toMAG(g, paste0("v", l)))), edgeSet(ours), info = info)
   }
+})
+
+test_that("toPAG() searches uncovered potentially directed paths without listing them", {
+  # A triangulated ladder u1..u40, v1..v40 hanging from a, with a -> c <- d:
+  # rule R9 for a o-> c meets exponentially many uncovered potentially
+  # directed paths into the ladder, none reaching c.
+  ladder <- c("a -> u1", "a -> c", "d -> c", "u1 -> v1",
+              sprintf("v%d -> v%d", 1:39, 2:40), sprintf("u%d -> v%d", 1:39, 2:40),
+              sprintf("v%d -> u%d", 2:40, 2:40), sprintf("u%d -> u%d", 1:39, 2:40))
+  pag <- toPAG(ladder)
+  expect_identical(vapply(pag[c("o->", "o-o")], nrow, 0L), c("o->" = 2L, "o-o" = length(ladder) - 2L))
+  expect_setequal(edgeSet(pag)[grepl("o->", edgeSet(pag), fixed = TRUE)], c("a o-> c", "d o-> c"))
   expect_plenkor_error(toPAG("mag { a -> b ; b <-> c }", latent = "a"), "argument 'latent' must be NULL for a MAG, found a character vector")
   expect_plenkor_error(toPAG(c("a -- b")), "argument 'graph' is a CPDAG, expected a DAG or a MAG")
   expect_plenkor_error(toPAG(c("a -> b", "b <-> c")), "argument 'graph' is an ADMG, expected a DAG or a MAG")
