@@ -47,13 +47,22 @@ edgeList.character <- function(x, nodes = NULL, ...) {
 readDagitty <- function(text, nodes, whole, arg) {
   # Text in the native encoding is converted only from a Latin-1 locale:
   # elsewhere enc2utf8() would hide bytes that are not UTF-8 as "<ff>".
+  # The reader checks that the text is UTF-8 before anything else.
   if (Encoding(text) != "unknown" || l10n_info()[["Latin-1"]]) text <- enc2utf8(text)
-  if (!validUTF8(text)) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
-  read <- .Call(door_read_dagitty, text, whole)
-  if (!is.null(read$error)) plenkorError("argument '%s': %s", arg, read$error)
+  read <- .Call(door_read_dagitty, text, whole, if (is.null(nodes)) indexFrom else NA_integer_)
+  if (!is.null(read$error)) {
+    if (read$notUtf8) plenkorError("argument '%s' must be UTF-8 text, found bytes that are not", arg)
+    plenkorError("argument '%s': %s", arg, read$error)
+  }
   edges <- read$edges[!vapply(read$edges, is.null, TRUE)]
-  # The reader's names are distinct and not empty.
-  g <- if (is.null(nodes)) makeGraph(edges, read$nodes, arg = arg, checked = TRUE) else inNodes(read$nodes, edges, nodes, arg)
+  g <- if (is.null(nodes)) {
+    if (!is.null(read$loop)) selfLoopError(arg, read$nodes[[read$loop]])
+    # The reader's names are distinct and not empty, its edges tidy, and its
+    # name index (for a large graph) is the one the queries look names up in.
+    makeGraph(edges, read$nodes, arg = arg, index = read$index, checked = TRUE, tidy = TRUE)
+  } else {
+    inNodes(read$nodes, edges, nodes, arg)
+  }
   for (mark in names(read$marks)) {
     marked <- read$marks[[mark]]
     if (length(marked) > 0) g <- setMarked(g, mark, read$nodes[marked])

@@ -64,12 +64,15 @@ edgeList.default <- function(x, ...) {
 # of edge matrices of node numbers, named by edge kind. `arg` names the argument
 # the graph came from, for the errors. `index` is a name index over the nodes
 # made while numbering them, kept for the queries. `checked` TRUE says that the
-# names are known to be distinct and not empty.
-makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, checked = FALSE) {
+# names are known to be distinct and not empty; `tidy` TRUE that the edges are
+# integer matrices already as a converted graph holds them: no self-loops,
+# each edge once, symmetric ones from the lower number, kinds in order.
+makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, checked = FALSE, tidy = FALSE) {
   if (is.null(nodes)) nodes <- seq_len(n) else if (is.null(index) && !checked) checkNodeNames(nodes, arg)
   n <- length(nodes)
-  out <- list()
-  for (kind in edgeKinds) {
+  # A graph without edges is list() alone, without names.
+  out <- if (tidy && length(edges) > 0) edges else list()
+  for (kind in if (tidy) character() else edgeKinds) {
     m <- edges[[kind]]
     if (is.null(m) || nrow(m) == 0) next
     if (!is.integer(m) || ncol(m) != 2 || !is.null(dimnames(m))) {
@@ -78,10 +81,7 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, 
     a <- m[, 1]
     b <- m[, 2]
     loop <- which(a == b)
-    if (length(loop) > 0) {
-      plenkorError("argument '%s' has a self-loop at node '%s', expected edges between two different nodes",
-                   arg, visible(nodes[a[loop[1]]]))
-    }
+    if (length(loop) > 0) selfLoopError(arg, nodes[a[loop[1]]])
     # A symmetric edge is the same edge read from either end.
     if (!kind %in% directedKinds) {
       swap <- a > b
@@ -103,6 +103,11 @@ makeGraph <- function(edges, nodes, n = length(nodes), arg = "x", index = NULL, 
   class(g) <- c("plenkor_graph", "list")
   if (n >= indexFrom) warmCache(g, index)
   g
+}
+
+selfLoopError <- function(arg, node) {
+  plenkorError("argument '%s' has a self-loop at node '%s', expected edges between two different nodes",
+               arg, visible(node))
 }
 
 checkNodeNames <- function(nodes, arg) {

@@ -45,7 +45,7 @@ in_turn <- function(fs, rounds = 7, min_time = 0.2) {
 }
 
 t <- in_turn(list(text = function() edgeList(lines), semicolons = function() edgeList(semicolons),
-                  reader = function() .Call(plenkor:::door_read_dagitty, lines, NA),
+                  reader = function() .Call(plenkor:::door_read_dagitty, lines, NA, NA_integer_),
                   frame = function() edgeList(frame), parse = function() parseGraph(numbers, table)))
 row <- function(what, seconds, check) {
   cat("row", what, n, n, format(seconds, digits = 4), check, sep = "\t")

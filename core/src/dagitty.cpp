@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "memory_limit.h"
+#include "name_hash.h"
 #include "unicode_classes.h"
 #include "utf8.h"
 
@@ -67,12 +68,21 @@ constexpr std::pair<std::string_view, DagittyMark> kMarkKeys[] = {
     {"selected", DagittyMark::Selected}, {"s", DagittyMark::Selected},
 };
 
+// Positions are 32-bit: read_dagitty() takes texts of at most 2^32 - 1 bytes
+// (R's strings are shorter), and sixteen bytes a token keep the token vector,
+// written once and read once, small.
 struct Token {
-  size_t begin;
-  size_t length;
+  uint32_t begin;
+  uint32_t length;
+  uint32_t hash;  // for a Name, name_hash() of its bytes, taken while they are at hand
   TokenKind kind;
   uint8_t edge;  // for an Edge, its row of kSpellings or kUnsupportedEdge
 };
+
+Token make_token(size_t begin, size_t length, TokenKind kind, uint8_t edge = kUnsupportedEdge,
+                 uint32_t hash = 0) {
+  return Token{static_cast<uint32_t>(begin), static_cast<uint32_t>(length), hash, kind, edge};
+}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -153,10 +163,10 @@ Token edge_token(std::string_view text, size_t at, size_t& plain_until) {
           break;
         }
       }
-      if (end == at) return Token{at, 1, TokenKind::Other, kUnsupportedEdge};
+      if (end == at) return make_token(at, 1, TokenKind::Other);
     }
   }
-  return Token{at, end - at, TokenKind::Edge, spelling_of(text.substr(at, end - at))};
+  return make_token(at, end - at, TokenKind::Edge, spelling_of(text.substr(at, end - at)));
 }
 
 // The end of the quoted name opening at `at` (one past its closing quote), or
@@ -198,7 +208,12 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
       ++at;
       continue;
     }
-    Token token{at, 1, TokenKind::Other, kUnsupportedEdge};
+    // The token's fields stay in locals until it is stored whole: a token put
+    // together field by field in memory stalls the wider copy that follows.
+    size_t length = 1;
+    TokenKind kind = TokenKind::Other;
+    uint8_t edge = kUnsupportedEdge;
+    uint32_t hash = 0;
     if (c == '"') {
       const auto end = quoted_end(text, at);
       if (!end) {
@@ -206,8 +221,8 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
                             visible_text(shortened(text.substr(at + 1), 20)) +
                             ", found the end of the text"};
       }
-      token.length = *end - at;
-      token.kind = TokenKind::Quoted;
+      length = *end - at;
+      kind = TokenKind::Quoted;
       if (!control) {
         for (size_t k = at; k < *end; ++k) {
           if (is_control(text[k])) {
@@ -217,16 +232,19 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
         }
       }
     } else if (c == '@' || is_arrow_char(c)) {
-      token = edge_token(text, at, plain_until);
+      const Token token = edge_token(text, at, plain_until);
+      length = token.length;
+      kind = token.kind;
+      edge = token.edge;
     } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',' || c == '=') {
-      token.kind = c == '{'   ? TokenKind::Open
-                   : c == '}' ? TokenKind::Close
-                   : c == '[' ? TokenKind::OpenAttributes
-                   : c == ']' ? TokenKind::CloseAttributes
-                   : c == '=' ? TokenKind::Equals
-                              : TokenKind::Separator;
-    } else if (size_t length = name_char(text, at); length > 0) {
-      size_t end = at + length;
+      kind = c == '{'   ? TokenKind::Open
+             : c == '}' ? TokenKind::Close
+             : c == '[' ? TokenKind::OpenAttributes
+             : c == ']' ? TokenKind::CloseAttributes
+             : c == '=' ? TokenKind::Equals
+                        : TokenKind::Separator;
+    } else if (size_t first = name_char(text, at); first > 0) {
+      size_t end = at + first;
       for (;;) {
         // ASCII names, the common ones, without a call per character.
         while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
@@ -234,16 +252,18 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
           ++end;
         }
         if (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80) break;
-        if ((length = name_char(text, end)) == 0) break;
-        end += length;
+        const size_t next = name_char(text, end);
+        if (next == 0) break;
+        end += next;
       }
-      token.length = end - at;
-      token.kind = TokenKind::Name;
+      length = end - at;
+      kind = TokenKind::Name;
+      hash = name_hash(text.data() + at, length);
     } else {
-      token.length = decode_utf8(text, at).length;
+      length = decode_utf8(text, at).length;
     }
-    tokens.push_back(token);
-    at += token.length;
+    tokens.push_back(make_token(at, length, kind, edge, hash));
+    at += length;
   }
   if (control) {
     const Token& t = tokens[*control];
@@ -254,48 +274,59 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
 }
 
 // Node names numbered in order of first appearance, through an open-addressing
-// table. The names are views of bytes that outlive the table.
+// table with linear probing. A slot holds 0 when empty, else a name's hash
+// (name_hash.h) in its high half and its number + 1 in the low half, so that a
+// probe reads the name's bytes only when the hashes agree. The names are views
+// of bytes that outlive the table.
 class NameTable {
  public:
-  // The number of `name`, and whether it is new.
-  std::pair<uint32_t, bool> insert(std::string_view name) {
+  // The number of `name`, whose hash is `h`, and whether it is new.
+  std::pair<uint32_t, bool> insert(std::string_view name, uint32_t h) {
     if (2 * (names_.size() + 1) > slots_.size()) grow();
-    const uint64_t h = hash(name);
-    for (size_t s = h & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
-      const uint32_t held = slots_[s];
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      const uint64_t held = slots_[s];
       if (held == 0) {
-        slots_[s] = static_cast<uint32_t>(names_.size()) + 1;
+        const auto id = static_cast<uint32_t>(names_.size());
+        slots_[s] = (uint64_t{h} << 32) | (id + 1);
         names_.push_back(name);
         hashes_.push_back(h);
-        return {static_cast<uint32_t>(names_.size() - 1), true};
+        return {id, true};
       }
-      if (hashes_[held - 1] == h && names_[held - 1] == name) return {held - 1, false};
+      const auto id = static_cast<uint32_t>(held) - 1;
+      if (static_cast<uint32_t>(held >> 32) == h && names_[id] == name) return {id, false};
     }
   }
 
-  const std::vector<std::string_view>& names() const { return names_; }
-
- private:
-  static uint64_t hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a, then a final mix
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    h ^= h >> 32;
-    return h * 0x9E3779B97F4A7C15ull;
+  // Brings the first slot of a name with hash `h` into the cache, ahead of
+  // its insert().
+  void prefetch(uint32_t h) const {
+    if (slots_.empty()) return;
+    const uint64_t* slot = &slots_[h & (slots_.size() - 1)];
+    __builtin_prefetch(slot);
+    // A loop of prefetches alone has no effect the compiler must keep: this
+    // empty statement, which it may not drop, uses the address.
+    asm volatile("" : : "r"(slot));
   }
 
+  const std::vector<std::string_view>& names() const { return names_; }
+  std::vector<uint32_t>& hashes() { return hashes_; }
+
+ private:
   void grow() {
-    std::vector<uint32_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    std::vector<uint64_t> slots(slots_.empty() ? 64 : 2 * slots_.size(), 0);
+    const size_t mask = slots.size() - 1;
     for (size_t id = 0; id < names_.size(); ++id) {
-      size_t s = hashes_[id] & (slots.size() - 1);
-      while (slots[s] != 0) s = (s + 1) & (slots.size() - 1);
-      slots[s] = static_cast<uint32_t>(id) + 1;
+      size_t s = hashes_[id] & mask;
+      while (slots[s] != 0) s = (s + 1) & mask;
+      slots[s] = (uint64_t{hashes_[id]} << 32) | (id + 1);
     }
     slots_ = std::move(slots);
   }
 
-  std::vector<uint32_t> slots_;  // 0 for an empty slot, else a name's number + 1
+  std::vector<uint64_t> slots_;
   std::vector<std::string_view> names_;
-  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> hashes_;
 };
 
 // The statement reader. Each reading step returns false after storing the
@@ -318,7 +349,9 @@ class Reader {
     } else if (!at_end()) {
       return DagittyError{"expected a node name or '{' to begin a statement, found " + found()};
     }
+    graph_.nodes.reserve(names_.names().size());
     for (std::string_view name : names_.names()) graph_.nodes.emplace_back(name);
+    graph_.name_hashes = std::move(names_.hashes());
     return std::move(graph_);
   }
 
@@ -536,16 +569,31 @@ class Reader {
           edge == nullptr ? "to begin a statement" : "after '" + std::string(raw(*edge)) + "'";
       return fail("expected a node name or '{' " + after + ", found " + found());
     }
-    const std::string_view name = name_of(tokens_[i_]);
+    prefetch_ahead();
+    const Token& token = tokens_[i_];
+    const std::string_view name = name_of(token);
     if (name.empty()) return fail("expected a node name, found an empty name \"\"");
     ++i_;
-    const auto [node, added] = names_.insert(name);
+    const uint32_t hash =
+        token.kind == TokenKind::Name ? token.hash : name_hash(name.data(), name.size());
+    const auto [node, added] = names_.insert(name, hash);
     if (added) seen_.push_back(0);
     if (depth_ > 0) declared_.push_back(node);
     names_in_.push_back(node);
     item.end = names_in_.size();
     item.group = false;
     return true;
+  }
+
+  // Brings the table slots of the names of the next tokens into the cache, so
+  // that their lookups, each at a random place of a table larger than the
+  // caches, overlap instead of waiting in turn.
+  void prefetch_ahead() {
+    constexpr size_t kAhead = 32;
+    const size_t until = std::min(tokens_.size(), i_ + kAhead);
+    for (ahead_ = std::max(ahead_, i_); ahead_ < until; ++ahead_) {
+      if (tokens_[ahead_].kind == TokenKind::Name) names_.prefetch(tokens_[ahead_].hash);
+    }
   }
 
   // Reads attributes `[key, key = value, ...]`: those of `node` when given
@@ -609,6 +657,7 @@ class Reader {
   std::string_view text_;
   std::vector<Token> tokens_;
   size_t i_ = 0;
+  size_t ahead_ = 0;  // the tokens before it have been prefetched (prefetch_ahead())
   std::string error_;
   DagittyGraph graph_;
   NameTable names_;
@@ -650,9 +699,69 @@ std::string visible_text(std::string_view text) {
 
 std::variant<DagittyGraph, DagittyError> read_dagitty(std::string_view text, DagittyForm form) {
   if (!is_ascii(text) && !is_utf8(text))
-    return DagittyError{"expected UTF-8 text, found bytes that are not"};
+    return DagittyError{"expected UTF-8 text, found bytes that are not", true};
+  if (text.size() > UINT32_MAX) {
+    return DagittyError{"expected at most " + std::to_string(UINT32_MAX) +
+                        " bytes of text, found more"};
+  }
   auto tokens = tokenize(text);
   if (auto* error = std::get_if<DagittyError>(&tokens)) return std::move(*error);
   Reader reader(text, std::move(std::get<std::vector<Token>>(tokens)));
   return reader.read(form);
+}
+
+std::optional<uint32_t> tidy_edges(DagittyGraph& graph) {
+  for (const std::vector<DagittyEdge>& edges : graph.edges) {
+    for (const DagittyEdge& e : edges) {
+      if (e.from == e.to) return e.from;
+    }
+  }
+  const size_t n = graph.nodes.size();
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> start, order, last;
+  std::vector<uint8_t> repeated;
+  for (size_t kind = 0; kind < kDagittyKinds; ++kind) {
+    std::vector<DagittyEdge>& edges = graph.edges[kind];
+    const auto k = static_cast<DagittyKind>(kind);
+    if (k == DagittyKind::Bidirected || k == DagittyKind::Undirected ||
+        k == DagittyKind::CircleCircle) {
+      for (DagittyEdge& e : edges) {
+        if (e.from > e.to) std::swap(e.from, e.to);
+      }
+    }
+    const size_t m = edges.size();
+    if (m < 2) continue;
+    // The edges grouped by their first node, each group in the order written
+    // (a counting sort, unless they come grouped already, as a path's do);
+    // last[v] is the group that last reached v.
+    bool grouped = true;
+    for (size_t e = 1; e < m && grouped; ++e) grouped = edges[e - 1].from <= edges[e].from;
+    if (!grouped) {
+      start.assign(n + 1, 0);
+      for (const DagittyEdge& e : edges) ++start[e.from + 1];
+      for (size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+      order.resize(m);
+      for (size_t e = 0; e < m; ++e) order[start[edges[e].from]++] = static_cast<uint32_t>(e);
+    }
+    last.assign(n, kNone);
+    repeated.assign(m, 0);
+    size_t repeats = 0;
+    for (size_t j = 0; j < m; ++j) {
+      const size_t e = grouped ? j : order[j];
+      uint32_t& seen = last[edges[e].to];
+      if (seen == edges[e].from) {
+        repeated[e] = 1;
+        ++repeats;
+      } else {
+        seen = edges[e].from;
+      }
+    }
+    if (repeats == 0) continue;
+    size_t kept = 0;
+    for (size_t e = 0; e < m; ++e) {
+      if (!repeated[e]) edges[kept++] = edges[e];
+    }
+    edges.resize(kept);
+  }
+  return std::nullopt;
 }

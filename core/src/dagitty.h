@@ -35,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -68,12 +69,14 @@ struct DagittyGraph {
   std::array<std::vector<DagittyEdge>, kDagittyKinds> edges;  // by kind, in the order written
   std::array<std::vector<uint32_t>, kDagittyMarks> marks;     // marked nodes, as often as marked
   std::vector<DagittyPosition> positions;                     // in the order given
+  std::vector<uint32_t> name_hashes;  // name_hash() of each node's name (name_hash.h)
 };
 
 // A text that is no dagitty graph. `message` begins in lower case and shows
 // the characters a reader cannot see as escapes (\n, \u200b, ...).
 struct DagittyError {
   std::string message;
+  bool not_utf8 = false;  // the text is not UTF-8 (and nothing else was read)
 };
 
 // Whether the text must be wrapped as `type { ... }` (a dagitty object's text)
@@ -81,6 +84,13 @@ struct DagittyError {
 enum class DagittyForm { Any, Wrapped };
 
 std::variant<DagittyGraph, DagittyError> read_dagitty(std::string_view text, DagittyForm form);
+
+// Makes the edges of `graph` those of a converted graph: a symmetric edge
+// (<->, --, @-@) runs from the lower node number to the higher, and an edge
+// written more than once is kept at its first place only; the edges keep the
+// order written. A self-loop leaves the edges as they are and gives its node:
+// the first loop of the first kind that has one. Linear in nodes and edges.
+std::optional<uint32_t> tidy_edges(DagittyGraph& graph);
 
 // `text` with the characters a reader cannot see written as escapes: \n, \t,
 // \r, and \uXXXX or \UXXXXXXXX for the others (the ASCII space stays).

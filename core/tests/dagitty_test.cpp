@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "name_hash.h"
+
 namespace {
 
 // The graph as one line: "type: nodes | edges | marks | positions", edges as
@@ -100,6 +102,52 @@ TEST(Dagitty, ReadsCircleMarksAndTurnsBackwardEdges) {
        "pag: a b c d e f | d->e e<->f a@->b d@->c b@-@c"},
       {"pag { a @-> b <-@ c @-@ d ; d <- e }", "pag: a b c d e | e->d a@->b c@->b c@-@d"},
   });
+}
+
+TEST(Dagitty, TidiesEdgesAsAConvertedGraphHoldsThem) {
+  // Each edge once, at its first place; symmetric edges from the lower node;
+  // edges of one node apart in the text (the grouping a counting sort makes)
+  // and kinds apart. A self-loop is reported and leaves the edges as written.
+  const auto tidied = [](const std::string& text) {
+    auto result = read_dagitty(text, DagittyForm::Any);
+    auto& g = std::get<DagittyGraph>(result);
+    if (const auto loop = tidy_edges(g)) return "loop " + g.nodes[*loop];
+    std::string out;
+    const char* words[] = {"->", "<->", "--", "@->", "@-@"};
+    for (size_t k = 0; k < kDagittyKinds; ++k) {
+      for (const DagittyEdge& e : g.edges[k])
+        out += g.nodes[e.from] + words[k] + g.nodes[e.to] + " ";
+    }
+    return out;
+  };
+  const struct {
+    const char* text;
+    const char* tidied;
+  } cases[] = {
+      {"a -> b ; b -> c ; c -> a ; b -> c ; a -> b ; a -> c", "a->b b->c c->a a->c "},
+      {"a -> b ; a -> c ; a -> b ; b -> c", "a->b a->c b->c "},
+      {"b <-> a ; a <-> b ; a <-> c ; c -- b ; b -- c ; a -> b", "a->b b<->a a<->c b--c "},
+      {"a @-@ b ; b @-@ a ; a @-> b ; b <-@ a ; b @-> a", "a@->b b@->a a@-@b "},
+      {"a -> b ; b -> b ; c -- c", "loop b"},
+      {"a -> b ; c -- c ; d <-> d", "loop d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tidied(c.text), c.tidied);
+  }
+}
+
+TEST(Dagitty, NumbersNamesWithTheNameIndexHash) {
+  // The hashes handed over with the names are those of name_hash.h, quoted
+  // names read as their inside.
+  auto result = read_dagitty(R"(a -> "b c" -> "q\"r" -> a.long_name_of_more_than_16_bytes)",
+                             DagittyForm::Any);
+  const auto& g = std::get<DagittyGraph>(result);
+  ASSERT_EQ(g.name_hashes.size(), g.nodes.size());
+  for (size_t k = 0; k < g.nodes.size(); ++k) {
+    SCOPED_TRACE(g.nodes[k]);
+    EXPECT_EQ(g.name_hashes[k], name_hash(g.nodes[k].data(), g.nodes[k].size()));
+  }
 }
 
 TEST(Dagitty, ReadsMarksPositionsAndSkipsOtherAttributes) {

@@ -3,9 +3,12 @@
 #include <Rinternals.h>
 
 #include <cpp11/protect.hpp>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "dagitty.h"
+#include "door/name_index.h"
 
 namespace {
 
@@ -60,7 +63,9 @@ cpp11::sexp positions(const std::vector<DagittyPosition>& given) {
   return out;
 }
 
-cpp11::sexp graph_value(const DagittyGraph& g) {
+// `loop` the node of a self-loop (the edges then as written), else the
+// edges are tidy; a name index when `index_from` nodes or more and no loop.
+cpp11::sexp graph_value(DagittyGraph& g, std::optional<uint32_t> loop, int index_from) {
   const R_xlen_t n = static_cast<R_xlen_t>(g.nodes.size());
   cpp11::sexp nodes = cpp11::safe[Rf_allocVector](STRSXP, n);
   // One unwind protection for all names: each costs more than making a name.
@@ -80,32 +85,43 @@ cpp11::sexp graph_value(const DagittyGraph& g) {
   for (size_t mark = 0; mark < kDagittyMarks; ++mark) {
     SET_VECTOR_ELT(marks, static_cast<R_xlen_t>(mark), numbers(g.marks[mark]));
   }
-  cpp11::sexp out = named_list({"nodes", "edges", "type", "marks", "positions"});
+  cpp11::sexp out = named_list({"nodes", "edges", "type", "marks", "positions", "loop", "index"});
   SET_VECTOR_ELT(out, 0, nodes);
   SET_VECTOR_ELT(out, 1, edges);
   if (!g.type.empty()) SET_VECTOR_ELT(out, 2, utf8_string(g.type));
   SET_VECTOR_ELT(out, 3, marks);
   SET_VECTOR_ELT(out, 4, positions(g.positions));
+  if (loop) {
+    SET_VECTOR_ELT(out, 5, numbers({*loop}));
+  } else if (index_from != NA_INTEGER && n >= index_from) {
+    SET_VECTOR_ELT(out, 6, adopt_name_index(nodes, std::move(g.name_hashes)));
+  }
   return out;
 }
 
 }  // namespace
 
-BodyResult read_dagitty_body(SEXP text, SEXP whole) {
+BodyResult read_dagitty_body(SEXP text, SEXP whole, SEXP index_from) {
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || STRING_ELT(text, 0) == NA_STRING) {
     return Failure{"read_dagitty: expected one string as the text"};
   }
   if (TYPEOF(whole) != LGLSXP || XLENGTH(whole) != 1) {
     return Failure{"read_dagitty: expected TRUE or NA as 'whole'"};
   }
+  if (TYPEOF(index_from) != INTSXP || XLENGTH(index_from) != 1) {
+    return Failure{"read_dagitty: expected one integer as 'index_from'"};
+  }
   const SEXP chars = string_element(text, 0);
   const std::string_view bytes(CHAR(chars), static_cast<size_t>(LENGTH(chars)));
   const DagittyForm form = LOGICAL(whole)[0] == TRUE ? DagittyForm::Wrapped : DagittyForm::Any;
-  const auto read = read_dagitty(bytes, form);
+  auto read = read_dagitty(bytes, form);
   if (const auto* error = std::get_if<DagittyError>(&read)) {
-    cpp11::sexp out = named_list({"error"});
+    cpp11::sexp out = named_list({"error", "notUtf8"});
     SET_VECTOR_ELT(out, 0, utf8_string(error->message));
+    SET_VECTOR_ELT(out, 1, cpp11::safe[Rf_ScalarLogical](error->not_utf8));
     return out;
   }
-  return graph_value(std::get<DagittyGraph>(read));
+  DagittyGraph& graph = std::get<DagittyGraph>(read);
+  const std::optional<uint32_t> loop = tidy_edges(graph);
+  return graph_value(graph, loop, INTEGER(index_from)[0]);
 }

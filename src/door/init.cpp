@@ -92,9 +92,9 @@ SEXP door_search(SEXP graph, SEXP ruletables, SEXP sets, SEXP only) {
 }
 
 // dagitty text, read by the core's reader (R/graph-dagitty.R).
-SEXP door_read_dagitty(SEXP text, SEXP whole) {
+SEXP door_read_dagitty(SEXP text, SEXP whole, SEXP index_from) {
   return run_routine("read_dagitty", FailureStyle::Plain, {},
-                     [&](const Flags&) { return read_dagitty_body(text, whole); });
+                     [&](const Flags&) { return read_dagitty_body(text, whole, index_from); });
 }
 
 // Orientations of graphs of directed and undirected edges (R/pdag.R).
@@ -165,7 +165,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_name_index",             (DL_FUNC)&door_name_index,             3},
     {"door_node_ids",               (DL_FUNC)&door_node_ids,               3},
     {"door_search",                 (DL_FUNC)&door_search,                 4},
-    {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           2},
+    {"door_read_dagitty",           (DL_FUNC)&door_read_dagitty,           3},
     {"door_pdag_orient",            (DL_FUNC)&door_pdag_orient,            4},
     {"door_equivalence",            (DL_FUNC)&door_equivalence,            5},
     {"door_front_door",             (DL_FUNC)&door_front_door,             6},

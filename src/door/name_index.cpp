@@ -15,31 +15,17 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lib/owned_pointer.h"
+#include "name_hash.h"
 
 namespace {
 
 uint32_t hash_name(SEXP name) {
   if (name == NA_STRING) return 0x5bd1e995u;
-  const char* p = CHAR(name);
-  size_t n = static_cast<size_t>(LENGTH(name));
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  h = (h ^ w) * 0x94d049bb133111ebull;
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  return static_cast<uint32_t>(h >> 32);
+  return name_hash(CHAR(name), static_cast<size_t>(LENGTH(name)));
 }
 
 bool same_name(SEXP a, SEXP b) {
@@ -98,6 +84,16 @@ class NameIndex {
     return node;
   }
 
+  // An index over nodes 0 .. n - 1 whose names are distinct, node i's hash
+  // being hashes[i]: no name is compared.
+  explicit NameIndex(std::vector<uint32_t> hashes) : hashes_(std::move(hashes)) {
+    size_t size = 16;
+    while (size < 2 * hashes_.size()) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    place_all();
+  }
+
   // Drops what only the build needed.
   void seal(SEXP nodes) {
     nodes_ = nodes;
@@ -109,6 +105,10 @@ class NameIndex {
   void grow() {
     slots_.assign(slots_.size() * 2, 0);
     mask_ = slots_.size() - 1;
+    place_all();
+  }
+
+  void place_all() {
     for (uint32_t node = 0; node < hashes_.size(); ++node) {
       size_t pos = hashes_[node] & mask_;
       while (slots_[pos] != 0) pos = (pos + 1) & mask_;
@@ -237,6 +237,17 @@ BodyResult build(SEXP x, SEXP y, UserInterrupt& interrupt) {
 }
 
 }  // namespace
+
+cpp11::sexp adopt_name_index(SEXP nodes, std::vector<uint32_t> hashes) {
+  auto index = std::make_unique<NameIndex>(std::move(hashes));
+  SEXP pointer = R_NilValue;
+  cpp11::unwind_protect(
+      [&] { pointer = new_owner_pointer<NameIndex>("plenkor::NameIndex", nodes); });
+  cpp11::sexp out(pointer);
+  index->seal(nodes);
+  hand_over(pointer, std::move(index));
+  return out;
+}
 
 BodyResult name_index_body(SEXP x, SEXP y, SEXP index, UserInterrupt& interrupt) {
   if (TYPEOF(x) != STRSXP) return Failure{"names must be a character vector"};

@@ -10,6 +10,9 @@
 // finalized index has no address and is built again by the R side.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "lib/frame.h"
 #include "lib/user_interrupt.h"
 
@@ -22,3 +25,9 @@
 // - `index` a live index: returns the numbers of the names in `x`, NA for
 //   names that are not nodes; NULL when `index` is not a live index.
 BodyResult name_index_body(SEXP x, SEXP y, SEXP index, UserInterrupt& interrupt);
+
+// A new index over `nodes`, a character vector of distinct names in UTF-8 (or
+// ASCII) that the caller protects, `hashes[i]` being name_hash() (name_hash.h)
+// of the bytes of nodes[i]: a reader that numbered the names with that hash
+// hands them over, and no name is hashed or compared again.
+cpp11::sexp adopt_name_index(SEXP nodes, std::vector<uint32_t> hashes);

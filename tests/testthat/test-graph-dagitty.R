@@ -133,6 +133,29 @@ test_that("the text format() writes, one statement a line, reads back the same g
   expect_identical(unclass(back)[["-->"]], unclass(g)[["-->"]])
 })
 
+test_that("a large text's repeated and turned edges come out as from a data frame, its names looked up", {
+  # Large enough for the name index the reader hands over; repeats, symmetric
+  # edges written both ways and edges of one node apart in the text.
+  n <- 400
+  v <- paste0("v", seq_len(n))
+  from <- c(v[-n], v[1:50], v[2:51], v[3], v[9:1])
+  to <- c(v[-1], v[2:51], v[1:50], v[2], v[10:2])
+  kind <- rep(c("->", "--", "--", "->", "<->"), c(n - 1, 50, 50, 1, 9))
+  text <- paste(from, kind, to, collapse = "\n")
+  g <- edgeList(text)
+  frame <- edgeList(data.frame(from = from, to = to, type = kind))
+  expect_identical(attr(g, "nodes"), attr(frame, "nodes"))
+  expect_identical(unclass(g)[names(g)], unclass(frame)[names(frame)])
+  expect_identical(parents(g, c("v3", "v400")), c("v2", "v399"))
+  expect_plenkor_error(parents(g, "v401"), "node 'v401' is not in the graph")
+  # Nodes alone: no edge kinds at all, as every converter gives them.
+  alone <- edgeList(paste(v, collapse = "\n"))
+  expect_identical(names(alone), NULL)
+  expect_identical(attr(alone, "nodes"), v)
+  expect_plenkor_error(edgeList(paste(text, "\nv7 <-> v7")),
+                       "argument 'x' has a self-loop at node 'v7', expected edges between two different nodes")
+})
+
 test_that("dagitty objects keep their marks, without dagitty attached", {
   d <- structure("dag {\nbb=\"-1,-1,1,1\"\nx [exposure,pos=\"0.000,1.000\"]\ny [outcome]\nu [latent]\nw\nw -- x\nx -> y\nx <-> w\nu -> y\n}\n",
                  class = "dagitty")

@@ -138,5 +138,5 @@ test_that("the R layer's own routines refuse values that are not theirs", {
   expect_identical(search(h, t, list(X = seq_len(1), Z = sort.int(c(2L, 2L)))), search(h, t, list(X = 1L, Z = 2L)))
   expect_identical(search(h, t, list(X = sort(c(2, 1)))), reach(h, list(X = c(1, 2)), t))
   expect_null(.Call(plenkor:::door_node_ids, attr(g, "nodes"), list(x = 1), NULL))
-  expect_error(.Call(plenkor:::door_read_dagitty, 1, NA), "read_dagitty: expected one string as the text", fixed = TRUE)
+  expect_error(.Call(plenkor:::door_read_dagitty, 1, NA, NA_integer_), "read_dagitty: expected one string as the text", fixed = TRUE)
 })
