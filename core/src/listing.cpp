@@ -145,24 +145,165 @@ ListingError interrupted_listing() { return ListingError{kInterruptedMessage}; }
 
 }  // namespace
 
-// The two steps of the separator listings and the state of one listing.
+// The walks of the separator listings ------------------------------------------
+//
+// The separator listings run the two library tables' searches as walks of
+// their own: An(V) in the proper back-door graph ("backdoor-ancestors") and
+// connection in the moral graph of an ancestral set A ("moral-connected"),
+// with the same answers and, for the second, the nodes listed in the same
+// order as the table's breadth-first search lists them. That order decides
+// the order of ListMinSep's children, and so which answers a max.results
+// keeps.
+//
+// The table's states are (node, edge entered by); its rules treat a node
+// entered by "-->" and by "<->" alike (both put an arrowhead at it), so a
+// walk's state is (node, entered through an arrowhead). From a node outside
+// Z every entry is taken; from an arrowhead state of a node in Z (a collider,
+// skipped by its moral edge) only those to its parents and siblings; from a
+// tail state of a node in Z none. An entry to a child or a sibling outside A
+// and the removed edges b --> c (b in X, c in C) are never taken. States are
+// marked with the walk's epoch, so a walk starts without clearing anything.
+
+// What an adjacency entry leads to, seen from the node left.
+enum EntryKind : uint32_t { kToChild = 0, kToParent = 1, kToSibling = 2 };
+
+// The edge indices of "-->", "<--" and "<->" as the moral table reads them.
+struct EdgeKinds {
+  uint64_t child = 0, parent = 0, sibling = 0;
+};
+
+class Walker {
+ public:
+  void reserve(uint64_t nodes) {
+    state_.assign(2 * nodes, 0);
+    node_.assign(nodes, 0);
+    epoch_ = 0;
+  }
+
+  // Walks from `starts` (a start state is a tail state, as the table's START
+  // line has it); reached(v) is called once per node reached, in the table's
+  // order, and ends the walk by returning true. Returns the states queued.
+  template <typename Adjacency, typename Blocked, typename Reached>
+  uint64_t walk(const Adjacency& adjacency, const uint64_t* starts, size_t start_count,
+                Blocked blocked, Reached reached) {
+    next_epoch();
+    queue_.clear();
+    const uint32_t epoch = epoch_;
+    bool stop = false;
+    const auto enter = [&](uint64_t v, uint64_t head) {
+      uint32_t& state = state_[2 * v + head];
+      if (state == epoch) return;
+      state = epoch;
+      queue_.push_back(2 * v + head);
+      if (node_[v] != epoch) {
+        node_[v] = epoch;
+        stop = reached(v);
+      }
+    };
+    for (size_t i = 0; i < start_count && !stop; ++i) enter(starts[i], 0);
+    for (size_t k = 0; k < queue_.size() && !stop; ++k) {
+      const uint64_t state = queue_[k];
+      const uint64_t v = state >> 1;
+      const bool open = !blocked(v);
+      if (!open && !(state & 1)) continue;
+      adjacency.each(v, [&](uint64_t w, uint32_t kind) {
+        if (kind == kToChild) {
+          if (open) enter(w, 1);
+        } else {
+          enter(w, kind == kToSibling);
+        }
+        return stop;
+      });
+    }
+    return queue_.size();
+  }
+
+ private:
+  void next_epoch() {
+    if (++epoch_ != 0) return;
+    std::fill(state_.begin(), state_.end(), 0);
+    std::fill(node_.begin(), node_.end(), 0);
+    epoch_ = 1;
+  }
+
+  std::vector<uint32_t> state_;  // 2 * node + head
+  std::vector<uint32_t> node_;
+  std::vector<uint64_t> queue_;
+  uint32_t epoch_ = 0;
+};
+
+// The graph as the moral walk reads it, A and the back-door edges as byte
+// flags over its nodes.
+struct GraphAdjacency {
+  const Graph* graph;
+  EdgeKinds kinds;
+  const uint8_t* in_a;
+  const uint8_t* bx;
+  const uint8_t* bc;
+
+  // f(w, kind) for each entry of v the walk may take, until f returns true.
+  template <typename F>
+  void each(uint64_t v, F f) const {
+    if (v + 1 >= graph->offset_count()) return;
+    const uint64_t end = graph->offset(v + 1);
+    for (uint64_t i = graph->offset(v); i < end; ++i) {
+      const Neighbour e = graph->entry(i);
+      bool stop = false;
+      if (e.edge == kinds.child) {
+        if (in_a[e.node] && !(bx[v] && bc[e.node])) stop = f(e.node, kToChild);
+      } else if (e.edge == kinds.parent) {
+        if (!(bc[v] && bx[e.node])) stop = f(e.node, kToParent);
+      } else if (e.edge == kinds.sibling) {
+        if (in_a[e.node]) stop = f(e.node, kToSibling);
+      }
+      if (stop) return;
+    }
+  }
+};
+
+// The moral walk's graph of one ancestral set A, built once for a listing
+// whose A stays fixed: A's nodes numbered 0, 1, ... in increasing node order,
+// each entry local neighbour << 2 | kind, in the graph's entry order, only
+// the entries the walk may take.
+struct LocalGraph {
+  std::vector<uint64_t> offsets;
+  std::vector<uint32_t> entries;
+
+  template <typename F>
+  void each(uint64_t v, F f) const {
+    const uint64_t end = offsets[v + 1];
+    for (uint64_t i = offsets[v]; i < end; ++i) {
+      if (f(entries[i] >> 2, entries[i] & 3)) return;
+    }
+  }
+};
+
+// The separator listings' state.
 class SeparatorSteps {
  public:
   // Nodes are 0 .. node_count - 1: the graph's, and isolated ones past them.
+  // Fails when a table lacks a set or an edge string the steps read.
   static std::variant<std::unique_ptr<SeparatorSteps>, ListingError> create(
       const Graph& graph, const ListingTables& tables, uint64_t node_count) {
-    const uint64_t n = std::max(graph.node_count, node_count);
-    auto ancestors = Step::create(graph, tables.ancestors, {"V", "X", "C"}, n);
-    if (auto* error = std::get_if<ListingError>(&ancestors)) return *error;
-    auto moral = Step::create(graph, tables.moral, {"S", "Z", "A", "X", "C"}, n);
-    if (auto* error = std::get_if<ListingError>(&moral)) return *error;
-    std::unique_ptr<SeparatorSteps> steps(new SeparatorSteps(
-        n, std::move(std::get<Step>(ancestors)), std::move(std::get<Step>(moral))));
+    if (auto error = check_sets(tables.ancestors, {"V", "X", "C"})) return *error;
+    if (auto error = check_sets(tables.moral, {"S", "Z", "A", "X", "C"})) return *error;
+    EdgeKinds kinds;
+    const auto directed = tables.moral->edges.find("-->");
+    const auto bidirected = tables.moral->edges.find("<->");
+    if (directed == tables.moral->edges.end() || bidirected == tables.moral->edges.end()) {
+      return ListingError{"a listing step's ruletable declares no edge --> or <->"};
+    }
+    kinds.child = directed->second.index;
+    kinds.parent = directed->second.reverse;
+    kinds.sibling = bidirected->second.index;
+    std::unique_ptr<SeparatorSteps> steps(
+        new SeparatorSteps(graph, std::max(graph.node_count, node_count), kinds));
     return steps;
   }
 
-  // A new listing; `allowed` is copied. Fails when a node lies outside the
-  // graph.
+  // A new listing. `allowed` has one byte per node and must outlive the
+  // listing (it is read, not copied, so that a pair's listing costs nothing
+  // per node of the graph). Fails when a node lies outside the graph.
   std::optional<ListingError> reset(const std::vector<uint64_t>& x, const std::vector<uint64_t>& y,
                                     const std::vector<uint64_t>& include,
                                     const std::vector<uint64_t>& bx,
@@ -177,23 +318,18 @@ class SeparatorSteps {
     x_ = x;
     y_ = y;
     include_ = include;
-    allowed_.assign(allowed.begin(), allowed.end());
-    allowed_.resize(n_, 0);
-    for (uint64_t v : x_) allowed_[v] = 0;
-    for (uint64_t v : y_) allowed_[v] = 0;
-    // Back-door sets change only here.
-    if (bx != bx_ || bc != bc_ || first_reset_) {
+    base_allowed_ = &allowed;
+    if (bx != bx_ || bc != bc_) {
+      for (uint64_t v : bx_) bx_in_[v] = 0;
+      for (uint64_t v : bc_) bc_in_[v] = 0;
       bx_ = bx;
       bc_ = bc;
-      ancestors_.assign(kAncestorX, bx_);
-      ancestors_.assign(kAncestorC, bc_);
-      moral_.assign(kMoralX, bx_);
-      moral_.assign(kMoralC, bc_);
-      first_reset_ = false;
+      for (uint64_t v : bx_) bx_in_[v] = 1;
+      for (uint64_t v : bc_) bc_in_[v] = 1;
     }
-    for (uint64_t v : y_listed_) y_words_[v / 64] = 0;
-    y_listed_ = y_;
-    for (uint64_t v : y_) y_words_[v / 64] |= uint64_t{1} << (v % 64);
+    for (uint64_t v : y_marked_) y_in_[v] = 0;
+    y_marked_ = y_;
+    for (uint64_t v : y_) y_in_[v] = 1;
     an_.clear();
     in_set_.clear();
     s_.clear();
@@ -211,8 +347,7 @@ class SeparatorSteps {
     Budget budget(interrupt);
     uint64_t given = 0;
     while (!done_ && given < limit) {
-      auto found = kind_ == SeparatorKind::All ? next_all(budget, interrupt)
-                                               : next_minimal(budget, interrupt);
+      auto found = kind_ == SeparatorKind::All ? next_all(budget) : next_minimal(budget);
       if (auto* error = std::get_if<ListingError>(&found)) {
         done_ = true;
         return *error;
@@ -228,58 +363,97 @@ class SeparatorSteps {
   }
 
  private:
-  SeparatorSteps(uint64_t node_count, Step ancestors, Step moral)
-      : n_(node_count),
-        ancestors_(std::move(ancestors)),
-        moral_(std::move(moral)),
-        y_words_((node_count + 63) / 64, 0) {
-    for (NodeSet* set : {&an_, &in_set_, &s_, &f_, &mark_}) set->reset(n_);
+  SeparatorSteps(const Graph& graph, uint64_t node_count, EdgeKinds kinds)
+      : graph_(&graph),
+        n_(node_count),
+        kinds_(kinds),
+        bx_in_(node_count, 0),
+        bc_in_(node_count, 0),
+        y_in_(node_count, 0) {
+    for (NodeSet* set : {&an_, &in_set_, &s_, &f_}) set->reset(n_);
+    walker_.reserve(n_);
   }
 
-  // An(x ∪ y ∪ include) into an_, its members in the search's order.
-  std::optional<ListingError> ancestral_set(Budget& budget, const Interrupt& interrupt) {
-    scratch_.assign(x_.begin(), x_.end());
-    scratch_.insert(scratch_.end(), y_.begin(), y_.end());
-    scratch_.insert(scratch_.end(), include_.begin(), include_.end());
-    ancestors_.assign(kV, scratch_);
-    if (auto error = ancestors_.run(interrupt)) return error;
-    if (budget.stop(ancestors_.reached().size())) return interrupted_listing();
-    an_.clear();
-    for (uint64_t v : ancestors_.reached()) an_.add(v);
-    moral_.assign(kA, an_.list);
+  static std::optional<ListingError> check_sets(const Ruletable* table,
+                                                std::initializer_list<const char*> names) {
+    if (table == nullptr) return ListingError{"a listing step has no ruletable"};
+    for (const char* name : names) {
+      auto found = table->sets.find(name);
+      if (found == table->sets.end() || found->second >= table->set_count()) {
+        return ListingError{std::string("a listing step's ruletable declares no set ") + name};
+      }
+    }
     return std::nullopt;
   }
 
-  // Whether An ∩ allowed separates x and y in the moral graph of An (FindSep
-  // once the ancestral set is known): one search that lists y's nodes only.
-  std::variant<bool, ListingError> separates(Budget& budget, const Interrupt& interrupt) {
-    scratch_.clear();
-    for (uint64_t v : an_.list) {
-      if (allowed_[v]) scratch_.push_back(v);
+  // Adds to an_ the nodes of `starts` and their ancestors in the proper
+  // back-door graph, walking no further from a node an_ already held (its
+  // ancestors are in it): an_ is then An(everything it held and `starts`).
+  // Returns the nodes added.
+  uint64_t add_ancestors(const uint64_t* starts, size_t count) {
+    size_t k = an_.list.size();
+    const size_t before = k;
+    for (size_t i = 0; i < count; ++i) an_.add(starts[i]);
+    for (; k < an_.list.size(); ++k) {
+      const uint64_t v = an_.list[k];
+      if (v + 1 >= graph_->offset_count()) continue;
+      const uint64_t end = graph_->offset(v + 1);
+      for (uint64_t i = graph_->offset(v); i < end; ++i) {
+        const Neighbour e = graph_->entry(i);
+        if (e.edge == kinds_.parent && !(bc_in_[v] && bx_in_[e.node])) an_.add(e.node);
+      }
     }
-    moral_.assign(kS, x_);
-    moral_.assign(kZ, scratch_);
-    if (auto error = moral_.run(interrupt, ListedNodes{y_words_.data(), y_words_.size()})) {
-      return *error;
-    }
-    if (budget.stop(an_.list.size())) return interrupted_listing();
-    return moral_.reached().empty();
+    return an_.list.size() - before;
+  }
+
+  // An(x ∪ y ∪ include) into an_.
+  bool ancestral_set(Budget& budget) {
+    scratch_.assign(x_.begin(), x_.end());
+    scratch_.insert(scratch_.end(), y_.begin(), y_.end());
+    scratch_.insert(scratch_.end(), include_.begin(), include_.end());
+    an_.clear();
+    return !budget.stop(add_ancestors(scratch_.data(), scratch_.size()));
   }
 
   // ListSep ------------------------------------------------------------------
+  //
+  // The open nodes (allowed, not in include) are decided in increasing order;
+  // a frame per decided node.
   struct SepFrame {
-    uint64_t node;
+    size_t open;       // the node's position in open_
     bool first_in;     // the free branch put the node in (else left it out)
     bool second;       // the other branch is the one taken now
     size_t an_before;  // an_'s size before the other branch grew it
   };
 
-  std::variant<bool, ListingError> next_all(Budget& budget, const Interrupt& interrupt) {
+  // Whether An ∩ allowed separates x and y in the moral graph of An (FindSep
+  // once the ancestral set is known).
+  std::variant<bool, ListingError> separates(Budget& budget) {
+    const GraphAdjacency adjacency{graph_, kinds_, an_.in.data(), bx_in_.data(), bc_in_.data()};
+    const uint8_t* allowed = allowed_.data();
+    const uint8_t* y = y_in_.data();
+    bool joined = false;
+    const uint64_t work = walker_.walk(
+        adjacency, x_.data(), x_.size(), [&](uint64_t v) { return allowed[v] != 0; },
+        [&](uint64_t v) { return joined = y[v] != 0; });
+    if (budget.stop(work)) return interrupted_listing();
+    return !joined;
+  }
+
+  std::variant<bool, ListingError> next_all(Budget& budget) {
     if (!started_) {
       started_ = true;
-      if (auto error = ancestral_set(budget, interrupt)) return *error;
+      allowed_.assign(base_allowed_->begin(), base_allowed_->end());
+      allowed_.resize(n_, 0);
+      for (uint64_t v : x_) allowed_[v] = 0;
+      for (uint64_t v : y_) allowed_[v] = 0;
+      if (!ancestral_set(budget)) return interrupted_listing();
       for (uint64_t v : include_) in_set_.add(v);
-      auto ok = separates(budget, interrupt);
+      open_.clear();
+      for (uint64_t v = 0; v < n_; ++v) {
+        if (allowed_[v] && !in_set_.in[v]) open_.push_back(v);
+      }
+      auto ok = separates(budget);
       if (auto* error = std::get_if<ListingError>(&ok)) return *error;
       if (!std::get<bool>(ok)) return false;
       descend(0);
@@ -287,7 +461,7 @@ class SeparatorSteps {
     }
     while (!sep_frames_.empty()) {
       SepFrame& frame = sep_frames_.back();
-      const uint64_t v = frame.node;
+      const uint64_t v = open_[frame.open];
       if (frame.second) {
         undo_second(frame);
         sep_frames_.pop_back();
@@ -302,17 +476,13 @@ class SeparatorSteps {
         in_set_.add(v);
         frame.an_before = an_.list.size();
         // An(x ∪ y ∪ I ∪ {v}) = An(x ∪ y ∪ I) ∪ An(v): only v's ancestors are new.
-        ancestors_.assign(kV, &v, &v + 1);
-        if (auto error = ancestors_.run(interrupt)) return *error;
-        if (budget.stop(ancestors_.reached().size())) return interrupted_listing();
-        for (uint64_t a : ancestors_.reached()) an_.add(a);
-        if (an_.list.size() != frame.an_before) moral_.assign(kA, an_.list);
+        if (budget.stop(add_ancestors(&v, 1))) return interrupted_listing();
       }
       frame.second = true;
-      auto ok = separates(budget, interrupt);
+      auto ok = separates(budget);
       if (auto* error = std::get_if<ListingError>(&ok)) return *error;
       if (std::get<bool>(ok)) {
-        descend(v + 1);
+        descend(sep_frames_.back().open + 1);
         return true;
       }
       undo_second(sep_frames_.back());
@@ -323,46 +493,105 @@ class SeparatorSteps {
 
   void undo_second(const SepFrame& frame) {
     if (frame.first_in) {
-      allowed_[frame.node] = 1;
+      allowed_[open_[frame.open]] = 1;
       return;
     }
     in_set_.truncate(in_set_.list.size() - 1);
-    if (an_.list.size() != frame.an_before) {
-      an_.truncate(frame.an_before);
-      moral_.assign(kA, an_.list);
-    }
+    an_.truncate(frame.an_before);
   }
 
-  // Takes the free branch of every open node from `from` on; the set is then
-  // an answer.
-  void descend(uint64_t from) {
-    for (uint64_t v = from; v < n_; ++v) {
-      if (!allowed_[v] || in_set_.in[v]) continue;
+  // Takes the free branch of every open node from position `from` on; the set
+  // is then an answer.
+  void descend(size_t from) {
+    for (size_t k = from; k < open_.size(); ++k) {
+      const uint64_t v = open_[k];
       const bool first_in = an_.in[v] != 0;
       if (first_in) {
         in_set_.add(v);
       } else {
         allowed_[v] = 0;
       }
-      sep_frames_.push_back(SepFrame{v, first_in, false, 0});
+      sep_frames_.push_back(SepFrame{k, first_in, false, 0});
     }
     answer_ = in_set_.list;
     std::sort(answer_.begin(), answer_.end());
   }
 
   // ListMinSep ---------------------------------------------------------------
+  //
+  // A is An(x ∪ y ∪ include) throughout, so the listing runs on A's own
+  // graph (local_), every node below by its local number: s_, f_, u_store_
+  // and the flags hold local numbers.
   struct MinFrame {
     size_t u_begin;
     size_t u_count;
     size_t next;  // children begun
   };
 
-  std::variant<bool, ListingError> next_minimal(Budget& budget, const Interrupt& interrupt) {
+  void build_local() {
+    global_.assign(an_.list.begin(), an_.list.end());
+    std::sort(global_.begin(), global_.end());
+    const uint64_t count = global_.size();
+    if (local_of_.size() < n_) local_of_.resize(n_);
+    for (uint64_t l = 0; l < count; ++l) local_of_[global_[l]] = static_cast<uint32_t>(l);
+    local_.offsets.assign(1, 0);
+    local_.entries.clear();
+    const uint8_t* in_a = an_.in.data();
+    for (uint64_t v : global_) {
+      if (v + 1 < graph_->offset_count()) {
+        const uint64_t end = graph_->offset(v + 1);
+        for (uint64_t i = graph_->offset(v); i < end; ++i) {
+          const Neighbour e = graph_->entry(i);
+          uint32_t kind;
+          if (e.edge == kinds_.child) {
+            if (!in_a[e.node] || (bx_in_[v] && bc_in_[e.node])) continue;
+            kind = kToChild;
+          } else if (e.edge == kinds_.parent) {
+            if (bc_in_[v] && bx_in_[e.node]) continue;
+            kind = kToParent;
+          } else if (e.edge == kinds_.sibling) {
+            if (!in_a[e.node]) continue;
+            kind = kToSibling;
+          } else {
+            continue;
+          }
+          local_.entries.push_back(local_of_[e.node] << 2 | kind);
+        }
+      }
+      local_.offsets.push_back(local_.entries.size());
+    }
+    const std::vector<uint8_t>& allowed = *base_allowed_;
+    local_allowed_.assign(count, 0);
+    local_include_.assign(count, 0);
+    local_y_.assign(count, 0);
+    local_mark_.assign(count, 0);
+    for (uint64_t l = 0; l < count; ++l) {
+      local_allowed_[l] = global_[l] < allowed.size() && allowed[global_[l]];
+    }
+    const auto to_local = [&](const std::vector<uint64_t>& nodes, std::vector<uint64_t>& out) {
+      out.clear();
+      for (uint64_t v : nodes) out.push_back(local_of_[v]);
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    };
+    to_local(x_, local_x_);
+    to_local(y_, local_y_list_);
+    to_local(include_, local_include_list_);
+    for (uint64_t l : local_x_) local_allowed_[l] = 0;
+    for (uint64_t l : local_y_list_) {
+      local_allowed_[l] = 0;
+      local_y_[l] = 1;
+    }
+    for (uint64_t l : local_include_list_) local_include_[l] = 1;
+  }
+
+  std::variant<bool, ListingError> next_minimal(Budget& budget) {
     if (!started_) {
       started_ = true;
-      if (auto error = ancestral_set(budget, interrupt)) return *error;
-      for (uint64_t v : include_) in_set_.add(v);
-      auto found = evaluate(budget, interrupt);
+      if (!ancestral_set(budget)) return interrupted_listing();
+      build_local();
+      if (budget.stop(local_.entries.size())) return interrupted_listing();
+      auto found = evaluate(budget);
       if (auto* error = std::get_if<ListingError>(&found)) return *error;
       if (std::get<bool>(found)) return true;
     }
@@ -383,7 +612,7 @@ class SeparatorSteps {
       }
       s_.add(u_store_[frame.u_begin + frame.next]);
       ++frame.next;
-      auto found = evaluate(budget, interrupt);
+      auto found = evaluate(budget);
       if (auto* error = std::get_if<ListingError>(&found)) return *error;
       if (std::get<bool>(found)) return true;
     }
@@ -392,70 +621,92 @@ class SeparatorSteps {
 
   // The separator of the current node nearest to x, when it holds f: then the
   // answer, and a frame for its children.
-  std::variant<bool, ListingError> evaluate(Budget& budget, const Interrupt& interrupt) {
-    // block = (An ∩ allowed) \ include \ s; the search blocks at block ∪ include.
-    const auto blocks = [&](uint64_t v) { return allowed_[v] && !in_set_.in[v] && !s_.in[v]; };
-    scratch_.clear();
-    for (uint64_t v : an_.list) {
-      if (blocks(v) || in_set_.in[v]) scratch_.push_back(v);
-    }
-    start_.assign(x_.begin(), x_.end());
+  std::variant<bool, ListingError> evaluate(Budget& budget) {
+    const uint8_t* allowed = local_allowed_.data();
+    const uint8_t* include = local_include_.data();
+    const uint8_t* in_s = s_.in.data();
+    const uint8_t* in_f = f_.in.data();
+    const uint8_t* y = local_y_.data();
+    // block = (A ∩ allowed) \ include \ s; the walk blocks at block ∪ include.
+    const auto blocks = [&](uint64_t l) { return allowed[l] && !include[l] && !in_s[l]; };
+    start_.assign(local_x_.begin(), local_x_.end());
     start_.insert(start_.end(), s_.list.begin(), s_.list.end());
-    moral_.assign(kS, start_);
-    moral_.assign(kZ, scratch_);
-    if (auto error = moral_.run(interrupt)) return *error;
-    if (budget.stop(an_.list.size())) return interrupted_listing();
+    std::sort(start_.begin(), start_.end());
     border_.clear();
+    bool joined = false;
     uint64_t forced_in_border = 0;
-    for (uint64_t v : moral_.reached()) {
-      if (y_words_[v / 64] >> (v % 64) & 1) return false;
-      if (blocks(v)) {
-        border_.push_back(v);
-        forced_in_border += f_.in[v];
-      }
-    }
+    uint64_t work = walker_.walk(
+        local_, start_.data(), start_.size(), [&](uint64_t l) { return blocks(l) || include[l]; },
+        [&](uint64_t l) {
+          if (y[l]) return joined = true;
+          if (blocks(l)) {
+            border_.push_back(l);
+            forced_in_border += in_f[l];
+          }
+          return false;
+        });
+    if (budget.stop(work)) return interrupted_listing();
     // The separator lies in the border; a node of f outside it settles the
-    // node without the second search.
-    if (forced_in_border != f_.list.size()) return false;
-    scratch_.assign(border_.begin(), border_.end());
-    scratch_.insert(scratch_.end(), include_.begin(), include_.end());
-    moral_.assign(kS, y_);
-    moral_.assign(kZ, scratch_);
-    if (auto error = moral_.run(interrupt)) return *error;
-    if (budget.stop(an_.list.size())) return interrupted_listing();
-    for (uint64_t v : moral_.reached()) mark_.add(v);
+    // node without the second walk.
+    if (joined || forced_in_border != f_.list.size()) return false;
+    // The border's nodes that y's side reaches, y walking up to them.
+    uint8_t* mark = local_mark_.data();
+    for (uint64_t l : border_) mark[l] = 1;
+    size_t left = border_.size();
+    if (left > 0) {
+      work = walker_.walk(
+          local_, local_y_list_.data(), local_y_list_.size(),
+          [&](uint64_t l) { return mark[l] != 0 || include[l]; },
+          [&](uint64_t l) {
+            if (mark[l] != 1) return false;
+            mark[l] = 2;
+            return --left == 0;
+          });
+      if (budget.stop(work)) return interrupted_listing();
+    }
     z_.clear();
     uint64_t forced = 0;
-    for (uint64_t v : border_) {
-      if (!mark_.in[v]) continue;
-      z_.push_back(v);
-      forced += f_.in[v];
+    for (uint64_t l : border_) {
+      if (mark[l] == 2) {
+        z_.push_back(l);
+        forced += in_f[l];
+      }
+      mark[l] = 0;
     }
-    mark_.clear();
     if (forced != f_.list.size()) return false;
     answer_.assign(z_.begin(), z_.end());
-    answer_.insert(answer_.end(), include_.begin(), include_.end());
+    answer_.insert(answer_.end(), local_include_list_.begin(), local_include_list_.end());
     std::sort(answer_.begin(), answer_.end());
     answer_.erase(std::unique(answer_.begin(), answer_.end()), answer_.end());
+    for (uint64_t& l : answer_) l = global_[l];
     const size_t begin = u_store_.size();
-    for (uint64_t v : z_) {
-      if (!f_.in[v]) u_store_.push_back(v);
+    for (uint64_t l : z_) {
+      if (!in_f[l]) u_store_.push_back(l);
     }
     if (u_store_.size() > begin) min_frames_.push_back(MinFrame{begin, u_store_.size() - begin, 0});
     return true;
   }
 
+  const Graph* graph_;
   const uint64_t n_;
-  Step ancestors_;
-  Step moral_;
+  const EdgeKinds kinds_;
   SeparatorKind kind_ = SeparatorKind::Minimal;
   std::vector<uint64_t> x_, y_, include_, bx_, bc_;
-  std::vector<uint8_t> allowed_;
-  std::vector<uint64_t> y_words_, y_listed_;
-  bool first_reset_ = true;
+  const std::vector<uint8_t>* base_allowed_ = nullptr;
+  std::vector<uint8_t> allowed_;  // ListSep's, changed as nodes are decided
+  std::vector<uint8_t> bx_in_, bc_in_, y_in_;
+  std::vector<uint64_t> y_marked_;
   bool started_ = false, done_ = false;
-  NodeSet an_, in_set_, s_, f_, mark_;
+  Walker walker_;
+  NodeSet an_, in_set_, s_, f_;
+  std::vector<uint64_t> open_;
   std::vector<SepFrame> sep_frames_;
+  // ListMinSep's graph of A and its flags, by local number.
+  LocalGraph local_;
+  std::vector<uint64_t> global_;
+  std::vector<uint32_t> local_of_;
+  std::vector<uint8_t> local_allowed_, local_include_, local_y_, local_mark_;
+  std::vector<uint64_t> local_x_, local_y_list_, local_include_list_;
   std::vector<MinFrame> min_frames_;
   std::vector<uint64_t> u_store_;
   std::vector<uint64_t> scratch_, start_, border_, z_, answer_;
@@ -469,8 +720,9 @@ std::variant<std::unique_ptr<SeparatorListing>, ListingError> SeparatorListing::
   if (auto* error = std::get_if<ListingError>(&steps)) return *error;
   std::unique_ptr<SeparatorListing> listing(new SeparatorListing());
   listing->steps_ = std::move(std::get<std::unique_ptr<SeparatorSteps>>(steps));
+  listing->allowed_ = std::move(problem.allowed);
   if (auto error = listing->steps_->reset(problem.x, problem.y, problem.include, problem.bx,
-                                          problem.bc, problem.allowed, kind)) {
+                                          problem.bc, listing->allowed_, kind)) {
     return *error;
   }
   return listing;

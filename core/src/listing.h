@@ -1,16 +1,18 @@
 // Listings of separators, adjustment sets, conditional independencies and
 // instruments: the loops of ListSep and ListMinSep (van der Zander, Liśkiewicz
-// and Textor 2019, after Takata 2010) with every step one search of a
-// library ruletable on the parsed graph, the same search the R layer would
-// run with reach().
+// and Textor 2019, after Takata 2010) on the parsed graph.
 //
-// The steps are the tables "backdoor-ancestors" (sets V, X, C: the ancestral
-// set An(V) in the proper back-door graph), "moral-connected" (sets S, Z, A,
-// X, C: connection in the moral graph of A, Z blocking) and, for
-// instruments, "dconnected" (sets X, Z). Each step keeps its membership
-// vectors, its result and the search's tables from one search to the next,
-// and a set is changed by clearing the members it had and marking the new
-// ones, so a step costs what its search walks, not the size of the graph.
+// The steps are the searches of the library tables "backdoor-ancestors" (sets
+// V, X, C: the ancestral set An(V) in the proper back-door graph),
+// "moral-connected" (sets S, Z, A, X, C: connection in the moral graph of A,
+// Z blocking) and, for instruments, "dconnected" (sets X, Z). The separator
+// listings walk the first two as walks of their own with the tables' answers,
+// in the order the tables' search lists them (listing.cpp); the graph is read
+// with the moral table's edge strings "-->" and "<->". Instruments run the
+// tables themselves, each step keeping its membership vectors and the
+// search's tables from one search to the next. Either way a step costs what
+// it walks, not the size of the graph: ListMinSep builds the graph of its
+// ancestral set once and walks only that.
 //
 // A listing is resumed: next() appends at most `limit` answers and can be
 // called again for more, so the caller holds only the answers it asked for.
@@ -77,6 +79,7 @@ class SeparatorListing {
  private:
   SeparatorListing() = default;
   std::unique_ptr<SeparatorSteps> steps_;
+  std::vector<uint8_t> allowed_;  // the problem's, read by the steps
 };
 
 // The implied conditional independencies of a DAG, pair by pair: for each
