@@ -411,15 +411,20 @@ countDAGs <- function(graph) {
 #' `n` of them uniformly at random and independently (with replacement), from
 #' R's random numbers (so `set.seed()` repeats a draw).
 #'
-#' The listing orients one undirected edge both ways and closes each branch
-#' under Meek's rules: both branches hold a DAG, so each DAG costs at most two
-#' closures per undirected edge (polynomial delay) and none comes twice. The
-#' chain components of a CPDAG are listed apart, each closure within its
-#' component, and their orientations combined (the last component changing
-#' fastest): on a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2 * 10^5 of them
-#' undirected) the first DAG came in 0.6 s and 100 in 47 s, most of it the
-#' making of each DAG's graph; 10 drawn DAGs took 5 s. The
-#' draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
+#' The listing has linear delay (after Wienöbst, Luttermann, Bannach and
+#' Liskiewicz 2023): its first DAG comes from one maximum cardinality search;
+#' the others fall apart by the first edge, in a fixed order, on which they
+#' differ from it, and each part is listed alike. Between two DAGs the listing
+#' undoes edges oriented once on the way, orients one edge the other way,
+#' closes under Meek's rules and completes by one search: O(n + m) besides the
+#' closure, which stays near the edges it orients. Every DAG comes once,
+#' always in the same order, and a user's interrupt stops the listing. On
+#' chordal components of 10^2 to 10^5 nodes, the time between two DAGs
+#' stayed at 7 to 27 ns per node and edge (`bench/equivalence-bench.R`).
+#' On a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2.2 * 10^5 of them
+#' undirected) the first DAG came in 0.4 s and 100 in 33 s, most of it the
+#' making of each DAG's graph in R; 10 drawn DAGs took 3.5 s.
+#' The draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
 #' proportional to the DAGs counted at it, an order of it among those counted
 #' there, then each remaining subproblem alike (Wienöbst, Bannach and
 #' Liskiewicz 2021).
@@ -436,7 +441,9 @@ countDAGs <- function(graph) {
 #' @return A list of DAGs, each a graph of class `plenkor_graph` with the
 #'   node marks of `graph`.
 #' @references Meek C (1995). Causal inference and causal explanation with
-#'   background knowledge. UAI. Wienöbst M, Bannach M, Liskiewicz M (2021).
+#'   background knowledge. UAI. Wienöbst M, Luttermann M, Bannach M,
+#'   Liskiewicz M (2023). Efficient enumeration of Markov equivalent DAGs.
+#'   AAAI. Wienöbst M, Bannach M, Liskiewicz M (2021).
 #'   Polynomial-time algorithms for counting and sampling Markov equivalent
 #'   DAGs. AAAI.
 #' @seealso \link[=countDAGs]{countDAGs()}.
@@ -459,7 +466,7 @@ equivalentDAGs <- function(graph, n = 100, sample = FALSE) {
     seed <- sample.int(2^31 - 1, 2) - 1L
     equivalenceCall("sample", nodeCount(g), cp[[1]], cp[[2]], c(limit, as.integer(seed)))
   } else {
-    equivalenceCall("list", nodeCount(g), cp[[1]], cp[[2]], c(limit, as.integer(cls != "MPDAG")))
+    equivalenceCall("list", nodeCount(g), cp[[1]], cp[[2]], limit)
   }
   nodes <- attr(g, "nodes", exact = TRUE)
   lapply(dags, function(d) declareResult(makeGraph(list("-->" = sortEdges(d)), nodes), "dag", g))

@@ -224,24 +224,37 @@ layeredLayout <- function(g, n) {
 
 # An order in which every node follows its parents, but where a cycle forces
 # a choice: then the node with the fewest parents still unplaced goes next.
+# The queue is a vector with a head and a tail (a node enters it when its
+# last parent is placed, or once when a cycle picks it): O(n + m) for a
+# graph without directed cycles.
 placementOrder <- function(parents, children, n) {
   waiting <- lengths(parents)
   placed <- logical(n)
-  order <- integer()
-  queue <- which(waiting == 0)
-  while (length(order) < n) {
-    if (length(queue) == 0) {
+  order <- integer(n)
+  count <- 0L
+  queue <- integer(2L * n)
+  first <- which(waiting == 0)
+  queue[seq_along(first)] <- first
+  head <- 1L
+  tail <- length(first)
+  while (count < n) {
+    if (head > tail) {
       left <- which(!placed)
-      queue <- left[which.min(waiting[left])]
+      tail <- tail + 1L
+      queue[[tail]] <- left[which.min(waiting[left])]
     }
-    v <- queue[[1]]
-    queue <- queue[-1]
+    v <- queue[[head]]
+    head <- head + 1L
     if (placed[[v]]) next
     placed[[v]] <- TRUE
-    order <- c(order, v)
+    count <- count + 1L
+    order[[count]] <- v
     for (w in children[[v]]) {
       waiting[[w]] <- waiting[[w]] - 1L
-      if (waiting[[w]] == 0 && !placed[[w]]) queue <- c(queue, w)
+      if (waiting[[w]] == 0 && !placed[[w]]) {
+        tail <- tail + 1L
+        queue[[tail]] <- w
+      }
     }
   }
   order
@@ -249,28 +262,48 @@ placementOrder <- function(parents, children, n) {
 
 # The place of each node within its layer: by the mean place of its
 # neighbours in the layers above, then below, four sweeps each way (the
-# barycentre heuristic).
+# barycentre heuristic). A layer of one node keeps place 1 and is skipped,
+# so a long chain costs nothing; the others cost their edges per sweep.
 barycentreOrder <- function(layer, neighbours) {
   at <- numeric(length(layer))
-  for (l in unique(layer)) {
-    members <- which(layer == l)
-    at[members] <- seq_along(members)
-  }
-  sweep <- function(layers, above) {
-    for (l in layers) {
-      members <- which(layer == l)
-      key <- vapply(members, function(v) {
-        w <- neighbours[[v]]
-        w <- w[if (above) layer[w] < l else layer[w] > l]
-        if (length(w)) mean(at[w]) else at[[v]]
-      }, 0)
+  byLayer <- split(seq_along(layer), factor(layer, levels = sort(unique(layer))))
+  for (members in byLayer) at[members] <- seq_along(members)
+  wide <- byLayer[lengths(byLayer) > 1]
+  if (length(wide) == 0) return(at)
+  levels <- as.integer(names(wide))
+  # Each wide layer's neighbours above and below, as (member, neighbour) pairs.
+  pairs <- lapply(seq_along(wide), function(i) {
+    members <- wide[[i]]
+    w <- neighbours[members]
+    v <- rep(members, lengths(w))
+    w <- unlist(w, use.names = FALSE)
+    if (is.null(w)) w <- integer()
+    list(members = members, up = list(v = v[layer[w] < levels[[i]]], w = w[layer[w] < levels[[i]]]),
+         down = list(v = v[layer[w] > levels[[i]]], w = w[layer[w] > levels[[i]]]))
+  })
+  sweep <- function(which, side) {
+    for (i in which) {
+      p <- pairs[[i]]
+      members <- p$members
+      e <- p[[side]]
+      key <- at[members]
+      if (length(e$v) > 0) {
+        slot <- match(e$v, members)
+        total <- tabulate(slot, length(members))
+        # Places are whole numbers, so the sums are exact in any order.
+        sums <- rowsum(at[e$w], slot)
+        got <- as.integer(rownames(sums))
+        key[got] <- sums[, 1] / total[got]
+      }
       at[members] <<- rank(key, ties.method = "first")
     }
   }
-  levels <- sort(unique(layer))
+  top <- min(layer)
+  down <- which(levels != top)
+  up <- rev(which(levels != max(layer)))
   for (i in 1:4) {
-    sweep(levels[-1], above = TRUE)
-    sweep(rev(levels)[-1], above = FALSE)
+    sweep(down, "up")
+    sweep(up, "down")
   }
   at
 }

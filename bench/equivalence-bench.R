@@ -12,8 +12,18 @@
 # Every finished peer must give the CPDAG plenkor gives (the same directed and
 # undirected edges).
 #
-# Usage: Rscript bench/equivalence-bench.R [sizes] [peer seconds]
-# e.g. Rscript bench/equivalence-bench.R 1e3,1e4,1e5,1e6 60
+#
+# Then the delay of equivalentDAGs()'s listing, timed in the core alone
+# (bench/equivalence-delay.cpp, built here with R CMD SHLIB beside the core's
+# sources): the first 2000 DAGs of one chordal component of 10^2 to 10^5 nodes
+# (node v joins a random earlier node p and a random part of p's earlier
+# neighbours, at most `clique` - 1 nodes in all: every parent set is a clique,
+# so the class is the component's acyclic moral orientations). The rows give
+# the largest and the median time between two DAGs, over n + m: flat when the
+# delay is linear.
+#
+# Usage: Rscript bench/equivalence-bench.R [sizes] [peer seconds] [delay sizes]
+# e.g. Rscript bench/equivalence-bench.R 1e3,1e4,1e5,1e6 60 1e2,1e3,1e4,1e5
 # Each figure is also printed on a line "row<TAB>label<TAB>nodes<TAB>edges<TAB>seconds<TAB>check"
 # for bench/bench.R.
 #
@@ -76,6 +86,7 @@ if (length(args) >= 1 && args[[1]] == "peer") {
 
 sizes <- if (length(args) >= 1) as.numeric(strsplit(args[[1]], ",")[[1]]) else c(1e3, 1e4, 1e5, 1e6)
 limit <- if (length(args) >= 2) as.numeric(args[[2]]) else 60
+delaySizes <- if (length(args) >= 3) as.numeric(strsplit(args[[3]], ",")[[1]]) else c(1e2, 1e3, 1e4, 1e5)
 
 row <- function(label, nodes, edges, seconds, check = "") {
   cat(sprintf("row\t%s\t%d\t%d\t%s\t%s\n", label, as.integer(nodes), as.integer(edges),
@@ -128,5 +139,48 @@ for (kind in c("uniform", "local")) {
     exact <- attr(k, "exact")
     row(sprintf("countDAGs() of the CPDAG, %s DAG", kind), n, nrow(m), seconds,
         sprintf("%s DAGs", if (nchar(exact) <= 6) exact else sprintf("%d-digit number of", nchar(exact))))
+  }
+}
+
+# A connected chordal graph: node v (v >= 2) joins a random earlier node p and
+# each of p's earlier neighbours with probability 1/2 (9/10 for cliques of more
+# than 4), at most clique - 1 in all.
+randomChordal <- function(n, clique, seed = 1) {
+  keep <- if (clique <= 4) 0.5 else 0.9
+  set.seed(seed)
+  earlier <- vector("list", n)
+  from <- to <- vector("list", n)
+  for (v in seq_len(n)[-1]) {
+    p <- if (v == 2) 1L else sample.int(v - 1L, 1)
+    others <- earlier[[p]][stats::runif(length(earlier[[p]])) < keep]
+    others <- utils::head(others, clique - 2)
+    earlier[[v]] <- c(p, others)
+    from[[v]] <- earlier[[v]]
+    to[[v]] <- rep(v, length(earlier[[v]]))
+  }
+  cbind(as.integer(unlist(from)), as.integer(unlist(to)))
+}
+
+delayLibrary <- function() {
+  dir <- tempfile("delay")
+  dir.create(dir)
+  file.copy(c("bench/equivalence-delay.cpp", file.path("core/src", c("equivalence.cpp", "equivalence.h",
+    "pdag.cpp", "pdag.h", "interrupt.h"))), dir)
+  old <- setwd(dir)
+  on.exit(setwd(old))
+  Sys.setenv(PKG_CXXFLAGS = "-std=c++17 -O2")
+  system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", "delay.so", "equivalence-delay.cpp",
+                                           "equivalence.cpp", "pdag.cpp"), stdout = FALSE)
+  dyn.load(file.path(dir, "delay.so"))
+}
+delayLibrary()
+for (clique in c(4, 12)) {
+  for (n in delaySizes) {
+    e <- randomChordal(n, clique)
+    gaps <- .Call("equivalence_delays", as.integer(n), e[, 1], e[, 2], 2000L)
+    per <- gaps[-1] / (n + nrow(e))
+    row(sprintf("equivalentDAGs() delay, chordal component, cliques <= %d", clique), n, nrow(e), max(gaps[-1]),
+        sprintf("largest %.1f ns, median %.1f ns per n + m over %d DAGs; first DAG %.3g s",
+                1e9 * max(per), 1e9 * stats::median(per), length(gaps), gaps[1]))
   }
 }

@@ -13,6 +13,10 @@
 # 3. toPAG(): a triangulated ladder of k rungs hanging from a, with
 #    a -> c <- d (k = 24 took 5.0 s when rules R9/R10 listed uncovered
 #    paths; k = 30 about 2 minutes), against its DAG's equivalenceClass().
+# 4. format(g, "tikz") of a graph without positions, laid out in layers as
+#    plot() lays it out: a chain of 10^5 nodes (209 s when the layout
+#    appended to its vectors in a loop) and a random DAG of 10^5 nodes with
+#    m = 2n, against format(g, "dagitty") of the same graph.
 standalone <- !exists("add")
 if (standalone) source("bench/standalone.R")
 haveDagitty <- requireNamespace("dagitty", quietly = TRUE)
@@ -91,6 +95,26 @@ local({
     t2 <- system.time(equivalenceClass(g))[["elapsed"]]
     add(2 * k + 3, length(ladder), "toPAG(): triangulated ladder, no latent node", t1,
         sprintf("%d o-o edges; equivalenceClass() %.3f s", nrow(pag[["o-o"]]), t2))
+  }
+})
+
+local({
+  n <- 1e5
+  set.seed(73)
+  a <- sample(n, 2 * n, TRUE)
+  b <- sample(n, 2 * n, TRUE)
+  names <- paste0("v", seq_len(n))
+  graphs <- list(chain = edgeList(data.frame(from = names[-n], to = names[-1])),
+                 "random DAG, m = 2n" = edgeList(data.frame(from = names[pmin(a, b)[a != b]], to = names[pmax(a, b)[a != b]]),
+                                                  nodes = names))
+  for (shape in names(graphs)) {
+    g <- graphs[[shape]]
+    text <- NULL
+    t1 <- system.time(text <- format(g, "tikz"))[["elapsed"]]
+    t2 <- system.time(format(g, "dagitty"))[["elapsed"]]
+    edges <- sum(vapply(unclass(g), nrow, 0L))
+    add(n, edges, sprintf("format(g, \"tikz\"), %s", shape), t1,
+        sprintf("%d lines; format(g, \"dagitty\") %.2f s", lengths(gregexpr("\n", text, fixed = TRUE)), t2))
   }
 })
 

@@ -28,15 +28,20 @@ unshielded colliders), at most \code{n} of them; with \code{sample = TRUE} it dr
 R's random numbers (so \code{set.seed()} repeats a draw).
 }
 \details{
-The listing orients one undirected edge both ways and closes each branch
-under Meek's rules: both branches hold a DAG, so each DAG costs at most two
-closures per undirected edge (polynomial delay) and none comes twice. The
-chain components of a CPDAG are listed apart, each closure within its
-component, and their orientations combined (the last component changing
-fastest): on a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2 * 10^5 of them
-undirected) the first DAG came in 0.6 s and 100 in 47 s, most of it the
-making of each DAG's graph; 10 drawn DAGs took 5 s. The
-draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
+The listing has linear delay (after Wienöbst, Luttermann, Bannach and
+Liskiewicz 2023): its first DAG comes from one maximum cardinality search;
+the others fall apart by the first edge, in a fixed order, on which they
+differ from it, and each part is listed alike. Between two DAGs the listing
+undoes edges oriented once on the way, orients one edge the other way,
+closes under Meek's rules and completes by one search: O(n + m) besides the
+closure, which stays near the edges it orients. Every DAG comes once,
+always in the same order, and a user's interrupt stops the listing. On
+chordal components of 10^2 to 10^5 nodes, the time between two DAGs
+stayed at 7 to 27 ns per node and edge (\code{bench/equivalence-bench.R}).
+On a CPDAG of 10^6 nodes and 1.4 * 10^6 edges (2.2 * 10^5 of them
+undirected) the first DAG came in 0.4 s and 100 in 33 s, most of it the
+making of each DAG's graph in R; 10 drawn DAGs took 3.5 s.
+The draw follows the counts of \link[=countDAGs]{countDAGs()}: a first clique with probability
 proportional to the DAGs counted at it, an order of it among those counted
 there, then each remaining subproblem alike (Wienöbst, Bannach and
 Liskiewicz 2021).
@@ -51,7 +56,9 @@ equivalentDAGs(c("a -> b", "b -> c", "c -> d"), n = 2, sample = TRUE)
 }
 \references{
 Meek C (1995). Causal inference and causal explanation with
-background knowledge. UAI. Wienöbst M, Bannach M, Liskiewicz M (2021).
+background knowledge. UAI. Wienöbst M, Luttermann M, Bannach M,
+Liskiewicz M (2023). Efficient enumeration of Markov equivalent DAGs.
+AAAI. Wienöbst M, Bannach M, Liskiewicz M (2021).
 Polynomial-time algorithms for counting and sampling Markov equivalent
 DAGs. AAAI.
 }

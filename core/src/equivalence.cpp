@@ -458,137 +458,344 @@ void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng
   for (const Nodes& sub : e.subproblems[c]) sample_component(counter, sub, rng, out);
 }
 
-std::pair<int, int> pair_of(const PdagEdge& e) {
-  return {std::min(e.from, e.to), std::max(e.from, e.to)};
-}
-
-// The DAGs of a graph closed under Meek's rules, one at a time: a depth-first
-// walk whose every step orients the first undirected edge left one way, then
-// the other, and closes the graph again; the leaves are the DAGs. The walk is
-// a stack of frames, so its depth (up to one frame per undirected edge) costs
-// no call stack.
+// The DAGs of a graph closed under Meek's rules (a CPDAG or an MPDAG), one
+// at a time with linear delay.
+//
+// A state is the graph with some of its undirected edges oriented, closed
+// under Meek's rules; the DAGs below a state are those that orient it
+// further. Every state below keeps a consistent extension and every edge it
+// leaves undirected is oriented both ways by its DAGs (Meek 1995: the rules
+// are complete for background knowledge), so no branch is ever empty.
+//
+// A frame is a state H with one of its DAGs, D, found by one maximum
+// cardinality search (below, `complete`), which also gives D's topological
+// order t. Let e_1 .. e_k be the undirected edges of H, sorted by their head
+// in D, latest in t first, and edges into the same head by their tail,
+// earliest first. The DAGs of H other than D fall apart by the first e_i on
+// which they differ from D: those that agree with D on e_1 .. e_{i-1} and
+// reverse e_i. Their state is the closure of H_{i-1} + reversed e_i, where
+// H_{i-1} is H with e_1 .. e_{i-1} oriented as in D.
+//
+// H_{i-1} needs no closure: H_{i-1} with e_i oriented as in D is closed
+// again. In it every edge oriented by D so far has a head later than e_i's
+// head y in t, or head y and a tail no later than e_i's tail; any rule
+// orienting an undirected edge a --- b as a --> b (as D has it, the rules
+// being sound for D) needs a directed edge into a or into b; an edge into a
+// (earlier than b, no later than y) is H's, and then H was not closed (R1);
+// for R2 (a --> k --> b), R3 (c --> b <-- d, c and d apart: D would hold an
+// unshielded collider in an edge that H leaves undirected, which no DAG of
+// the class has) and R4 (a --- d --> b, c --> d) the edge into b must be new,
+// so b = y with an earlier tail (k, c or d, before a in t), and the edge into
+// that tail (a --> k, c --> d) is H's, or it could not point to a node before
+// y; H then held k, or c, d, a, in a pattern that its own rules close (R1 at
+// d --- y, or at a --- y, both still undirected in H). So H_{i-1} is H with
+// i - 1 edges flipped from undirected to D's direction, and e_i is still
+// undirected there: each of the k branches holds DAGs.
+//
+// The walk is a depth-first search over frames. At a frame, the global
+// state is H with e_1 .. e_i oriented as in D (at first all k, which is D
+// itself, already given out); branching at e_i flips it to the other way,
+// closes the state under Meek's rules (the edges the closure orients are kept
+// on a trail), completes it by one search, gives out that DAG and pushes its
+// frame. When a frame has branched at all its edges it is popped: the trail
+// back to its beginning is set undirected again (its own edges e_1 .. e_k
+// are undirected by then, each undone with the branch it led), and the frame
+// below branches at its next edge.
+//
+// Delay. Between two DAGs the walk pops some frames and branches once. The
+// edges set undirected by the pops are distinct (each was oriented once on
+// the way from the root, by one frame's flip or closure), so the pops cost
+// O(m) together, and every popped frame had at least its flip, so at most m
+// frames pop. The branch costs one flip, one closure, one search (O(n + m)
+// with bucket queues), sorting its k edges by two counting sorts (O(n + k))
+// and writing the DAG (O(n + m)). The closure is incremental: it starts at the
+// flipped edge and looks only at edges near those it orients, each look a
+// few binary searches in the neighbour lists; it stays within the edges it
+// orients and their neighbourhoods, which the bench shows flat per edge (it
+// is the one step whose worst case is not bounded by n + m). Memory: the
+// trail and the frames' edge lists hold each edge at most once (a frame
+// drops the edges it has branched at before it pushes a child, whose edges
+// are among them), so O(n + m) beside the DAGs returned.
 class Lister {
  public:
   Lister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
       : n_(n) {
-    Frame root{directed, {}, 0};
-    for (const PdagEdge& e : undirected) root.undirected.push_back(pair_of(e));
-    std::sort(root.undirected.begin(), root.undirected.end());
-    root.undirected.erase(std::unique(root.undirected.begin(), root.undirected.end()),
-                          root.undirected.end());
-    stack_.push_back(std::move(root));
+    struct Given {
+      int lo, hi;
+      Mark mark;
+      size_t order;
+    };
+    std::vector<Given> given;
+    given.reserve(directed.size() + undirected.size());
+    for (const PdagEdge& e : directed) {
+      given.push_back({std::min(e.from, e.to), std::max(e.from, e.to),
+                       e.from < e.to ? Mark::Up : Mark::Down, given.size()});
+    }
+    for (const PdagEdge& e : undirected) {
+      given.push_back(
+          {std::min(e.from, e.to), std::max(e.from, e.to), Mark::Undirected, given.size()});
+    }
+    std::sort(given.begin(), given.end(), [](const Given& a, const Given& b) {
+      return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.order < b.order;
+    });
+    offsets_.assign(static_cast<size_t>(n) + 1, 0);
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (i > 0 && given[i].lo == given[i - 1].lo && given[i].hi == given[i - 1].hi) continue;
+      lo_.push_back(given[i].lo);
+      hi_.push_back(given[i].hi);
+      mark_.push_back(given[i].mark);
+      ++offsets_[given[i].lo + 1];
+      ++offsets_[given[i].hi + 1];
+    }
+    for (int v = 0; v < n; ++v) offsets_[v + 1] += offsets_[v];
+    nbr_.resize(offsets_[n]);
+    edge_.resize(offsets_[n]);
+    std::vector<int> fill(offsets_.begin(), offsets_.end() - 1);
+    for (int e = 0; e < edges(); ++e) {
+      nbr_[fill[lo_[e]]] = hi_[e];
+      edge_[fill[lo_[e]]++] = e;
+      nbr_[fill[hi_[e]]] = lo_[e];
+      edge_[fill[hi_[e]]++] = e;
+    }
+    queued_.assign(edges(), 0);
+    rank_.assign(n, -1);
+    label_.assign(n, 0);
+    waiting_.assign(n, 0);
+    bucket_next_.assign(n, -1);
+    bucket_prev_.assign(n, -1);
+    bucket_head_.assign(static_cast<size_t>(n) + 1, -1);
   }
 
-  // The directed edges of the next DAG; false when every DAG was given.
+  // Units of work of one DAG, for the interrupt's count.
+  uint64_t size() const { return static_cast<uint64_t>(n_) + static_cast<uint64_t>(edges()); }
+
+  // The directed edges of the next DAG; false when every DAG was given (or
+  // the graph has no consistent extension).
   bool next(std::vector<PdagEdge>& dag) {
-    while (!stack_.empty()) {
-      Frame& top = stack_.back();
-      if (top.undirected.empty()) {
-        dag = std::move(top.directed);
-        stack_.pop_back();
-        return true;
-      }
-      if (top.branch == 2) {
-        stack_.pop_back();
+    if (!started_) {
+      started_ = true;
+      if (!complete()) return false;
+      frames_.push_back({0, 0, list_.size()});
+      write(dag);
+      return true;
+    }
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      if (top.next == 0) {
+        for (size_t i = top.trail_begin; i < trail_.size(); ++i)
+          mark_[trail_[i]] = Mark::Undirected;
+        trail_.resize(top.trail_begin);
+        list_.resize(top.list_begin);
+        frames_.pop_back();
         continue;
       }
-      const std::pair<int, int> pick = top.undirected.front();
-      const PdagEdge way =
-          top.branch++ == 0 ? PdagEdge{pick.first, pick.second} : PdagEdge{pick.second, pick.first};
-      std::vector<PdagEdge> rest;
-      rest.reserve(top.undirected.size() - 1);
-      for (size_t i = 1; i < top.undirected.size(); ++i) {
-        rest.push_back({top.undirected[i].first, top.undirected[i].second});
-      }
-      std::vector<PdagEdge> given = top.directed;
-      given.push_back(way);
-      Frame child{meek_closure(n_, given, rest), {}, 0};
-      std::vector<std::pair<int, int>> oriented;
-      oriented.reserve(child.directed.size());
-      for (const PdagEdge& d : child.directed) oriented.push_back(pair_of(d));
-      std::sort(oriented.begin(), oriented.end());
-      for (size_t i = 1; i < top.undirected.size(); ++i) {
-        if (!std::binary_search(oriented.begin(), oriented.end(), top.undirected[i])) {
-          child.undirected.push_back(top.undirected[i]);
-        }
-      }
-      stack_.push_back(std::move(child));  // `top` is not used past here
+      const size_t at = top.list_begin + --top.next;
+      const int e = list_[at];
+      list_.resize(at);  // the frame is done with e and the edges after it
+      const size_t trail_begin = trail_.size();
+      mark_[e] = mark_[e] == Mark::Up ? Mark::Down : Mark::Up;
+      trail_.push_back(e);
+      close_after(e);
+      const size_t list_begin = list_.size();
+      if (!complete()) return false;  // not for a graph closed under the rules
+      frames_.push_back({trail_begin, list_begin, list_.size() - list_begin});  // `top` unused
+      write(dag);
+      return true;
     }
     return false;
   }
 
  private:
-  struct Frame {
-    std::vector<PdagEdge> directed;
-    std::vector<std::pair<int, int>> undirected;  // smaller node first, sorted
-    int branch;                                   // ways of the first one tried
-  };
-  int n_;
-  std::vector<Frame> stack_;
-};
+  enum class Mark : uint8_t { Undirected, Up, Down };  // Up: smaller --> larger node
 
-// The DAGs of a CPDAG: its chain components are oriented independently, each
-// by a Lister over the component alone (its acyclic moral orientations), and
-// the DAGs are their combinations, the last component turning fastest like
-// an odometer's wheel. A wheel that has turned through all its orientations
-// starts again.
-class CpdagLister {
- public:
-  CpdagLister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
-      : counter_(n, undirected), directed_(directed) {
-    for (const Nodes& comp : counter_.components()) {
-      Wheel w{counter_.induced(comp), {}, {}};
-      wheels_.push_back(std::move(w));
+  struct Frame {
+    size_t trail_begin;  // the trail from here on oriented this frame's state
+    size_t list_begin;   // its edges e_1 .. e_next still to branch at
+    size_t next;
+  };
+
+  int edges() const { return static_cast<int>(lo_.size()); }
+  int other(int e, int a) const { return lo_[e] == a ? hi_[e] : lo_[e]; }
+  bool undirected_edge(int e) const { return mark_[e] == Mark::Undirected; }
+  bool points_from(int e, int a) const {
+    return (mark_[e] == Mark::Up && lo_[e] == a) || (mark_[e] == Mark::Down && hi_[e] == a);
+  }
+  int find(int a, int b) const {
+    const auto first = nbr_.begin() + offsets_[a];
+    const auto last = nbr_.begin() + offsets_[a + 1];
+    const auto it = std::lower_bound(first, last, b);
+    return it != last && *it == b ? edge_[it - nbr_.begin()] : -1;
+  }
+  bool adjacent(int a, int b) const { return find(a, b) >= 0; }
+  bool directed(int a, int b) const {
+    const int e = find(a, b);
+    return e >= 0 && points_from(e, a);
+  }
+
+  // Whether one of Meek's rules orients the undirected edge a --- b as
+  // a --> b (the rules as meek_closure() in pdag.h states them).
+  bool orients(int a, int b) {
+    into_b_.clear();  // the c of a --- c --> b (R3)
+    for (int i = offsets_[a]; i < offsets_[a + 1]; ++i) {
+      const int k = nbr_[i];
+      const int e = edge_[i];
+      if (points_from(e, k) && !adjacent(k, b)) return true;  // R1
+      if (points_from(e, a) && directed(k, b)) return true;   // R2
+      if (!undirected_edge(e) || k == b || !directed(k, b)) continue;
+      for (int c : into_b_) {
+        if (!adjacent(c, k)) return true;  // R3
+      }
+      into_b_.push_back(k);
+      for (int j = offsets_[k]; j < offsets_[k + 1]; ++j) {
+        const int c = nbr_[j];
+        if (points_from(edge_[j], c) && !adjacent(c, b) && adjacent(c, a)) return true;  // R4
+      }
+    }
+    return false;
+  }
+
+  // Closes the state, closed before edge e was oriented, under Meek's rules;
+  // the edges oriented go on the trail. A new from --> to can complete a rule
+  // only for an undirected edge at `from` (R2), at `to` (R1 to R4), or at an
+  // undirected neighbour of `to` (R4, with `to` as its d).
+  void close_after(int first) {
+    auto push_at = [&](int v) {
+      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i) {
+        const int e = edge_[i];
+        if (undirected_edge(e) && !queued_[e]) {
+          work_.push_back(e);
+          queued_[e] = 1;
+        }
+      }
+    };
+    auto push_around = [&](int e) {
+      const int from = points_from(e, lo_[e]) ? lo_[e] : hi_[e];
+      const int to = other(e, from);
+      push_at(from);
+      push_at(to);
+      for (int i = offsets_[to]; i < offsets_[to + 1]; ++i) {
+        if (undirected_edge(edge_[i])) push_at(nbr_[i]);
+      }
+    };
+    push_around(first);
+    while (!work_.empty()) {
+      const int e = work_.back();
+      work_.pop_back();
+      queued_[e] = 0;
+      if (!undirected_edge(e)) continue;
+      int from = lo_[e], to = hi_[e];
+      if (!orients(from, to)) {
+        std::swap(from, to);
+        if (!orients(from, to)) continue;
+      }
+      mark_[e] = from == lo_[e] ? Mark::Up : Mark::Down;
+      trail_.push_back(e);
+      push_around(e);
     }
   }
 
-  bool next(std::vector<PdagEdge>& dag) {
-    if (!started_) {
-      started_ = true;
-      for (Wheel& w : wheels_) {
-        restart(w);
-        if (!w.lister->next(w.current)) return false;
-      }
+  void bucket_insert(int v) {
+    const int l = label_[v];
+    bucket_prev_[v] = -1;
+    bucket_next_[v] = bucket_head_[l];
+    if (bucket_head_[l] >= 0) bucket_prev_[bucket_head_[l]] = v;
+    bucket_head_[l] = v;
+    top_ = std::max(top_, l);
+  }
+  void bucket_remove(int v) {
+    if (bucket_prev_[v] >= 0) {
+      bucket_next_[bucket_prev_[v]] = bucket_next_[v];
     } else {
-      size_t i = wheels_.size();
-      for (;;) {
-        if (i == 0) return false;
-        Wheel& w = wheels_[--i];
-        if (w.lister->next(w.current)) break;
-        restart(w);
-        w.lister->next(w.current);
+      bucket_head_[label_[v]] = bucket_next_[v];
+    }
+    if (bucket_next_[v] >= 0) bucket_prev_[bucket_next_[v]] = bucket_prev_[v];
+  }
+
+  // Orients every undirected edge along a maximum cardinality search that
+  // visits a node only once its parents are visited (a node's label counts
+  // its visited neighbours, parents among them), and appends them to the
+  // list, sorted by their head, latest first, then by their tail, earliest
+  // first. For a CPDAG this is one search per chain component (each an
+  // acyclic moral orientation: a chain component's nodes share their parents
+  // outside it); for an MPDAG and for the states below either, a parent
+  // inside a node's undirected component would otherwise be passed by a
+  // neighbour that is not adjacent to the node's earlier undirected
+  // neighbours, and counting it keeps the node ahead. That this gives a DAG
+  // of every state the walk meets is held by the tests against every
+  // orientation of thousands of small CPDAGs and MPDAGs. O(n + m): a node's
+  // label only grows, and the highest nonempty bucket is found by walking
+  // down from the last (a walk paid for by the labels' growth).
+  bool complete() {
+    std::fill(bucket_head_.begin(), bucket_head_.end(), -1);
+    for (int v = 0; v < n_; ++v) {
+      rank_[v] = -1;
+      label_[v] = 0;
+      waiting_[v] = 0;
+      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i)
+        waiting_[v] += points_from(edge_[i], nbr_[i]);
+    }
+    top_ = 0;
+    for (int v = n_ - 1; v >= 0; --v) {
+      if (waiting_[v] == 0) bucket_insert(v);
+    }
+    const size_t begin = list_.size();
+    for (int step = 0; step < n_; ++step) {
+      while (top_ >= 0 && bucket_head_[top_] < 0) --top_;
+      if (top_ < 0) return false;  // a directed cycle
+      const int v = bucket_head_[top_];
+      bucket_remove(v);
+      rank_[v] = step;
+      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i) {
+        const int w = nbr_[i];
+        const int e = edge_[i];
+        if (rank_[w] >= 0) continue;
+        if (undirected_edge(e)) {
+          mark_[e] = v == lo_[e] ? Mark::Up : Mark::Down;
+          list_.push_back(e);
+          if (waiting_[w] == 0) bucket_remove(w);
+          ++label_[w];
+          if (waiting_[w] == 0) bucket_insert(w);
+        } else if (points_from(e, v)) {
+          ++label_[w];
+          if (--waiting_[w] == 0) bucket_insert(w);
+        }
       }
     }
-    dag = directed_;
-    for (const Wheel& w : wheels_) {
-      for (const PdagEdge& e : w.current)
-        dag.push_back({w.graph.global[e.from], w.graph.global[e.to]});
-    }
+    // The edges came by their tails' ranks; a stable counting sort by their
+    // heads' ranks, latest first, keeps that order within a head.
+    const size_t count = list_.size() - begin;
+    sorted_.resize(count);
+    start_.assign(static_cast<size_t>(n_) + 1, 0);
+    auto head_key = [&](int e) {
+      const int head = points_from(e, lo_[e]) ? hi_[e] : lo_[e];
+      return n_ - 1 - rank_[head];
+    };
+    for (size_t i = begin; i < list_.size(); ++i) ++start_[head_key(list_[i]) + 1];
+    for (int r = 0; r < n_; ++r) start_[r + 1] += start_[r];
+    for (size_t i = begin; i < list_.size(); ++i) sorted_[start_[head_key(list_[i])]++] = list_[i];
+    std::copy(sorted_.begin(), sorted_.end(), list_.begin() + static_cast<long>(begin));
     return true;
   }
 
- private:
-  struct Wheel {
-    Local graph;
-    std::unique_ptr<Lister> lister;
-    std::vector<PdagEdge> current;  // local numbers
-  };
-
-  static void restart(Wheel& w) {
-    std::vector<PdagEdge> edges;
-    for (int a = 0; a < static_cast<int>(w.graph.adj.size()); ++a) {
-      for (int b : w.graph.adj[a]) {
-        if (a < b) edges.push_back({a, b});
-      }
+  void write(std::vector<PdagEdge>& dag) const {
+    dag.clear();
+    dag.reserve(lo_.size());
+    for (int e = 0; e < edges(); ++e) {
+      dag.push_back(mark_[e] == Mark::Down ? PdagEdge{hi_[e], lo_[e]} : PdagEdge{lo_[e], hi_[e]});
     }
-    w.lister = std::make_unique<Lister>(static_cast<int>(w.graph.adj.size()),
-                                        std::vector<PdagEdge>{}, edges);
   }
 
-  Counter counter_;
-  std::vector<PdagEdge> directed_;
-  std::vector<Wheel> wheels_;
+  int n_;
+  std::vector<int> offsets_, nbr_, edge_, lo_, hi_;
+  std::vector<Mark> mark_;
+  std::vector<Frame> frames_;
+  std::vector<int> trail_, list_;
   bool started_ = false;
+  // Scratch of the closure and the search.
+  std::vector<int> work_, into_b_, rank_, label_, waiting_, bucket_next_, bucket_prev_,
+      bucket_head_, sorted_, start_;
+  std::vector<char> queued_;
+  int top_ = 0;
 };
 
 }  // namespace
@@ -701,17 +908,29 @@ std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& /*directe
   return out;
 }
 
+struct DagStream::State {
+  Lister lister;
+};
+
+DagStream::DagStream(int n, const std::vector<PdagEdge>& directed,
+                     const std::vector<PdagEdge>& undirected)
+    : state_(std::make_unique<State>(State{Lister(n, directed, undirected)})) {}
+
+DagStream::~DagStream() = default;
+
+bool DagStream::next(std::vector<PdagEdge>& dag) { return state_->lister.next(dag); }
+
+uint64_t DagStream::size() const { return state_->lister.size(); }
+
 std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
                                              const std::vector<PdagEdge>& undirected, size_t limit,
-                                             bool cpdag) {
+                                             const Interrupt& interrupt) {
   std::vector<std::vector<PdagEdge>> out;
   std::vector<PdagEdge> dag;
-  if (cpdag) {
-    CpdagLister lister(n, directed, undirected);
-    while (out.size() < limit && lister.next(dag)) out.push_back(std::move(dag));
-  } else {
-    Lister lister(n, directed, undirected);
-    while (out.size() < limit && lister.next(dag)) out.push_back(std::move(dag));
+  DagStream stream(n, directed, undirected);
+  InterruptCounter counter(interrupt);
+  while (out.size() < limit && !counter.stop(stream.size()) && stream.next(dag)) {
+    out.push_back(std::move(dag));
   }
   return out;
 }

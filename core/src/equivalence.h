@@ -11,10 +11,10 @@
 //   Polynomial: one Meek closure per clique of every distinct subproblem; a
 //   clique of k nodes counts k! and a tree k without one.
 // - list_dags: the DAGs of a partially directed graph closed under Meek's
-//   rules (a CPDAG or an MPDAG), by orienting one undirected edge both ways and
-//   closing again: both branches hold a DAG, so the delay between two DAGs is
-//   at most two closures per undirected edge. A CPDAG's chain components are
-//   listed apart, each closure within one component, and combined.
+//   rules (a CPDAG or an MPDAG) with linear delay: a depth-first walk over a
+//   binary tree whose every branch holds DAGs, each node a DAG found by one
+//   maximum cardinality search; moving to the next DAG undoes edges oriented
+//   once on the way down and orients one edge the other way.
 // - sample_dags: DAGs of a CPDAG drawn uniformly, by the counts above: a
 //   first clique with probability proportional to the orientations counted at
 //   it, an order of it among those counted there, then each subproblem alike.
@@ -25,10 +25,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "interrupt.h"
 #include "pdag.h"
 
 struct Cpdag {
@@ -53,12 +55,32 @@ struct DagCount {
 std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& directed,
                                    const std::vector<PdagEdge>& undirected);
 
-// At most `limit` DAGs of the graph (closed under Meek's rules, with a
-// consistent extension), each as its directed edges, each once. With `cpdag`
-// (the graph is a CPDAG), its chain components are listed apart and combined.
+// At most `limit` DAGs of the graph (a CPDAG or an MPDAG: closed under
+// Meek's rules, with a consistent extension), each as its directed edges, each
+// once, in a fixed order, with linear delay (equivalence.cpp says how). Stops
+// early, with the DAGs listed so far, when `interrupt` asks.
 std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>& directed,
                                              const std::vector<PdagEdge>& undirected, size_t limit,
-                                             bool cpdag);
+                                             const Interrupt& interrupt = {});
+
+// The same DAGs one at a time, in the same order.
+class DagStream {
+ public:
+  DagStream(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected);
+  ~DagStream();
+  DagStream(const DagStream&) = delete;
+  DagStream& operator=(const DagStream&) = delete;
+
+  // The directed edges of the next DAG, every edge of the graph once; false
+  // when all were given.
+  bool next(std::vector<PdagEdge>& dag);
+  // n + m: the units of work of one DAG.
+  uint64_t size() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // `count` DAGs of the CPDAG drawn uniformly and independently, from a
 // generator seeded by `seed`. No value when a chain component is not chordal.

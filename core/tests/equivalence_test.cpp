@@ -97,6 +97,16 @@ std::set<EdgeSet> all_dags(int n, const Cpdag& cpdag) {
   return out;
 }
 
+// The DAGs list_dags() gives, each as a set, failing the test on a repeat.
+std::set<EdgeSet> listed_once(int n, const std::vector<PdagEdge>& directed,
+                              const std::vector<PdagEdge>& undirected) {
+  std::set<EdgeSet> listed;
+  for (const auto& dag : list_dags(n, directed, undirected, 100000000)) {
+    EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
+  }
+  return listed;
+}
+
 }  // namespace
 
 TEST(Equivalence, CpdagOfSmallDags) {
@@ -149,21 +159,78 @@ TEST(Equivalence, CountListAndSampleAgreeWithBruteForce) {
     ASSERT_TRUE(count.has_value());
     EXPECT_EQ(count->exact, std::to_string(expected.size()));
     EXPECT_EQ(count->approx, static_cast<double>(expected.size()));
-    for (bool by_components : {false, true}) {
-      std::set<EdgeSet> listed;
-      for (const auto& dag :
-           list_dags(n, cpdag.directed, cpdag.undirected, 1000000, by_components)) {
-        EXPECT_TRUE(listed.insert(as_set(dag)).second) << "listed twice";
-      }
-      EXPECT_EQ(listed, expected);
-      EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2, by_components).size(),
-                std::min<size_t>(2, expected.size()));
-    }
+    EXPECT_EQ(listed_once(n, cpdag.directed, cpdag.undirected), expected);
+    EXPECT_EQ(list_dags(n, cpdag.directed, cpdag.undirected, 2).size(),
+              std::min<size_t>(2, expected.size()));
     const auto drawn = sample_dags(n, cpdag.directed, cpdag.undirected, 20, round);
     ASSERT_TRUE(drawn.has_value());
     for (const auto& dag : *drawn) EXPECT_TRUE(expected.count(as_set(dag)));
   }
   EXPECT_EQ(checked, 150);
+}
+
+TEST(Equivalence, ListsTheDagsOfMpdagsOnce) {
+  // An MPDAG: a CPDAG with some undirected edges oriented as one of its DAGs
+  // has them, closed under Meek's rules; its DAGs are the class's DAGs that
+  // have its directed edges.
+  std::mt19937_64 rng(23);
+  int checked = 0;
+  for (int round = 0; round < 600 && checked < 200; ++round) {
+    const int n = 3 + static_cast<int>(rng() % 9);
+    const double p = 0.2 + 0.7 * static_cast<double>(rng() % 100) / 100.0;
+    const Cpdag cpdag = *cpdag_of_dag(n, random_dag(n, p, rng));
+    if (cpdag.undirected.size() < 2 || cpdag.undirected.size() > 16) continue;
+    ++checked;
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::set<EdgeSet> members = all_dags(n, cpdag);
+    auto pick = members.begin();
+    std::advance(pick, static_cast<long>(rng() % members.size()));
+    std::vector<PdagEdge> knowledge = cpdag.directed, rest;
+    for (const PdagEdge& e : cpdag.undirected) {
+      const bool forward = pick->count({e.from, e.to}) > 0;
+      if (rng() % 3 == 0) {
+        knowledge.push_back(forward ? e : PdagEdge{e.to, e.from});
+      } else {
+        rest.push_back(e);
+      }
+    }
+    const std::vector<PdagEdge> directed = meek_closure(n, knowledge, rest);
+    const EdgeSet oriented = as_set(directed, true);
+    std::vector<PdagEdge> undirected;
+    for (const PdagEdge& e : cpdag.undirected) {
+      if (!oriented.count({e.from, e.to})) undirected.push_back(e);
+    }
+    std::set<EdgeSet> expected;
+    const EdgeSet given = as_set(directed);
+    for (const EdgeSet& dag : members) {
+      if (std::includes(dag.begin(), dag.end(), given.begin(), given.end())) expected.insert(dag);
+    }
+    EXPECT_EQ(listed_once(n, directed, undirected), expected);
+  }
+  EXPECT_EQ(checked, 200);
+}
+
+TEST(Equivalence, ListsLargeClassesInAFixedOrderAndStopsWhenAsked) {
+  // A clique of 8 nodes (8! DAGs) and a chordal graph of two cliques
+  // sharing an edge, side by side.
+  std::vector<PdagEdge> u;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = i + 1; j < 8; ++j) u.push_back({i, j});
+  }
+  std::vector<PdagEdge> none, two;
+  read("i-j i-k j-k i-l j-l k-m", none, two);
+  u.insert(u.end(), two.begin(), two.end());
+  const std::set<EdgeSet> listed = listed_once(13, {}, u);
+  EXPECT_EQ(listed.size(), size_t{40320} * std::stoul(count_dags(13, {}, two)->exact));
+  const auto first = list_dags(13, {}, u, 50);
+  const auto again = list_dags(13, {}, u, 50);
+  ASSERT_EQ(first.size(), 50u);
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(as_set(first[i]), as_set(again[i]));
+  // A hook that says stop at its first question: the walk ends early.
+  int asked = 0;
+  const Interrupt stop{[](void* seen) { return ++*static_cast<int*>(seen) > 0; }, &asked};
+  EXPECT_LT(list_dags(13, {}, u, 100000000, stop).size(), listed.size());
+  EXPECT_GT(asked, 0);
 }
 
 TEST(Equivalence, CountsBeyondDoubles) {

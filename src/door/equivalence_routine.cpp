@@ -32,7 +32,8 @@ bool counts(SEXP v, R_xlen_t length) {
 
 }  // namespace
 
-BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra) {
+BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra,
+                            UserInterrupt& interrupt) {
   if (TYPEOF(what) != STRSXP || Rf_xlength(what) != 1) {
     return Failure{"the operation must be one string"};
   }
@@ -59,9 +60,9 @@ BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, S
     return out;
   }
   if (std::strcmp(op, "list") == 0) {
-    if (!counts(extra, 2)) return Failure{"the limit and the CPDAG flag must be two counts"};
+    if (!counts(extra, 1)) return Failure{"the limit must be one count"};
     return matrix_list(
-        list_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0]), INTEGER(extra)[1] != 0));
+        list_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0]), interrupt.hook()));
   }
   if (std::strcmp(op, "sample") == 0) {
     if (!counts(extra, 3)) return Failure{"the draws and the seed must be three counts"};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/frame.h"
+#include "lib/user_interrupt.h"
 
 // equivalence(what, n, directed, undirected, extra): `n` the number of nodes,
 // `directed` and `undirected` integer matrices of two columns holding node
@@ -12,8 +13,8 @@
 // - "count": the number of DAGs of the CPDAG, list(exact = decimal string,
 //   approx = double); NULL when a chain component is not chordal;
 // - "list": at most `extra[1]` DAGs of the graph, closed under Meek's rules,
-//   as a list of edge matrices; `extra[2]` is 1 for a CPDAG (its chain
-//   components listed apart), else 0;
+//   as a list of edge matrices; a user's Ctrl-C stops it;
 // - "sample": `extra[1]` DAGs of the CPDAG drawn uniformly, with the seed
 //   made of the two counts extra[2], extra[3] below 2^31; NULL as for "count".
-BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra);
+BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra,
+                            UserInterrupt& interrupt);

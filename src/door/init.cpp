@@ -107,7 +107,9 @@ SEXP door_pdag_orient(SEXP what, SEXP n, SEXP directed, SEXP undirected) {
 // (R/equivalence.R).
 SEXP door_equivalence(SEXP what, SEXP n, SEXP directed, SEXP undirected, SEXP extra) {
   return run_routine("equivalence", FailureStyle::Plain, {}, [&](const Flags&) {
-    return equivalence_body(what, n, directed, undirected, extra);
+    return interruptible([&](UserInterrupt& interrupt) {
+      return equivalence_body(what, n, directed, undirected, extra, interrupt);
+    });
   });
 }
 

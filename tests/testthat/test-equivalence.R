@@ -178,6 +178,22 @@ test_that("the DAGs of a class agree with pcalg's pdag2allDags() on small CPDAGs
   }
 })
 
+test_that("an interrupt stops the listing of DAGs and the session goes on", {
+  res <- run_in_child(c(
+    "interrupt_after <- function(expr, delay = 0.3) {",
+    "  system(sprintf('(sleep %g; kill -INT %d)', delay, Sys.getpid()), wait = FALSE)",
+    "  tryCatch({ expr; 'returned' }, interrupt = function(e) 'interrupted')",
+    "}",
+    # The CPDAG of a path of 30000 nodes: 30000 DAGs, a millisecond each.
+    "n <- 30000",
+    "cp <- equivalenceClass(edgeList(data.frame(from = as.character(1:(n - 1)), to = as.character(2:n)), nodes = as.character(1:n)))",
+    "invisible(countDAGs(cp))",
+    "cat(interrupt_after(equivalentDAGs(cp, n = Inf)), '\\n')",
+    "cat(length(equivalentDAGs(cp, n = 2)), '\\n')"))
+  expect_identical(res$status, 0L)
+  expect_identical(res$stdout, c("interrupted ", "2 "))
+})
+
 test_that("countDAGs() counts trees and cliques beyond doubles exactly", {
   clique <- function(names) apply(utils::combn(names, 2), 2, paste, collapse = " -> ")
   # A tree of n nodes has n DAGs, a clique n!; components multiply.

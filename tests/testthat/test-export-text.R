@@ -199,4 +199,11 @@ test_that("a TikZ picture places the nodes, escapes TeX's characters and keeps t
   # A graph without directed edges is laid out too.
   expect_identical(format(edgeList("dag { a }"), "tikz"),
                    "\\begin{tikzpicture}[>=stealth]\n  \\node[draw] (n1) at (0,0) {a};\n\\end{tikzpicture}\n")
+  # Layers of several nodes ordered by their neighbours, a directed cycle
+  # broken, every edge kind: the places plot() has always given them.
+  g <- edgeList(c("a -> b", "a -> c", "a -> d", "b -> e", "c -> e", "d -> f", "e -> g", "f -> g", "g -> c",
+                  "b <-> f", "d -- h", "h @-> e", "i -> d", "i -> h", "j @-@ a"))
+  at <- regmatches(format(g, "tikz"), gregexpr("at \\([^)]*\\)", format(g, "tikz")))[[1]]
+  expect_identical(at, sprintf("at (%s,%s)", c(-1, 0.5, -1.5, 1.5, -0.5, 0.5, 0, -0.5, 0, 1),
+                               c(0, -1, -1, -1, -2, -2, -3, -1, 0, 0)))
 })
