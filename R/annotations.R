@@ -34,7 +34,12 @@ setMarked <- function(g, mark, value, call = NULL) {
     }
     if (anyNA(ids)) bad("node '%s' is not in the graph", visible(value[is.na(ids)][[1]]))
   }
-  attr(g, mark) <- if (length(ids) > 0) nodes[sort.int(unique(ids))]
+  markIds(g, mark, ids)
+}
+
+# Marks the nodes numbered `ids` (numbers of the graph's nodes, repeats allowed).
+markIds <- function(g, mark, ids) {
+  attr(g, mark) <- if (length(ids) > 0) attr(g, "nodes", exact = TRUE)[sort.int(unique(ids))]
   g
 }
 
@@ -135,12 +140,11 @@ writeMarked <- function(x, mark, value) {
 # `g` with the positions `x`, `y` of the nodes named (or numbered) `at`
 # replacing theirs, a later one for the same node winning; NA clears a node's
 # position.
-setPositions <- function(g, at, x, y) {
+setPositions <- function(g, at, x, y, ids = match(at, attr(g, "nodes", exact = TRUE))) {
   nodes <- attr(g, "nodes", exact = TRUE)
   old <- attr(g, "coordinates", exact = TRUE)
   cx <- if (is.null(old)) rep(NA_real_, length(nodes)) else unname(old$x)
   cy <- if (is.null(old)) rep(NA_real_, length(nodes)) else unname(old$y)
-  ids <- match(at, nodes)
   cx[ids] <- x
   cy[ids] <- y
   if (all(is.na(cx) & is.na(cy))) {

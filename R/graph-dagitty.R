@@ -71,12 +71,15 @@ readDagitty <- function(text, nodes, whole, arg) {
   } else {
     inNodes(read$nodes, edges, nodes, arg)
   }
+  # The reader numbers the marked and placed nodes as the graph's, unless
+  # `nodes` orders the graph otherwise.
+  ids <- if (is.null(nodes)) function(i) i else function(i) match(read$nodes[i], attr(g, "nodes", exact = TRUE))
   for (mark in names(read$marks)) {
     marked <- read$marks[[mark]]
-    if (length(marked) > 0) g <- setMarked(g, mark, read$nodes[marked])
+    if (length(marked) > 0) g <- markIds(g, mark, ids(marked))
   }
   given <- read$positions
-  if (length(given$node) > 0) g <- setPositions(g, read$nodes[given$node], given$x, given$y)
+  if (length(given$node) > 0) g <- setPositions(g, NULL, given$x, given$y, ids = ids(given$node))
   withGraphType(g, read$type)
 }
 

@@ -273,6 +273,28 @@ std::variant<std::vector<Token>, DagittyError> tokenize(std::string_view text) {
   return tokens;
 }
 
+// Whether two names have the same bytes. Names of up to 16 bytes, the common
+// ones, are compared as two overlapping words without a call.
+bool same_name(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  const auto equal = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    return x == y;
+  };
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8) return equal(0, uint64_t{}) && equal(n - 8, uint64_t{});
+  if (n >= 4) return equal(0, uint32_t{}) && equal(n - 4, uint32_t{});
+  for (size_t k = 0; k < n; ++k) {
+    if (p[k] != q[k]) return false;
+  }
+  return true;
+}
+
 // Node names numbered in order of first appearance, through an open-addressing
 // table with linear probing. A slot holds 0 when empty, else a name's hash
 // (name_hash.h) in its high half and its number + 1 in the low half, so that a
@@ -294,7 +316,7 @@ class NameTable {
         return {id, true};
       }
       const auto id = static_cast<uint32_t>(held) - 1;
-      if (static_cast<uint32_t>(held >> 32) == h && names_[id] == name) return {id, false};
+      if (static_cast<uint32_t>(held >> 32) == h && same_name(names_[id], name)) return {id, false};
     }
   }
 
@@ -310,6 +332,7 @@ class NameTable {
   }
 
   const std::vector<std::string_view>& names() const { return names_; }
+  std::vector<std::string_view>& names() { return names_; }
   std::vector<uint32_t>& hashes() { return hashes_; }
 
  private:
@@ -349,8 +372,8 @@ class Reader {
     } else if (!at_end()) {
       return DagittyError{"expected a node name or '{' to begin a statement, found " + found()};
     }
-    graph_.nodes.reserve(names_.names().size());
-    for (std::string_view name : names_.names()) graph_.nodes.emplace_back(name);
+    graph_.nodes = std::move(names_.names());
+    graph_.quoted = std::move(unescaped_);  // a deque's elements stay in place
     graph_.name_hashes = std::move(names_.hashes());
     return std::move(graph_);
   }

@@ -35,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,11 @@ struct DagittyPosition {
 };
 
 struct DagittyGraph {
-  std::string type;                // the declared type in lower case; empty when not wrapped
-  std::vector<std::string> nodes;  // in the order first named
+  std::string type;  // the declared type in lower case; empty when not wrapped
+  // In the order first named: views of the text read, or of `quoted` for
+  // quoted names with \" in them, valid while both the text and the graph are.
+  std::vector<std::string_view> nodes;
+  std::deque<std::string> quoted;  // such names as read, each " in place of \"
   std::array<std::vector<DagittyEdge>, kDagittyKinds> edges;  // by kind, in the order written
   std::array<std::vector<uint32_t>, kDagittyMarks> marks;     // marked nodes, as often as marked
   std::vector<DagittyPosition> positions;                     // in the order given

@@ -15,19 +15,20 @@ std::string show(const std::string& text, DagittyForm form = DagittyForm::Any) {
   auto result = read_dagitty(text, form);
   if (auto* error = std::get_if<DagittyError>(&result)) return "error: " + error->message;
   const DagittyGraph& g = std::get<DagittyGraph>(result);
+  const std::vector<std::string> nodes(g.nodes.begin(), g.nodes.end());
   std::string out = (g.type.empty() ? "-" : g.type) + ":";
-  for (const std::string& node : g.nodes) out += " " + node;
+  for (const std::string& node : nodes) out += " " + node;
   out += " |";
   const char* words[] = {"->", "<->", "--", "@->", "@-@"};
   for (size_t k = 0; k < kDagittyKinds; ++k) {
-    for (const DagittyEdge& e : g.edges[k]) out += " " + g.nodes[e.from] + words[k] + g.nodes[e.to];
+    for (const DagittyEdge& e : g.edges[k]) out += " " + nodes[e.from] + words[k] + nodes[e.to];
   }
   const char* marks[] = {"exposure", "outcome", "latent", "adjusted", "selected"};
   for (size_t m = 0; m < kDagittyMarks; ++m) {
-    for (uint32_t node : g.marks[m]) out += std::string(" | ") + marks[m] + " " + g.nodes[node];
+    for (uint32_t node : g.marks[m]) out += std::string(" | ") + marks[m] + " " + nodes[node];
   }
   for (const DagittyPosition& p : g.positions) {
-    out += " | pos " + g.nodes[p.node] + " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    out += " | pos " + nodes[p.node] + " " + std::to_string(p.x) + "," + std::to_string(p.y);
   }
   return out;
 }
@@ -111,12 +112,12 @@ TEST(Dagitty, TidiesEdgesAsAConvertedGraphHoldsThem) {
   const auto tidied = [](const std::string& text) {
     auto result = read_dagitty(text, DagittyForm::Any);
     auto& g = std::get<DagittyGraph>(result);
-    if (const auto loop = tidy_edges(g)) return "loop " + g.nodes[*loop];
+    if (const auto loop = tidy_edges(g)) return "loop " + std::string(g.nodes[*loop]);
     std::string out;
     const char* words[] = {"->", "<->", "--", "@->", "@-@"};
     for (size_t k = 0; k < kDagittyKinds; ++k) {
       for (const DagittyEdge& e : g.edges[k])
-        out += g.nodes[e.from] + words[k] + g.nodes[e.to] + " ";
+        out += std::string(g.nodes[e.from]) + words[k] + std::string(g.nodes[e.to]) + " ";
     }
     return out;
   };

@@ -71,7 +71,7 @@ cpp11::sexp graph_value(DagittyGraph& g, std::optional<uint32_t> loop, int index
   // One unwind protection for all names: each costs more than making a name.
   cpp11::unwind_protect([&] {
     for (R_xlen_t k = 0; k < n; ++k) {
-      const std::string& name = g.nodes[k];
+      const std::string_view name = g.nodes[k];
       SET_STRING_ELT(nodes, k, Rf_mkCharLenCE(name.data(), static_cast<int>(name.size()), CE_UTF8));
     }
   });

@@ -107,8 +107,9 @@ test_that("graph attributes between statements change nothing, and 'nodes' order
   g <- edgeList("c <- a -> b", nodes = c("b", "c", "a", "z"))
   expect_identical(attr(g, "nodes"), c("b", "c", "a", "z"))
   expect_identical(unclass(g)[["-->"]], rbind(c(3L, 2L), c(3L, 1L)))
-  g <- edgeList("x [exposure] ; y [outcome] ; x -> y", nodes = c("y", "x"))
+  g <- edgeList('x [exposure, pos="1,2"] ; y [outcome] ; x -> y', nodes = c("y", "x"))
   expect_identical(list(exposures(g), outcomes(g), unclass(g)[["-->"]]), list("x", "y", matrix(c(2L, 1L), 1)))
+  expect_identical(coordinates(g), list(x = c(y = NA, x = 1), y = c(y = NA, x = 2)))
   cases <- list(c("a -> -> b", "expected a node name or '{' after '->', found '->'"),
                 c("dag { a -> }", "expected a node name or '{' after '->', found '}'"),
                 c("a ->", "expected a node name or '{' after '->', found the end of the text"),
