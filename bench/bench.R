@@ -335,8 +335,9 @@ for (r in said) {
 }
 
 # The equivalence class of a DAG at 10^3 to 10^6 nodes beside bnlearn's cpdag()
-# and pcalg's dag2cpdag(), each peer in a child stopped after 60 s, and
-# countDAGs() of the CPDAG (bench/equivalence-bench.R, in a child).
+# and pcalg's dag2cpdag(), each peer in a child stopped after 60 s,
+# countDAGs() of the CPDAG, and the delay of equivalentDAGs()'s listing and
+# countDAGs() on chordal components (bench/equivalence-bench.R, in a child).
 said <- system2(file.path(R.home("bin"), "Rscript"),
                 c("bench/equivalence-bench.R", Sys.getenv("BENCH_EQUIVALENCE_SIZES", "1e3,1e4,1e5,1e6"), peer_limit),
                 stdout = TRUE)

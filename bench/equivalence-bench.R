@@ -20,7 +20,12 @@
 # neighbours, at most `clique` - 1 nodes in all: every parent set is a clique,
 # so the class is the component's acyclic moral orientations). The rows give
 # the largest and the median time between two DAGs, over n + m: flat when the
-# delay is linear.
+# delay is linear. The first DAGs all lie deep in the listing's tree (they
+# differ in a few edges near the sinks); the rows for a strip of triangles
+# (node v joined to v - 1 and v - 2, about 4n DAGs) time every DAG, those
+# that reverse edges near the sources among them. Last, countDAGs() of the
+# chordal components of up to 10^4 nodes (cliques <= 4), given as the DAG
+# whose class they are.
 #
 # Usage: Rscript bench/equivalence-bench.R [sizes] [peer seconds] [delay sizes]
 # e.g. Rscript bench/equivalence-bench.R 1e3,1e4,1e5,1e6 60 1e2,1e3,1e4,1e5
@@ -183,4 +188,19 @@ for (clique in c(4, 12)) {
         sprintf("largest %.1f ns, median %.1f ns per n + m over %d DAGs; first DAG %.3g s",
                 1e9 * max(per), 1e9 * stats::median(per), length(gaps), gaps[1]))
   }
+}
+for (n in delaySizes[delaySizes <= 1e4]) {
+  e <- rbind(cbind(1:(n - 1), 2:n), cbind(1:(n - 2), 3:n))
+  gaps <- .Call("equivalence_delays", as.integer(n), as.integer(e[, 1]), as.integer(e[, 2]), .Machine$integer.max)
+  per <- gaps[-1] / (n + nrow(e))
+  row("equivalentDAGs() delay, every DAG of a strip of triangles", n, nrow(e), max(gaps[-1]),
+      sprintf("largest %.1f ns, median %.1f ns per n + m over %d DAGs", 1e9 * max(per), 1e9 * stats::median(per),
+              length(gaps)))
+}
+for (n in delaySizes[delaySizes <= 1e4]) {
+  e <- randomChordal(n, 4)
+  g <- edgeList(data.frame(from = as.character(e[, 1]), to = as.character(e[, 2])), nodes = as.character(seq_len(n)))
+  seconds <- system.time(k <- countDAGs(g))[["elapsed"]]
+  row("countDAGs() of a chordal component, cliques <= 4", n, nrow(e), seconds,
+      sprintf("%d-digit number of DAGs", nchar(attr(k, "exact"))))
 }

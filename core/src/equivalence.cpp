@@ -386,13 +386,21 @@ class Counter {
     for (size_t c = 0; c < e.cliques.size(); ++c) {
       const Nodes& clique = e.cliques[c];
       // The forbidden beginnings: the separators of the tree's edges on the
-      // way up to the root that lie in the clique.
+      // way up to the root that lie in the clique. Such a separator lies in
+      // every clique between (the cliques holding a node form a subtree), so
+      // the walk ends where no node of the clique is left in all of them.
       std::vector<Nodes> fp;
+      Nodes left = clique, sep, next;
       for (int down = static_cast<int>(c), up = parent[c]; up >= 0; down = up, up = parent[up]) {
-        Nodes sep;
+        sep.clear();
         std::set_intersection(e.cliques[down].begin(), e.cliques[down].end(), e.cliques[up].begin(),
                               e.cliques[up].end(), std::back_inserter(sep));
-        if (std::includes(clique.begin(), clique.end(), sep.begin(), sep.end())) fp.push_back(sep);
+        if (std::includes(left.begin(), left.end(), sep.begin(), sep.end())) fp.push_back(sep);
+        next.clear();
+        std::set_intersection(left.begin(), left.end(), e.cliques[up].begin(), e.cliques[up].end(),
+                              std::back_inserter(next));
+        left.swap(next);
+        if (left.empty()) break;
       }
       std::sort(fp.begin(), fp.end(), [](const Nodes& a, const Nodes& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -554,9 +562,10 @@ void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng
 // i - 1 edges flipped from undirected to D's direction, and e_i is still
 // undirected there: each of the k branches holds DAGs.
 //
-// The walk is a depth-first search over frames. At a frame, the global
-// state is H with e_1 .. e_i oriented as in D (at first all k, which is D
-// itself, already given out); branching at e_i flips it to the other way,
+// The walk is a depth-first search over frames, each branching at e_k first
+// and e_1 last. At a frame, the global state is H with e_1 .. e_i oriented as
+// in D (at first all k, which is D itself, already given out); branching at
+// e_i flips it to the other way,
 // closes the state under Meek's rules (the edges the closure orients are kept
 // on a trail), completes it by one search, gives out that DAG and pushes its
 // frame. When a frame has branched at all its edges it is popped: the trail
@@ -569,15 +578,14 @@ void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng
 // the way from the root, by one frame's flip or closure), so the pops cost
 // O(m) together, and every popped frame had at least its flip, so at most m
 // frames pop. The branch costs one flip, one closure, one search (O(n + m)
-// with bucket queues), sorting its k edges by two counting sorts (O(n + k))
-// and writing the DAG (O(n + m)). The closure is incremental: it starts at the
-// flipped edge and looks only at edges near those it orients, each look a
-// few binary searches in the neighbour lists; it stays within the edges it
-// orients and their neighbourhoods, which the bench shows flat per edge (it
-// is the one step whose worst case is not bounded by n + m). Memory: the
-// trail and the frames' edge lists hold each edge at most once (a frame
-// drops the edges it has branched at before it pushes a child, whose edges
-// are among them), so O(n + m) beside the DAGs returned.
+// with bucket queues), sorting its k edges by one counting sort (the search
+// gives them by their tails; O(n + k)) and writing the DAG (O(n + m)). The closure is incremental:
+// it starts at the flipped edge and looks only at edges near those it orients, each look a few
+// binary searches in the neighbour lists; it stays within the edges it orients and their
+// neighbourhoods, which the bench shows flat per edge (it is the one step whose worst case is not
+// bounded by n + m). Memory: the trail and the frames' edge lists hold each edge at most once (a
+// frame drops the edges it has branched at before it pushes a child, whose edges are among them),
+// so O(n + m) beside the DAGs returned.
 class Lister {
  public:
   Lister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
