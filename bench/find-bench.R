@@ -92,15 +92,30 @@ childListing <- function(package, f, x, y, what, cap) {
   # parsed, a JavaScript context made, pages first touched) count: ours the
   # same one twice (the second call still paid some), dagitty's of one answer
   # (its listing takes seconds). Times are elapsed; on a loaded machine the
-  # process's CPU seconds, shown beside them, move less.
+  # process's CPU seconds, shown beside them, move less. A listing that takes
+  # less than `min_time` is called k times in a row, k found as per_call() in
+  # bench.R finds it, and the batch's time divided by k (the timer's
+  # resolution is a millisecond, as long as a small listing takes): the
+  # median of three such batches, the first the one that found k.
   script <- childScript(package, c(
     "list_up_to <- function(cap) switch(a[[3]],",
     "  minimal = ns$adjustmentSets(g, a[[4]], a[[5]], max.results = cap),",
     "  all = ns$adjustmentSets(g, a[[4]], a[[5]], type = 'all', max.results = cap),",
     "  implied = ns$impliedConditionalIndependencies(g, max.results = cap))",
-    if (package == "dagitty") "invisible(list_up_to(1))" else "for (i in 1:2) invisible(list_up_to(as.numeric(a[[6]])))",
-    "t <- system.time(r <- list_up_to(as.numeric(a[[6]])))",
-    "saveRDS(list(seconds = t[['elapsed']], cpu = t[['user.self']] + t[['sys.self']], count = length(r)), a[[2]])"))
+    "cap <- as.numeric(a[[6]])",
+    if (package == "dagitty") "invisible(list_up_to(1))" else "for (i in 1:2) invisible(list_up_to(cap))",
+    "batch <- function(k) system.time(for (i in seq_len(k)) r <<- list_up_to(cap))",
+    "k <- 1",
+    "repeat {",
+    "  t <- batch(k)",
+    "  if (t[['elapsed']] >= 0.2 || k >= 1e5) break",
+    "  k <- k * max(2, ceiling(0.2 / max(t[['elapsed']], 1e-3)))",
+    "}",
+    "times <- list(t)",
+    "if (t[['elapsed']] < 5) for (b in 2:3) times[[b]] <- batch(k)",
+    "elapsed <- vapply(times, function(x) x[['elapsed']], 0)",
+    "cpu <- vapply(times, function(x) x[['user.self']] + x[['sys.self']], 0)",
+    "saveRDS(list(seconds = median(elapsed) / k, cpu = median(cpu) / k, count = length(r)), a[[2]])"))
   found <- runChild(script, f, c(what, x, y, cap))
   if (is.null(found)) list(check = sprintf("%s over %d s", package, peer_limit)) else found
 }

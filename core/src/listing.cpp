@@ -284,7 +284,7 @@ class SeparatorSteps {
   // Nodes are 0 .. node_count - 1: the graph's, and isolated ones past them.
   // Fails when a table lacks a set or an edge string the steps read.
   static std::variant<std::unique_ptr<SeparatorSteps>, ListingError> create(
-      const Graph& graph, const ListingTables& tables, uint64_t node_count) {
+      const Graph& graph, const ListingTables& tables, uint64_t node_count, uint64_t bit_words) {
     if (auto error = check_sets(tables.ancestors, {"V", "X", "C"})) return *error;
     if (auto error = check_sets(tables.moral, {"S", "Z", "A", "X", "C"})) return *error;
     EdgeKinds kinds;
@@ -298,6 +298,7 @@ class SeparatorSteps {
     kinds.sibling = bidirected->second.index;
     std::unique_ptr<SeparatorSteps> steps(
         new SeparatorSteps(graph, std::max(graph.node_count, node_count), kinds));
+    steps->bit_words_ = bit_words;
     return steps;
   }
 
@@ -583,6 +584,44 @@ class SeparatorSteps {
       local_y_[l] = 1;
     }
     for (uint64_t l : local_include_list_) local_include_[l] = 1;
+    build_bits();
+  }
+
+  void build_bits() {
+    const uint64_t count = global_.size();
+    const uint64_t needed = (count + 63) / 64;
+    words_ = needed <= bit_words_ ? needed : 0;
+    // evaluate() walks 1, 2, 4 or 8 words: rows that wide, the rest zero.
+    const uint64_t w = words_ <= 2 ? words_ : words_ <= 4 ? 4 : 8;
+    if (words_ == 0) {
+      // s and f keep their bits all the same; nothing reads them.
+      s_bits_.assign(needed, 0);
+      f_bits_.assign(needed, 0);
+      return;
+    }
+    for (std::vector<uint64_t>* rows : {&child_bits_, &parent_bits_, &sibling_bits_}) {
+      rows->assign(count * w, 0);
+    }
+    for (uint64_t l = 0; l < count; ++l) {
+      for (uint64_t i = local_.offsets[l]; i < local_.offsets[l + 1]; ++i) {
+        const uint32_t entry = local_.entries[i];
+        std::vector<uint64_t>& rows = (entry & 3) == kToChild    ? child_bits_
+                                      : (entry & 3) == kToParent ? parent_bits_
+                                                                 : sibling_bits_;
+        const uint64_t m = entry >> 2;
+        rows[l * w + (m >> 6)] |= uint64_t{1} << (m & 63);
+      }
+    }
+    for (std::vector<uint64_t>* bits :
+         {&allowed_bits_, &include_bits_, &x_bits_, &y_bits_, &s_bits_, &f_bits_}) {
+      bits->assign(w, 0);
+    }
+    for (uint64_t l = 0; l < count; ++l) {
+      if (local_allowed_[l]) flip(allowed_bits_, l);
+      if (local_include_[l]) flip(include_bits_, l);
+    }
+    for (uint64_t l : local_x_) flip(x_bits_, l);
+    for (uint64_t l : local_y_list_) flip(y_bits_, l);
   }
 
   std::variant<bool, ListingError> next_minimal(Budget& budget) {
@@ -601,15 +640,23 @@ class SeparatorSteps {
         // Child next - 1 is done: its node leaves s, and joins f for the
         // children after it.
         const uint64_t u = u_store_[frame.u_begin + frame.next - 1];
+        flip(s_bits_, u);
         s_.truncate(s_.list.size() - 1);
-        if (frame.next < frame.u_count) f_.add(u);
+        if (frame.next < frame.u_count) {
+          flip(f_bits_, u);
+          f_.add(u);
+        }
       }
       if (frame.next == frame.u_count) {
+        for (size_t k = f_.list.size() - (frame.u_count - 1); k < f_.list.size(); ++k) {
+          flip(f_bits_, f_.list[k]);
+        }
         f_.truncate(f_.list.size() - (frame.u_count - 1));
         u_store_.resize(frame.u_begin);
         min_frames_.pop_back();
         continue;
       }
+      flip(s_bits_, u_store_[frame.u_begin + frame.next]);
       s_.add(u_store_[frame.u_begin + frame.next]);
       ++frame.next;
       auto found = evaluate(budget);
@@ -622,6 +669,27 @@ class SeparatorSteps {
   // The separator of the current node nearest to x, when it holds f: then the
   // answer, and a frame for its children.
   std::variant<bool, ListingError> evaluate(Budget& budget) {
+    switch (words_) {
+      case 1:
+        return evaluate_bits<1>(budget);
+      case 2:
+        return evaluate_bits<2>(budget);
+      case 3:
+      case 4:
+        return evaluate_bits<4>(budget);
+      case 5:
+      case 6:
+      case 7:
+      case 8:
+        return evaluate_bits<8>(budget);
+      default:
+        return evaluate_walk(budget);
+    }
+  }
+
+  // The same node by node: the first walk lists the border in the table's
+  // order, the second marks the border's nodes that y's side reaches.
+  std::variant<bool, ListingError> evaluate_walk(Budget& budget) {
     const uint8_t* allowed = local_allowed_.data();
     const uint8_t* include = local_include_.data();
     const uint8_t* in_s = s_.in.data();
@@ -687,6 +755,147 @@ class SeparatorSteps {
     return true;
   }
 
+  // Bit sets of A's nodes, W words each (A's words_ <= W; the words past
+  // words_ stay zero). A node's children, parents and siblings are rows of
+  // W words.
+  static void flip(std::vector<uint64_t>& bits, uint64_t l) {
+    bits[l >> 6] ^= uint64_t{1} << (l & 63);
+  }
+
+  // The nodes the moral walk reaches from `start` with Z blocking, as
+  // walk() reaches them, into `reached`: a bit per (node, head) state, each
+  // expanded once. Returns the nodes expanded.
+  template <int W>
+  uint64_t closure(const uint64_t* start, const uint64_t* z, uint64_t* reached) {
+    uint64_t tail[W], head[W], todo_tail[W], todo_head[W];
+    for (int k = 0; k < W; ++k) {
+      tail[k] = todo_tail[k] = start[k];
+      head[k] = todo_head[k] = 0;
+    }
+    const uint64_t* child = child_bits_.data();
+    const uint64_t* parent = parent_bits_.data();
+    const uint64_t* sibling = sibling_bits_.data();
+    const auto add = [&](const uint64_t* row, uint64_t* into, uint64_t* todo) {
+      for (int k = 0; k < W; ++k) {
+        const uint64_t fresh = row[k] & ~into[k];
+        into[k] |= fresh;
+        todo[k] |= fresh;
+      }
+    };
+    uint64_t expanded = 0;
+    for (bool more = true; more;) {
+      more = false;
+      for (int w = 0; w < W; ++w) {
+        while (todo_tail[w] | todo_head[w]) {
+          more = true;
+          // Tail states first; a node's open head state adds nothing its
+          // tail state has not.
+          const bool from_tail = todo_tail[w] != 0;
+          uint64_t& todo = from_tail ? todo_tail[w] : todo_head[w];
+          const int b = __builtin_ctzll(todo);
+          todo &= todo - 1;
+          const uint64_t l = static_cast<uint64_t>(w) * 64 + b;
+          const uint64_t bit = uint64_t{1} << b;
+          const size_t row = l * W;
+          ++expanded;
+          if (!(z[w] & bit)) {
+            // Open: every entry. Its other state needs no expanding.
+            if (from_tail) {
+              if (head[w] & bit) todo_head[w] &= ~bit;
+              head[w] |= bit;
+            } else {
+              tail[w] |= bit;
+              todo_tail[w] &= ~bit;
+            }
+            add(child + row, head, todo_head);
+            add(sibling + row, head, todo_head);
+            add(parent + row, tail, todo_tail);
+          } else if (!from_tail) {
+            // A collider in Z: to its parents and siblings.
+            add(sibling + row, head, todo_head);
+            add(parent + row, tail, todo_tail);
+          }
+        }
+      }
+    }
+    for (int k = 0; k < W; ++k) reached[k] = tail[k] | head[k];
+    return expanded;
+  }
+
+  template <int W>
+  std::variant<bool, ListingError> evaluate_bits(Budget& budget) {
+    const uint64_t* allowed = allowed_bits_.data();
+    const uint64_t* include = include_bits_.data();
+    const uint64_t* s = s_bits_.data();
+    const uint64_t* f = f_bits_.data();
+    const uint64_t* x = x_bits_.data();
+    const uint64_t* y = y_bits_.data();
+    // block = (A ∩ allowed) \ include \ s; the walk blocks at block ∪ include.
+    uint64_t block[W], z1[W], start[W], reached[W];
+    for (int k = 0; k < W; ++k) {
+      block[k] = allowed[k] & ~include[k] & ~s[k];
+      z1[k] = block[k] | include[k];
+      start[k] = x[k] | s[k];
+    }
+    uint64_t work = closure<W>(start, z1, reached);
+    uint64_t miss = 0;
+    uint64_t border[W], z2[W];
+    for (int k = 0; k < W; ++k) {
+      miss |= reached[k] & y[k];
+      border[k] = reached[k] & block[k];
+      // The separator lies in the border; a node of f outside it settles
+      // the node without the second walk.
+      miss |= f[k] & ~border[k];
+      z2[k] = border[k] | include[k];
+    }
+    if (miss) {
+      if (budget.stop(work)) return interrupted_listing();
+      return false;
+    }
+    work += closure<W>(y, z2, reached);
+    if (budget.stop(work)) return interrupted_listing();
+    uint64_t z[W];
+    uint64_t count = 0;
+    for (int k = 0; k < W; ++k) {
+      z[k] = border[k] & reached[k];
+      miss |= f[k] & ~z[k];
+      count += __builtin_popcountll(z[k]);
+    }
+    if (miss) return false;
+    // A separator: its nodes in the order the first walk lists them, which
+    // orders the children.
+    start_.clear();
+    for (int k = 0; k < W; ++k) {
+      for (uint64_t bits = start[k]; bits; bits &= bits - 1) {
+        start_.push_back(static_cast<uint64_t>(k) * 64 + __builtin_ctzll(bits));
+      }
+    }
+    z_.clear();
+    if (count > 0) {
+      const uint64_t* blocked = z1;
+      work = walker_.walk(
+          local_, start_.data(), start_.size(),
+          [&](uint64_t l) { return (blocked[l >> 6] >> (l & 63) & 1) != 0; },
+          [&](uint64_t l) {
+            if (z[l >> 6] >> (l & 63) & 1) z_.push_back(l);
+            return z_.size() == count;
+          });
+      if (budget.stop(work)) return interrupted_listing();
+    }
+    answer_.clear();
+    for (int k = 0; k < W; ++k) {
+      for (uint64_t bits = z[k] | include[k]; bits; bits &= bits - 1) {
+        answer_.push_back(global_[static_cast<uint64_t>(k) * 64 + __builtin_ctzll(bits)]);
+      }
+    }
+    const size_t begin = u_store_.size();
+    for (uint64_t l : z_) {
+      if (!(f[l >> 6] >> (l & 63) & 1)) u_store_.push_back(l);
+    }
+    if (u_store_.size() > begin) min_frames_.push_back(MinFrame{begin, u_store_.size() - begin, 0});
+    return true;
+  }
+
   const Graph* graph_;
   const uint64_t n_;
   const EdgeKinds kinds_;
@@ -707,6 +916,12 @@ class SeparatorSteps {
   std::vector<uint32_t> local_of_;
   std::vector<uint8_t> local_allowed_, local_include_, local_y_, local_mark_;
   std::vector<uint64_t> local_x_, local_y_list_, local_include_list_;
+  // The same as bit sets, when A fits bit_words_ words (words_ of them, else
+  // words_ is 0 and the walks go node by node).
+  uint64_t bit_words_ = 8;
+  uint64_t words_ = 0;
+  std::vector<uint64_t> child_bits_, parent_bits_, sibling_bits_;
+  std::vector<uint64_t> allowed_bits_, include_bits_, x_bits_, y_bits_, s_bits_, f_bits_;
   std::vector<MinFrame> min_frames_;
   std::vector<uint64_t> u_store_;
   std::vector<uint64_t> scratch_, start_, border_, z_, answer_;
@@ -716,7 +931,7 @@ class SeparatorSteps {
 
 std::variant<std::unique_ptr<SeparatorListing>, ListingError> SeparatorListing::create(
     const Graph& graph, const ListingTables& tables, SeparatorProblem problem, SeparatorKind kind) {
-  auto steps = SeparatorSteps::create(graph, tables, problem.allowed.size());
+  auto steps = SeparatorSteps::create(graph, tables, problem.allowed.size(), problem.bit_words);
   if (auto* error = std::get_if<ListingError>(&steps)) return *error;
   std::unique_ptr<SeparatorListing> listing(new SeparatorListing());
   listing->steps_ = std::move(std::get<std::unique_ptr<SeparatorSteps>>(steps));
@@ -749,7 +964,7 @@ void order_sets(std::vector<std::vector<uint64_t>>& sets) {
 std::variant<std::unique_ptr<PairListing>, ListingError> PairListing::create(
     const Graph& graph, const ListingTables& tables, PairsProblem problem) {
   const uint64_t n = std::max<uint64_t>(graph.node_count, problem.observed.size());
-  auto steps = SeparatorSteps::create(graph, tables, n);
+  auto steps = SeparatorSteps::create(graph, tables, n, problem.bit_words);
   if (auto* error = std::get_if<ListingError>(&steps)) return *error;
   std::unique_ptr<PairListing> listing(new PairListing());
   listing->graph_ = &graph;

@@ -51,6 +51,10 @@ struct ListingTables {
 struct SeparatorProblem {
   std::vector<uint64_t> x, y, include, bx, bc;
   std::vector<uint8_t> allowed;
+  // ListMinSep walks an ancestral set of at most this many words of 64 nodes
+  // as bit sets, a larger one node by node (0: every one node by node). The
+  // answers are the same; the tests walk both ways.
+  uint64_t bit_words = 8;
 };
 
 enum class SeparatorKind {
@@ -107,6 +111,7 @@ struct PairsProblem {
   uint64_t share_end = 1;
   // At most this many statements in all; a pair is listed up to what is left.
   uint64_t max_results = UINT64_MAX;
+  uint64_t bit_words = 8;  // as in SeparatorProblem
 };
 
 class PairListing {

@@ -182,7 +182,9 @@ void drain(Listing& listing, uint64_t block, Answers& out) {
   }
 }
 
-SetList listed(const Graph& graph, const SeparatorProblem& p, SeparatorKind kind, uint64_t block) {
+SetList listed(const Graph& graph, SeparatorProblem p, SeparatorKind kind, uint64_t block,
+               uint64_t bit_words = 8) {
+  p.bit_words = bit_words;
   auto made = SeparatorListing::create(graph, library().tables(), p, kind);
   if (auto* error = std::get_if<ListingError>(&made)) {
     ADD_FAILURE() << error->message;
@@ -235,11 +237,56 @@ TEST(SeparatorListing, MatchesBruteForceOnRandomGraphs) {
       SetList all = listed(graph, p, SeparatorKind::All, block);
       order_sets(all);
       EXPECT_EQ(all, expected.all);
-      SetList minimal = listed(graph, p, SeparatorKind::Minimal, block);
-      order_sets(minimal);
-      EXPECT_EQ(minimal, expected.minimal);
+      // ListMinSep with bit sets and node by node.
+      for (uint64_t words : {0, 8}) {
+        SetList minimal = listed(graph, p, SeparatorKind::Minimal, block, words);
+        order_sets(minimal);
+        EXPECT_EQ(minimal, expected.minimal) << words << " words";
+      }
     }
   }
+}
+
+TEST(SeparatorListing, BitSetsListTheSameMinimalSeparatorsInTheSameOrder) {
+  // Ancestral sets of one to eight words of 64 nodes: the order of the
+  // answers (which decides what a limit keeps) is the node-by-node walk's.
+  std::mt19937 rng(3);
+  uint64_t listed = 0;
+  for (int round = 0; round < 24; ++round) {
+    const uint64_t n = std::vector<uint64_t>{40, 100, 200, 500}[round % 4];
+    Mixed g;
+    g.n = n;
+    for (uint64_t v = 1; v < n; ++v) {
+      for (int k = 0; k < 2; ++k) g.directed.push_back({rng() % v, v});
+      if (round % 2 == 1 && rng() % 8 == 0) g.bidirected.push_back({rng() % v, v});
+    }
+    Graph graph = graph_of(g);
+    SeparatorProblem p;
+    p.x = {rng() % (n / 2)};
+    p.y = {n - 1 - rng() % 3};
+    p.allowed.assign(n, 1);
+    for (uint64_t v = 0; v < n; ++v) {
+      if (rng() % 6 == 0) p.allowed[v] = 0;
+    }
+    if (round % 3 == 0) {
+      p.bx = p.x;
+      for (uint64_t v = 0; v < n; ++v) {
+        if (rng() % 3 == 0) p.bc.push_back(v);
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto first = [&](uint64_t words) {
+      p.bit_words = words;
+      auto made = SeparatorListing::create(graph, library().tables(), p, SeparatorKind::Minimal);
+      SetList out;
+      std::get<std::unique_ptr<SeparatorListing>>(made)->next(3000, out, Interrupt{});
+      return out;
+    };
+    const SetList walked = first(0);
+    listed += walked.size();
+    EXPECT_EQ(first(8), walked);
+  }
+  EXPECT_GT(listed, 1000u);
 }
 
 TEST(SeparatorListing, FirstAnswerOfAllIsTheAncestralCandidate) {
@@ -306,7 +353,9 @@ TEST(SeparatorListing, RefusesNodesOutsideTheGraphAndTablesWithoutTheSets) {
   EXPECT_EQ(std::get<ListingError>(made).message, "a listing step's ruletable declares no set V");
 }
 
-std::vector<Statement> pair_statements(const Graph& graph, PairsProblem problem, uint64_t block) {
+std::vector<Statement> pair_statements(const Graph& graph, PairsProblem problem, uint64_t block,
+                                       uint64_t bit_words = 8) {
+  problem.bit_words = bit_words;
   auto made = PairListing::create(graph, library().tables(), problem);
   auto& listing = std::get<std::unique_ptr<PairListing>>(made);
   std::vector<Statement> out;
@@ -354,9 +403,11 @@ TEST(PairListing, ListsEveryNonadjacentPairInOrderAndHonoursLimits) {
       }
       return true;
     };
-    std::vector<Statement> all = pair_statements(graph, problem, 2);
-    EXPECT_EQ(all.size(), expected.size());
-    EXPECT_TRUE(same(all, expected, expected.size()));
+    for (uint64_t words : {0, 8}) {
+      std::vector<Statement> all = pair_statements(graph, problem, 2, words);
+      EXPECT_EQ(all.size(), expected.size());
+      EXPECT_TRUE(same(all, expected, expected.size())) << words << " words";
+    }
     // A limit: every pair before the last one listed is whole, and the last
     // one's statements are some of its own.
     if (expected.size() > 2) {
