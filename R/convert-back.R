@@ -53,7 +53,8 @@
 #'     as key `type` (`"-->"`, `"<->"`, `"---"`, `"o->"`, `"o-o"`, an `"o->"`
 #'     edge with its circle at the source). The graph is directed unless all
 #'     its edges are undirected, and a declared MAG or PAG keeps its type as
-#'     graph key `graphType`, as in `as.igraph(g)`: igraph's
+#'     graph key `graphType`, as in `as.igraph(g)`: [edgeList()] of the
+#'     text is `g` again, marks and positions included, and igraph's
 #'     `read_graph(file, "graphml")` reads it into the igraph graph whose
 #'     [edgeList()] is `g` again (positions and marks as vertex attributes).
 #'     Names are escaped; a name with a control character other than tab,

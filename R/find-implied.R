@@ -94,30 +94,35 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
 # skipped too), each pair's ordered by size, a pair listed up to what is left
 # of `max`. The loop over the pairs runs in the core (pairListing()).
 #
-# Pairs are independent: with a future plan of several workers, worker w
-# lists the pairs whose number in that order is w modulo the number of
-# workers. Neighbouring pairs cost about the same, while the cost of a first
-# node's pairs varies a hundredfold, so this deal gives every worker about as
-# much work whatever the graph. A future costs some 45 ms before its worker
-# starts, so each worker gets one. Each share comes back as compact vectors,
-# is made into statements as soon as it arrives (while the other workers
-# still list) and the statements are put in pair order. With a finite `max`,
-# each worker lists at most `max`, and the first node whose pairs hold the
-# max-th statement is listed again here with what is left of it, so the
-# statements are those one process lists, in the same order.
+# Pairs are independent: with a future plan of several workers, the workers
+# take the pairs in turn, pair by pair in their order (pairShares()).
+# Neighbouring pairs cost about the same, while a few pairs cost a hundred
+# times the others and lie close together, so this deal gives every worker
+# as much work as its share whatever the graph (shares by first nodes, or by
+# a hash of the pairs, differed by 5 %). A future costs some 45 ms before
+# its worker starts, so each worker gets one. The shares come back as compact
+# blocks (list(x, y, count, data): a few vectors, the sets packed in bytes);
+# each is made into statements as soon as it arrives, while the others
+# still list, and then all are put in pair order. With a finite `max`, each
+# worker lists at most `max`, and the first node whose pairs hold the max-th
+# statement is listed again here with what is left of it, so the statements
+# are those one process lists, in the same order.
 pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
   n <- length(observed)
   workers <- pairWorkers(observed)
   if (workers < 2) return(pairListing(g, observed, kind, 1, n, max))
+  shares <- pairShares(workers)
   futures <- lapply(seq_len(workers), function(w) {
     future::future(pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = share),
                    globals = list(pairListing = pairListing, g = g, observed = observed, kind = kind,
-                                  n = n, max = max, share = c(workers, w - 1, w)),
+                                  n = n, max = max, share = shares[[w]]),
                    packages = "plenkor", seed = NULL)
   })
+  # Each share is made into statements as soon as it arrives, while the
+  # other workers still list; then all are put in pair order.
+  parts <- vector("list", workers)
   statements <- vector("list", workers)
-  keys <- vector("list", workers)
   left <- seq_len(workers)
   while (length(left)) {
     ready <- left[vapply(futures[left], future::resolved, NA)]
@@ -126,13 +131,12 @@ pairStatements <- function(g, observed, type, max) {
       next
     }
     for (w in ready) {
-      part <- future::value(futures[[w]])
-      statements[[w]] <- compactStatements(g, list(part))
-      keys[[w]] <- (part$x - 1) * n + part$y
+      parts[[w]] <- future::value(futures[[w]])
+      statements[[w]] <- compactStatements(g, parts[w], rep(1L, length(parts[[w]]$x)), seq_along(parts[[w]]$x))
     }
     left <- setdiff(left, ready)
   }
-  keys <- unlist(keys, use.names = FALSE)
+  keys <- unlist(lapply(parts, function(p) rep((p$x - 1) * n + p$y, p$count)), use.names = FALSE)
   order <- order(keys, method = "radix")
   found <- do.call(c, statements)[order]
   if (length(found) >= max) {
@@ -142,6 +146,26 @@ pairStatements <- function(g, observed, type, max) {
     found <- c(found[seq_len(before)], pairListing(g, observed, kind, u, u, max - before))
   }
   found
+}
+
+# Each worker's share of the pairs as pairListing() takes it: its places
+# among every 20 * workers pairs in a row, dealt in turn so that each
+# worker's places are spread evenly. The first workers' shares are 10 %
+# smaller than the last one's, so that their statements are made here while
+# the last one still lists (making a statement costs about a tenth of
+# listing it, the first share made costs more: R's heap grows).
+pairShares <- function(workers) {
+  period <- 20 * workers
+  weights <- c(rep(0.9, workers - 1), 1)
+  target <- weights / sum(weights)
+  dealt <- numeric(workers)
+  owner <- integer(period)
+  for (place in seq_len(period)) {
+    w <- which.max(target * place - dealt)
+    owner[[place]] <- w
+    dealt[[w]] <- dealt[[w]] + 1
+  }
+  lapply(seq_len(workers), function(w) owner == w)
 }
 
 # The workers of the future plan the user has set, when it has several and

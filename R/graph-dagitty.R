@@ -34,12 +34,20 @@ edgeList.dagitty <- function(x, ...) {
 #'   `a -> b -> c` and groups `a -> {b c}` allowed). `"-->"`, `"<--"` and
 #'   `"---"` may be written for `"->"`, `"<-"` and `"--"`. Marks such as
 #'   `x [exposure]` and positions `x [pos="1,2"]` are kept as for a dagitty
-#'   graph.
+#'   graph. A GraphML text (such as `format(g, "graphml")` or the lines of a
+#'   `.graphml` file) is read as GraphML: nodes named by their data key
+#'   `name` (else their id), edges of the kind in their key `type` (else
+#'   directed or undirected as the file says), positions from the keys `x`
+#'   and `y`, marks from boolean keys `exposure`, `outcome`, `latent`,
+#'   `adjusted` and `selected`, a MAG or PAG from the graph key
+#'   `graphType`.
 #' @export
 edgeList.character <- function(x, nodes = NULL, ...) {
   if (anyNA(x)) plenkorError("argument 'x' must have no NA elements, found NA at position %d", which(is.na(x))[1])
   # paste() of one long string would copy it into a new one.
-  readDagitty(if (length(x) == 1) x else paste(x, collapse = "\n"), nodes = nodes, whole = NA, arg = "x")
+  text <- if (length(x) == 1) x else paste(x, collapse = "\n")
+  if (isGraphml(text)) return(readGraphml(text, nodes, "x"))
+  readDagitty(text, nodes = nodes, whole = NA, arg = "x")
 }
 
 # Reads dagitty text into a converted graph. `whole` TRUE requires the

@@ -19,7 +19,9 @@ listingTables <- function(instruments = FALSE) {
 }
 
 # The answers of a listing, at most `max`, in its own order. A compact
-# listing's blocks are list(x, y, size, z), joined vector by vector.
+# listing's blocks are list(x, y, count, data), joined vector by vector (a
+# pair's run may go on in the next block: then two runs of one pair follow
+# each other).
 drainListing <- function(listing, max, compact = FALSE) {
   blocks <- list()
   count <- 0
@@ -28,7 +30,7 @@ drainListing <- function(listing, max, compact = FALSE) {
     size <- listingBlocks[[if (length(blocks)) 2 else 1]]
     block <- .Call(door_listing_next, listing, min(size, max - count))
     blocks[[length(blocks) + 1]] <- block$answers
-    count <- count + length(if (compact) block$answers$x else block$answers)
+    count <- count + if (compact) sum(block$answers$count) else length(block$answers)
     if (block$done) break
   }
   if (compact) return(joinCompact(blocks))
@@ -36,7 +38,7 @@ drainListing <- function(listing, max, compact = FALSE) {
 }
 
 joinCompact <- function(parts) {
-  fields <- c("x", "y", "size", "z")
+  fields <- c("x", "y", "count", "data")
   structure(lapply(fields, function(k) unlist(lapply(parts, `[[`, k), use.names = FALSE)), names = fields)
 }
 
@@ -52,9 +54,10 @@ listSeparators <- function(p, kind, include, max) {
 # `max`: minimal separators ("minimal") or all of them ("all") among the
 # observed nodes, as statements of node names (statement() in
 # find-implied.R); with `compact`,
-# as list(x, y, size, z) of node numbers (what a worker sends back: a few
-# vectors serialize far faster than a list per statement), which
-# compactStatements() turns into statements. `share`, c(period, begin, end),
+# as list(x, y, count, data): each run of one pair's statements as its
+# one-based nodes x and y and its count, the sets packed in the raw vector
+# data (what a worker sends back: a few vectors serialize far faster than a
+# list per statement), which compactStatements() turns into statements. `share`, c(period, begin, end),
 # keeps the pairs whose zero-based number in that order, modulo period, lies
 # in [begin, end): one worker's share.
 pairListing <- function(g, observed, kind, from, to, max, compact = FALSE, share = NULL) {
@@ -64,4 +67,7 @@ pairListing <- function(g, observed, kind, from, to, max, compact = FALSE, share
   drainListing(listing, max, compact)
 }
 
-compactStatements <- function(g, parts) .Call(door_statements, joinCompact(parts), attr(g, "nodes", exact = TRUE))
+# The statements of runs run_of[i] of compact parts part_of[i], in turn.
+compactStatements <- function(g, parts, part_of, run_of) {
+  .Call(door_statements, parts, as.integer(part_of), as.integer(run_of), attr(g, "nodes", exact = TRUE))
+}

@@ -97,7 +97,13 @@ positions \code{pos="x,y"} (see \code{\link[=coordinates]{coordinates()}}). Circ
 \code{a -> b -> c} and groups \verb{a -> \{b c\}} allowed). \code{"-->"}, \code{"<--"} and
 \code{"---"} may be written for \code{"->"}, \code{"<-"} and \code{"--"}. Marks such as
 \code{x [exposure]} and positions \code{x [pos="1,2"]} are kept as for a dagitty
-graph.
+graph. A GraphML text (such as \code{format(g, "graphml")} or the lines of a
+\code{.graphml} file) is read as GraphML: nodes named by their data key
+\code{name} (else their id), edges of the kind in their key \code{type} (else
+directed or undirected as the file says), positions from the keys \code{x}
+and \code{y}, marks from boolean keys \code{exposure}, \code{outcome}, \code{latent},
+\code{adjusted} and \code{selected}, a MAG or PAG from the graph key
+\code{graphType}.
 
 \item \code{edgeList(data.frame)}: A data frame with columns \code{from}, \code{to} and optionally
 \code{type} (\code{"->"}, \code{"<->"}, \code{"--"}, or \code{"-->"}, \code{"---"}; \code{"-->"} without the

@@ -71,7 +71,8 @@ nodes that have one) and a boolean key per mark used (\code{exposure},
 as key \code{type} (\code{"-->"}, \code{"<->"}, \code{"---"}, \code{"o->"}, \code{"o-o"}, an \code{"o->"}
 edge with its circle at the source). The graph is directed unless all
 its edges are undirected, and a declared MAG or PAG keeps its type as
-graph key \code{graphType}, as in \code{as.igraph(g)}: igraph's
+graph key \code{graphType}, as in \code{as.igraph(g)}: \code{\link[=edgeList]{edgeList()}} of the
+text is \code{g} again, marks and positions included, and igraph's
 \code{read_graph(file, "graphml")} reads it into the igraph graph whose
 \code{\link[=edgeList]{edgeList()}} is \code{g} again (positions and marks as vertex attributes).
 Names are escaped; a name with a control character other than tab,

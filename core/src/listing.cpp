@@ -1062,8 +1062,8 @@ bool PairListing::next_pair() {
 bool PairListing::next_shared_pair() {
   while (next_pair()) {
     const uint64_t number = pair_number_++;
-    const uint64_t place = problem_.period > 1 ? number % problem_.period : 0;
-    if (place >= problem_.share_begin && place < problem_.share_end) return true;
+    const std::vector<uint8_t>& share = problem_.share;
+    if (share.empty() || share[number % share.size()]) return true;
   }
   return false;
 }

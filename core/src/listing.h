@@ -102,13 +102,13 @@ struct PairsProblem {
   // Only pairs whose first node u has from <= u < to.
   uint64_t from = 0;
   uint64_t to = UINT64_MAX;
-  // Of those pairs, numbered 0, 1, ... in their order, only the ones whose
-  // number modulo `period` lies in [share_begin, share_end): one worker's
-  // share of the pairs. Neighbouring pairs cost about the same, so shares
-  // cut finely by number take about equal times.
-  uint64_t period = 1;
-  uint64_t share_begin = 0;
-  uint64_t share_end = 1;
+  // Of those pairs, numbered 0, 1, ... in their order, only those whose
+  // number modulo the length of `share` is a place where it holds 1 (all
+  // pairs when it is empty): one worker's share. Neighbouring pairs cost
+  // about the same, while a few pairs cost a hundred times the others and
+  // lie close together, so shares that alternate pair by pair take times in
+  // proportion to their sizes.
+  std::vector<uint8_t> share;
   // At most this many statements in all; a pair is listed up to what is left.
   uint64_t max_results = UINT64_MAX;
   uint64_t bit_words = 8;  // as in SeparatorProblem

@@ -440,37 +440,31 @@ TEST(PairListing, ListsEveryNonadjacentPairInOrderAndHonoursLimits) {
     EXPECT_EQ(ranged.size(), inside.size());
     EXPECT_TRUE(same(ranged, inside, inside.size()));
     // Shares of the pairs by their numbers: together they list every
-    // statement once, each share the pairs of its numbers.
+    // statement once, each share the pairs at its places.
     problem.from = 0;
     problem.to = UINT64_MAX;
-    problem.period = 5;
+    const std::vector<std::vector<uint8_t>> shares{
+        {1, 0, 0, 1, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 1}};
     size_t listed = 0;
-    for (auto [begin, end] : {std::pair<uint64_t, uint64_t>{0, 2}, {2, 3}, {3, 5}}) {
-      problem.share_begin = begin;
-      problem.share_end = end;
-      std::vector<Statement> share = pair_statements(graph, problem, 3);
-      listed += share.size();
-      for (const Statement& s : share) {
-        // Pairs without statements (none in a DAG's minimal listing) keep
-        // their numbers: a pair's number is its place among the nonadjacent
-        // observed pairs.
+    for (const std::vector<uint8_t>& share : shares) {
+      problem.share = share;
+      std::vector<Statement> part = pair_statements(graph, problem, 3);
+      listed += part.size();
+      for (const Statement& s : part) {
+        // A pair's number is its place among the nonadjacent observed pairs,
+        // those without statements included.
         uint64_t number = 0;
         for (uint64_t u = 0; u < n; ++u) {
           for (uint64_t v = u + 1; v < n; ++v) {
             if (!problem.observed[u] || !problem.observed[v] || adjacent(g, u, v)) continue;
-            if (u == s.x && v == s.y) {
-              EXPECT_GE(number % 5, begin);
-              EXPECT_LT(number % 5, end);
-            }
+            if (u == s.x && v == s.y) EXPECT_TRUE(share[number % 5]);
             ++number;
           }
         }
       }
     }
     EXPECT_EQ(listed, expected.size());
-    problem.period = 1;
-    problem.share_begin = 0;
-    problem.share_end = 1;
+    problem.share.clear();
   }
 }
 

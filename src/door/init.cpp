@@ -153,9 +153,9 @@ SEXP door_instruments(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates, 
   });
 }
 
-SEXP door_statements(SEXP compact, SEXP nodes) {
+SEXP door_statements(SEXP parts, SEXP part_of, SEXP run_of, SEXP nodes) {
   return run_routine("statements", FailureStyle::Plain, {},
-                     [&](const Flags&) { return statements_body(compact, nodes); });
+                     [&](const Flags&) { return statements_body(parts, part_of, run_of, nodes); });
 }
 
 // clang-format off
@@ -175,7 +175,7 @@ static const R_CallMethodDef call_routines[] = {
     {"door_pair_listing",           (DL_FUNC)&door_pair_listing,           9},
     {"door_listing_next",           (DL_FUNC)&door_listing_next,           2},
     {"door_instruments",            (DL_FUNC)&door_instruments,            8},
-    {"door_statements",             (DL_FUNC)&door_statements,             2},
+    {"door_statements",             (DL_FUNC)&door_statements,             4},
     {nullptr, nullptr, 0}};
 // clang-format on
 

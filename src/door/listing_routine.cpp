@@ -140,29 +140,55 @@ SEXP names_of(SEXP nodes, const uint64_t* begin, const uint64_t* end) {
   return out;
 }
 
-// Statements as list(x, y, size, z): one-based nodes, z the sets one after
-// the other, size their lengths. Called inside unwind_protect.
+// Statements as list(x, y, count, data), the form a worker sends back:
+// x, y and count (one-based nodes, int) for each run of statements of one
+// pair, and data (raw) holding each statement's set as varints: its size,
+// then each node as its difference from the one before (from -1), zigzag
+// coded. A set of nodes close together takes about a byte a node, so the
+// block is a fifth of four int vectors, and the receiving session's
+// collector, whose full passes come sooner the more vector memory is live,
+// runs less while it makes the statements. Called inside unwind_protect.
+void put_varint(std::vector<uint8_t>& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<uint8_t>(value));
+}
+
 SEXP compact_statements(const std::vector<Statement>& statements) {
-  size_t total = 0;
-  for (const Statement& s : statements) total += s.z.size();
-  const R_xlen_t count = static_cast<R_xlen_t>(statements.size());
+  std::vector<int> xs, ys, counts;
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const Statement& s = statements[i];
+    if (i == 0 || s.x != statements[i - 1].x || s.y != statements[i - 1].y) {
+      xs.push_back(static_cast<int>(s.x + 1));
+      ys.push_back(static_cast<int>(s.y + 1));
+      counts.push_back(0);
+    }
+    ++counts.back();
+    put_varint(data, s.z.size());
+    int64_t before = -1;
+    for (uint64_t v : s.z) {
+      const int64_t step = static_cast<int64_t>(v) - before;
+      put_varint(data, (static_cast<uint64_t>(step) << 1) ^ static_cast<uint64_t>(step >> 63));
+      before = static_cast<int64_t>(v);
+    }
+  }
   SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
   SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
-  const char* fields[] = {"x", "y", "size", "z"};
+  const char* fields[] = {"x", "y", "count", "data"};
   for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(fields[i]));
   Rf_setAttrib(out, R_NamesSymbol, names);
-  for (int i = 0; i < 3; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(INTSXP, count));
-  SET_VECTOR_ELT(out, 3, Rf_allocVector(INTSXP, static_cast<R_xlen_t>(total)));
-  int* x = INTEGER(VECTOR_ELT(out, 0));
-  int* y = INTEGER(VECTOR_ELT(out, 1));
-  int* size = INTEGER(VECTOR_ELT(out, 2));
-  int* z = INTEGER(VECTOR_ELT(out, 3));
-  for (const Statement& s : statements) {
-    *x++ = static_cast<int>(s.x + 1);
-    *y++ = static_cast<int>(s.y + 1);
-    *size++ = static_cast<int>(s.z.size());
-    for (uint64_t v : s.z) *z++ = static_cast<int>(v + 1);
+  const std::vector<int>* runs[] = {&xs, &ys, &counts};
+  for (int i = 0; i < 3; ++i) {
+    SEXP v = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(runs[i]->size()));
+    SET_VECTOR_ELT(out, i, v);
+    std::copy(runs[i]->begin(), runs[i]->end(), INTEGER(v));
   }
+  SEXP bytes = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(data.size()));
+  SET_VECTOR_ELT(out, 3, bytes);
+  std::copy(data.begin(), data.end(), RAW(bytes));
   UNPROTECT(2);
   return out;
 }
@@ -262,19 +288,18 @@ BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, 
   problem.to = std::isfinite(last) ? static_cast<uint64_t>(last) : UINT64_MAX;
   problem.max_results = most >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(most);
   if (share != R_NilValue) {
-    // c(period, begin, end): the pairs whose zero-based number modulo period
-    // lies in [begin, end).
-    if (TYPEOF(share) != REALSXP || XLENGTH(share) != 3) {
-      return Failure{"listing: 'share' must be c(period, begin, end)"};
+    // The places of a run of pairs that this listing takes (pair number k
+    // is at place k modulo the length), as a logical vector.
+    if (TYPEOF(share) != LGLSXP || XLENGTH(share) < 1) {
+      return Failure{"listing: 'share' must be a logical vector of places"};
     }
-    const double period = REAL(share)[0], begin = REAL(share)[1], end = REAL(share)[2];
-    if (!(period >= 1 && period < 1.8e19 && begin >= 0 && end >= begin && end <= period) ||
-        period != std::floor(period) || begin != std::floor(begin) || end != std::floor(end)) {
-      return Failure{"listing: 'share' must be c(period, begin, end)"};
+    problem.share.resize(static_cast<size_t>(XLENGTH(share)));
+    for (R_xlen_t i = 0; i < XLENGTH(share); ++i) {
+      if (LOGICAL(share)[i] == NA_LOGICAL) {
+        return Failure{"listing: 'share' must be a logical vector of places"};
+      }
+      problem.share[static_cast<size_t>(i)] = LOGICAL(share)[i] != 0;
     }
-    problem.period = static_cast<uint64_t>(period);
-    problem.share_begin = static_cast<uint64_t>(begin);
-    problem.share_end = static_cast<uint64_t>(end);
   }
   auto made = PairListing::create(*b.graph, b.tables, std::move(problem));
   if (auto* error = std::get_if<ListingError>(&made)) return Failure{"listing: " + error->message};
@@ -411,81 +436,135 @@ BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candid
   return *result;
 }
 
-BodyResult statements_body(SEXP compact, SEXP nodes) {
-  if (TYPEOF(compact) != VECSXP || XLENGTH(compact) != 4) {
-    return Failure{"listing: 'compact' must be list(x, y, size, z)"};
+namespace {
+
+// One compact block as statements_body reads it: where each run's data
+// begins, checked to hold well-formed sets of nodes below node_count.
+struct CompactPart {
+  const int* x = nullptr;
+  const int* y = nullptr;
+  const int* count = nullptr;
+  const uint8_t* data = nullptr;
+  std::vector<size_t> run_begin;  // byte offset of each run, and the end
+};
+
+bool get_varint(const uint8_t* data, size_t size, size_t& at, uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (at >= size) return false;
+    const uint8_t byte = data[at++];
+    value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return true;
   }
-  for (int i = 0; i < 4; ++i) {
-    if (TYPEOF(VECTOR_ELT(compact, i)) != INTSXP) {
-      return Failure{"listing: 'compact' must hold integer vectors"};
+  return false;
+}
+
+std::variant<CompactPart, Failure> read_part(SEXP part, uint64_t node_count) {
+  const Failure malformed{"listing: 'parts' must be compact blocks list(x, y, count, data)"};
+  if (TYPEOF(part) != VECSXP || XLENGTH(part) != 4) return malformed;
+  for (int i = 0; i < 3; ++i) {
+    if (TYPEOF(VECTOR_ELT(part, i)) != INTSXP) return malformed;
+  }
+  if (TYPEOF(VECTOR_ELT(part, 3)) != RAWSXP) return malformed;
+  const R_xlen_t runs = XLENGTH(VECTOR_ELT(part, 0));
+  if (XLENGTH(VECTOR_ELT(part, 1)) != runs || XLENGTH(VECTOR_ELT(part, 2)) != runs)
+    return malformed;
+  CompactPart out;
+  out.x = INTEGER(VECTOR_ELT(part, 0));
+  out.y = INTEGER(VECTOR_ELT(part, 1));
+  out.count = INTEGER(VECTOR_ELT(part, 2));
+  out.data = RAW(VECTOR_ELT(part, 3));
+  const size_t size = static_cast<size_t>(XLENGTH(VECTOR_ELT(part, 3)));
+  const Failure outside{"listing: 'parts' hold a node outside the graph"};
+  const auto valid = [&](int v) { return v >= 1 && static_cast<uint64_t>(v) <= node_count; };
+  size_t at = 0;
+  out.run_begin.reserve(static_cast<size_t>(runs) + 1);
+  for (R_xlen_t r = 0; r < runs; ++r) {
+    out.run_begin.push_back(at);
+    if (!valid(out.x[r]) || !valid(out.y[r])) return outside;
+    if (out.count[r] < 0) return malformed;
+    for (int k = 0; k < out.count[r]; ++k) {
+      uint64_t length = 0, code = 0;
+      if (!get_varint(out.data, size, at, length) || length > node_count) return malformed;
+      int64_t node = -1;
+      for (uint64_t i = 0; i < length; ++i) {
+        if (!get_varint(out.data, size, at, code) || (code >> 1) > node_count) return malformed;
+        node += static_cast<int64_t>((code >> 1) ^ (~(code & 1) + 1));
+        if (node < 0 || static_cast<uint64_t>(node) >= node_count) return outside;
+      }
     }
   }
-  const SEXP xs = VECTOR_ELT(compact, 0), ys = VECTOR_ELT(compact, 1);
-  const SEXP sizes = VECTOR_ELT(compact, 2), zs = VECTOR_ELT(compact, 3);
-  const R_xlen_t count = XLENGTH(xs);
-  if (XLENGTH(ys) != count || XLENGTH(sizes) != count || !names_usable(nodes, 0)) {
-    return Failure{"listing: 'compact' vectors of different lengths"};
+  if (at != size) return malformed;
+  out.run_begin.push_back(at);
+  return out;
+}
+
+}  // namespace
+
+BodyResult statements_body(SEXP parts, SEXP part_of, SEXP run_of, SEXP nodes) {
+  if (TYPEOF(nodes) != STRSXP && TYPEOF(nodes) != INTSXP && TYPEOF(nodes) != REALSXP) {
+    return Failure{"listing: 'nodes' must be the graph's node names"};
   }
-  const R_xlen_t node_count = nodes == R_NilValue ? R_XLEN_T_MAX : XLENGTH(nodes);
-  const auto valid = [&](int v) { return v >= 1 && v <= node_count; };
-  R_xlen_t total = 0;
-  for (R_xlen_t i = 0; i < count; ++i) {
-    const int size = INTEGER(sizes)[i];
-    if (size < 0 || !valid(INTEGER(xs)[i]) || !valid(INTEGER(ys)[i])) {
-      return Failure{"listing: 'compact' holds a node outside the graph"};
+  const uint64_t node_count = static_cast<uint64_t>(XLENGTH(nodes));
+  if (TYPEOF(parts) != VECSXP) return Failure{"listing: 'parts' must be a list of compact blocks"};
+  std::vector<CompactPart> read;
+  for (R_xlen_t i = 0; i < XLENGTH(parts); ++i) {
+    auto part = read_part(VECTOR_ELT(parts, i), node_count);
+    if (auto* failure = std::get_if<Failure>(&part)) return std::move(*failure);
+    read.push_back(std::move(std::get<CompactPart>(part)));
+  }
+  if (TYPEOF(part_of) != INTSXP || TYPEOF(run_of) != INTSXP ||
+      XLENGTH(part_of) != XLENGTH(run_of)) {
+    return Failure{"listing: 'part_of' and 'run_of' must be integer vectors of one length"};
+  }
+  const R_xlen_t taken = XLENGTH(part_of);
+  R_xlen_t count = 0;
+  for (R_xlen_t i = 0; i < taken; ++i) {
+    const int p = INTEGER(part_of)[i], r = INTEGER(run_of)[i];
+    if (p < 1 || static_cast<size_t>(p) > read.size() || r < 1 ||
+        static_cast<size_t>(r) >= read[p - 1].run_begin.size()) {
+      return Failure{"listing: 'part_of' and 'run_of' name a run that is not there"};
     }
-    total += size;
-  }
-  if (total != XLENGTH(zs)) return Failure{"listing: 'compact' sets do not add up"};
-  for (R_xlen_t i = 0; i < total; ++i) {
-    if (!valid(INTEGER(zs)[i])) return Failure{"listing: 'compact' holds a node outside the graph"};
+    count += read[p - 1].count[r - 1];
   }
   std::optional<cpp11::sexp> result;
   cpp11::unwind_protect([&] {
     SEXP out = PROTECT(Rf_allocVector(VECSXP, count));
     SEXP fields = PROTECT(statement_fields());
     SEXP classes = PROTECT(statement_classes());
-    uint64_t ids[1];
-    const int* z = INTEGER(zs);
-    SEXP x = R_NilValue, y = R_NilValue;
-    int last_x = 0, last_y = 0;
-    for (R_xlen_t i = 0; i < count; ++i) {
-      SEXP statement = Rf_allocVector(VECSXP, 3);
-      SET_VECTOR_ELT(out, i, statement);
-      set_statement_attributes(statement, fields, classes);
-      const int xi = INTEGER(xs)[i], yi = INTEGER(ys)[i];
-      if (xi != last_x || yi != last_y) {
-        ids[0] = static_cast<uint64_t>(xi - 1);
-        x = names_of(nodes, ids, ids + 1);
-        SET_VECTOR_ELT(statement, 0, x);
-        ids[0] = static_cast<uint64_t>(yi - 1);
-        y = names_of(nodes, ids, ids + 1);
-        SET_VECTOR_ELT(statement, 1, y);
-        MARK_NOT_MUTABLE(x);
-        MARK_NOT_MUTABLE(y);
-        last_x = xi;
-        last_y = yi;
-      } else {
-        SET_VECTOR_ELT(statement, 0, x);
-        SET_VECTOR_ELT(statement, 1, y);
-      }
-      const int size = INTEGER(sizes)[i];
-      SEXP set = Rf_allocVector(nodes == R_NilValue ? INTSXP : TYPEOF(nodes), size);
-      SET_VECTOR_ELT(statement, 2, set);
-      for (int k = 0; k < size; ++k) {
-        const R_xlen_t at = z[k] - 1;
-        switch (TYPEOF(set)) {
-          case STRSXP:
-            SET_STRING_ELT(set, k, STRING_ELT(nodes, at));
-            break;
-          case INTSXP:
-            INTEGER(set)[k] = nodes == R_NilValue ? z[k] : INTEGER(nodes)[at];
-            break;
-          default:
-            REAL(set)[k] = REAL(nodes)[at];
+    R_xlen_t made = 0;
+    for (R_xlen_t i = 0; i < taken; ++i) {
+      const CompactPart& part = read[INTEGER(part_of)[i] - 1];
+      const R_xlen_t r = INTEGER(run_of)[i] - 1;
+      // The statements of one pair share their x and y vectors, as R values
+      // that no one may change in place.
+      const uint64_t ids[2] = {static_cast<uint64_t>(part.x[r] - 1),
+                               static_cast<uint64_t>(part.y[r] - 1)};
+      SEXP x = PROTECT(names_of(nodes, ids, ids + 1));
+      SEXP y = PROTECT(names_of(nodes, ids + 1, ids + 2));
+      MARK_NOT_MUTABLE(x);
+      MARK_NOT_MUTABLE(y);
+      size_t at = part.run_begin[r];
+      const size_t end = part.run_begin[r + 1];
+      std::vector<uint64_t> z;
+      for (int k = 0; k < part.count[r]; ++k) {
+        uint64_t length = 0, code = 0;
+        get_varint(part.data, end, at, length);
+        z.clear();
+        int64_t node = -1;
+        for (uint64_t j = 0; j < length; ++j) {
+          get_varint(part.data, end, at, code);
+          node += static_cast<int64_t>((code >> 1) ^ (~(code & 1) + 1));
+          z.push_back(static_cast<uint64_t>(node));
         }
+        SEXP statement = Rf_allocVector(VECSXP, 3);
+        SET_VECTOR_ELT(out, made++, statement);
+        set_statement_attributes(statement, fields, classes);
+        SET_VECTOR_ELT(statement, 0, x);
+        SET_VECTOR_ELT(statement, 1, y);
+        SET_VECTOR_ELT(statement, 2, names_of(nodes, z.data(), z.data() + z.size()));
       }
-      z += size;
+      UNPROTECT(2);
     }
     result.emplace(out);
     UNPROTECT(3);

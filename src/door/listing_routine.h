@@ -22,10 +22,10 @@ BodyResult separator_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP x, SE
 // the statements of pairs whose first node lies in from .. to (one-based,
 // both included), at most `max` (a number, Inf for no limit), answered with
 // the elements of `nodes` (the graph's node names); with `nodes` FALSE, each
-// block is list(x, y, size, z) of one-based node numbers, z the sets one
-// after the other and size their lengths (what a worker sends back). `share`
-// NULL, or c(period, begin, end): only the pairs whose zero-based number in
-// that order, modulo period, lies in [begin, end).
+// block is list(x, y, count, data): x, y and count of each run of statements
+// of one pair, data their sets as varints (what a worker sends back). `share`
+// NULL, or a logical vector of places: only the pairs whose zero-based number
+// in that order, modulo its length, is a place where it is TRUE.
 BodyResult pair_listing_body(SEXP graph, SEXP tables, SEXP kind, SEXP observed, SEXP from, SEXP to,
                              SEXP max, SEXP nodes, SEXP share);
 
@@ -42,6 +42,7 @@ BodyResult listing_next_body(SEXP listing, SEXP count, UserInterrupt& interrupt)
 BodyResult instruments_body(SEXP graph, SEXP tables, SEXP x, SEXP y, SEXP candidates,
                             SEXP to_outcome, SEXP allowed, SEXP nodes, UserInterrupt& interrupt);
 
-// statements(compact, nodes): the statements list(X, Y, Z) of node names of
-// the blocks pair_listing gives with nodes FALSE (joined).
-BodyResult statements_body(SEXP compact, SEXP nodes);
+// statements(parts, part_of, run_of, nodes): the statements list(X, Y, Z) of
+// node names (`nodes`, the graph's) of the compact blocks pair_listing gives
+// with nodes FALSE: run run_of[i] of part part_of[i] (one-based), in turn.
+BodyResult statements_body(SEXP parts, SEXP part_of, SEXP run_of, SEXP nodes);

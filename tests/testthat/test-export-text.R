@@ -120,20 +120,44 @@ test_that("GraphML holds names, edge kinds, positions and marks, and igraph read
   pag <- edgeList(data.frame(from = odd[c(1, 2, 3, 4, 1)], to = odd[c(2, 3, 4, 5, 5)],
                              type = c("-->", "<->", "o->", "o-o", "<->")))
   graphs <- list(pag, edgeList("a -- b -- c ; d"), edgeList("dag { a ; b }"), edgeList(c("a -> b", "b -- c", "c <-> a")))
-  skip_if_not_installed("igraph")
   withr::local_seed(5)
-  for (i in 1:10) graphs[[length(graphs) + 1]] <- randomGraph(sample(2:9, 1))
+  for (i in 1:10) {
+    g <- randomGraph(sample(2:9, 1))
+    if (i %% 2 == 0) coordinates(g) <- list(x = stats::setNames(runif(length(attr(g, "nodes"))), attr(g, "nodes")),
+                                            y = stats::setNames(rnorm(length(attr(g, "nodes"))), attr(g, "nodes")))
+    graphs[[length(graphs) + 1]] <- g
+  }
+  # GraphML holds a declared type other than MAG or PAG not at all.
+  typed <- function(g) {
+    if (!isTRUE(attr(g, "graphType") %in% c("mag", "pag"))) attr(g, "graphType") <- NULL
+    bare(g)
+  }
+  # The package's own reader gives back the graph, marks and positions included.
+  for (g in graphs) {
+    expect_identical(typed(edgeList(format(g, "graphml"))), typed(g), info = deparse1(attr(g, "nodes")))
+    expect_identical(typed(edgeList(strsplit(format(g, "graphml"), "\n")[[1]])), typed(g))
+  }
+  skip_if_not_installed("igraph")
   for (g in graphs) {
     file <- withr::local_tempfile(fileext = ".graphml")
     writeLines(format(g, "graphml"), file, useBytes = TRUE)
     ig <- igraph::read_graph(file, format = "graphml")
-    # igraph's graph holds the marks as vertex attributes, and a declared type other than MAG or PAG not at all.
+    # igraph gives the names unmarked: they are UTF-8.
+    names <- igraph::vertex_attr(ig, "name")
+    Encoding(names) <- "UTF-8"
+    ig <- igraph::set_vertex_attr(ig, "name", value = names)
+    # igraph's graph holds the marks as vertex attributes.
     shape <- function(g) {
       for (a in c("exposure", "outcome", "latent", "adjusted", "selected")) attr(g, a) <- NULL
-      if (!isTRUE(attr(g, "graphType") %in% c("mag", "pag"))) attr(g, "graphType") <- NULL
-      bare(g)
+      attr(g, "coordinates") <- NULL
+      typed(g)
     }
-    expect_identical(shape(edgeList(ig)), shape(g), info = format(g, "dagitty"))
+    expect_identical(shape(edgeList(ig)), shape(g), info = deparse1(attr(g, "nodes")))
+    # And GraphML that igraph writes is read by the package's reader.
+    igraph::write_graph(igraph::as.igraph(g), file, format = "graphml")
+    text <- readChar(file, file.size(file), useBytes = TRUE)
+    Encoding(text) <- "UTF-8"
+    expect_identical(shape(edgeList(text)), shape(g))
     for (mark in c("latent", "exposure")) {
       flags <- igraph::vertex_attr(ig, mark)
       expect_identical(if (is.null(flags)) character() else attr(g, "nodes")[flags],
@@ -152,6 +176,38 @@ test_that("GraphML holds names, edge kinds, positions and marks, and igraph read
   doc <- xml2::read_xml(format(pag, "graphml"))
   names <- xml2::xml_text(xml2::xml_find_all(doc, "//*[local-name()='data'][@key='name']"))
   expect_identical(names, enc2utf8(odd))
+})
+
+test_that("the GraphML reader takes what other writers write and names what it cannot read", {
+  text <- paste0('<?xml version="1.0"?>\n<!-- a comment -->\n<graphml xmlns="http://graphml.graphdrawing.org/xmlns">',
+                 '<key id="k0" for="node" attr.name="name" attr.type="string"/>',
+                 '<key id="k1" for="node" attr.name="latent" attr.type="boolean"><default>false</default></key>',
+                 '<graph edgedefault="undirected"><node id="a"><data key="k0"><![CDATA[x<y]]></data></node>',
+                 '<node id="b"><data key="k1"> true </data></node><node id="c"/>',
+                 '<edge source="a" target="b"/><edge source="b" target="c" directed="true"/></graph></graphml>')
+  g <- edgeList(text)
+  expect_identical(attr(g, "nodes"), c("x<y", "b", "c"))
+  expect_identical(edgesOf(g, "---"), matrix(1:2, 1))
+  expect_identical(edgesOf(g, "-->"), matrix(2:3, 1))
+  expect_identical(attr(g, "latent"), "b")
+  head <- '<graphml><key id="t" for="edge" attr.name="type"/><graph>'
+  cases <- list(
+    list('<graphml><graph><node id="a"/><edge source="a" target="q"/></graph></graphml>',
+         "argument 'x' (GraphML): edge 1 joins 'q', which is not a node"),
+    list('<graphml><graph><node id="a"/><node id="a"/></graph></graphml>',
+         "argument 'x' (GraphML): node id 'a' is declared twice"),
+    list('<graphml><graph><node id="a"><data key="d">x</data></graph></graphml>',
+         "argument 'x' (GraphML): element <node> is not closed"),
+    list(paste0(head, '<node id="a"/><node id="b"/><edge source="a" target="b"><data key="t">=></data></edge></graph></graphml>'),
+         "argument 'x' (GraphML): edge 1 has type '=>', expected one of '->', '-->', '<-', '<--', '<->', '--', '---', 'o->', '<-o', 'o-o'"),
+    list('<graphml><graph><graph/></graph></graphml>',
+         "argument 'x' (GraphML): 2 <graph> elements, expected one (nested graphs are not read)"),
+    list('<graphml></graphml>', "argument 'x' (GraphML): no <graph> element"),
+    list('<graphml><graph><node/></graph></graphml>', "argument 'x' (GraphML): node 1 has no id")
+  )
+  for (case in cases) expect_plenkor_error(edgeList(case[[1]]), case[[2]], case[[1]])
+  expect_plenkor_error(edgeList('<graphml><graph/></graphml>', nodes = "a"),
+                       "argument 'nodes' is not used with GraphML text, whose nodes are declared")
 })
 
 test_that("lavaan's model syntax is dagitty's, line for line", {

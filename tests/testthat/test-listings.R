@@ -97,3 +97,32 @@ test_that("an interrupt stops a listing and the session goes on", {
   expect_identical(res$status, 0L)
   expect_identical(res$stdout, c("interrupted ", "{} "))
 })
+
+test_that("a worker's compact statements are read back whole, and damaged ones refused", {
+  g <- randomDag(12, 2)
+  observed <- rep(TRUE, 12)
+  statements <- function(parts, part_of, run_of) plenkor:::compactStatements(g, parts, part_of, run_of)
+  part <- plenkor:::pairListing(g, observed, "all", 1, 12, Inf, compact = TRUE)
+  runs <- seq_along(part$x)
+  expect_identical(statements(list(part), rep(1L, length(runs)), runs),
+                   plenkor:::pairListing(g, observed, "all", 1, 12, Inf))
+  # Two shares of the pairs are every pair once.
+  halves <- lapply(list(c(TRUE, FALSE), c(FALSE, TRUE)), function(share) {
+    plenkor:::pairListing(g, observed, "all", 1, 12, Inf, compact = TRUE, share = share)
+  })
+  expect_equal(sum(vapply(halves, function(p) sum(p$count), 0)), sum(part$count))
+  cut <- part
+  cut$data <- utils::head(cut$data, -1)
+  outside <- part
+  outside$x[[1]] <- 13L
+  cases <- list(
+    list(list(cut), "listing: 'parts' must be compact blocks list(x, y, count, data)"),
+    list(list(outside), "listing: 'parts' hold a node outside the graph"),
+    list(list(part[1:3]), "listing: 'parts' must be compact blocks list(x, y, count, data)"),
+    list(part, "listing: 'parts' must be compact blocks list(x, y, count, data)"))
+  for (case in cases) expect_error(statements(case[[1]], 1L, 1L), case[[2]], fixed = TRUE)
+  expect_error(statements(list(part), 1L, length(runs) + 1L),
+               "listing: 'part_of' and 'run_of' name a run that is not there", fixed = TRUE)
+  expect_error(plenkor:::pairListing(g, observed, "all", 1, 12, Inf, share = c(NA, TRUE)),
+               "listing: 'share' must be a logical vector of places", fixed = TRUE)
+})
