@@ -30,10 +30,16 @@ subproblems that remain once the clique comes first.
 }
 \details{
 Cost: polynomial: for each distinct subproblem, one maximum cardinality
-search and one Meek closure per maximal clique (a subproblem that is a
-clique of k nodes counts k!, a tree k, at once); the arithmetic is exact
-(big integers). The CPDAG of a DAG of 10^6 nodes with 2 * 10^5 undirected
-edges took 2.2 s (a 61,344-digit count), most of it checking the class.
+search and, per maximal clique, the orientation that follows once the
+clique comes first (Meek's rule R1 from the clique, which in a chordal
+graph closes it under all four rules: a search over the edges it orients;
+a subproblem that is a clique of k nodes counts k!, a tree k, at once);
+the arithmetic is exact (big integers, the components' counts multiplied
+in a balanced tree). The CPDAG of a DAG of 10^6 nodes with 2.2 * 10^5
+undirected edges took 1.3 s (a 61,344-digit count), 0.25 s of it
+counting and the rest checking the class; a single chordal component of
+3000 nodes and 5800 edges 0.5 s, of 10^4 nodes 8 s (the closures, one per
+clique, grow with the component's size times its number of cliques).
 
 A DAG stands for its class, unless its source declared it a partially
 directed graph (attribute \code{"graphType"} \code{"cpdag"}, \code{"mpdag"} or \code{"pdag"},

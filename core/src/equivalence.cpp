@@ -149,6 +149,24 @@ class BigCount {
   std::vector<uint32_t> limbs_;
 };
 
+// The product of the factors, multiplied in pairs of neighbours round after
+// round: each round costs about the square of the product's length over the
+// factors' length, so all rounds cost about one last multiplication, where
+// multiplying them in a row would cost the product's length once per factor
+// (10^5 chain components of a graph of 10^6 nodes, a 61,344-digit count).
+BigCount product(std::vector<BigCount> factors) {
+  if (factors.empty()) return BigCount(1);
+  while (factors.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < factors.size(); i += 2) {
+      factors[kept++] =
+          i + 1 < factors.size() ? factors[i] * factors[i + 1] : std::move(factors[i]);
+    }
+    factors.resize(kept);
+  }
+  return std::move(factors[0]);
+}
+
 using Nodes = std::vector<int>;
 
 // A subproblem's graph: node i is global node `global[i]`, with its
@@ -170,6 +188,104 @@ struct Entry {
   std::vector<std::vector<Nodes>> forbidden;  // beginnings of the cliques' orders not counted there
   std::vector<BigCount> terms;                // orientations counted at each clique
   std::vector<std::vector<Nodes>> subproblems;  // global numbers, sorted
+};
+
+// What follows once a clique comes first in a connected chordal graph (a
+// subproblem): the clique's edges along its order, every other edge at a
+// clique node out of it, then Meek's rule R1 (k --> a --- b with k and b not
+// adjacent: a --> b) until it applies no more. From a clique of a chordal
+// graph, R1 alone closes the orientation under all four rules (the tests hold
+// it against the full closure), so this is the closure, found by a search over
+// the edges it orients: each a --> b costs deg(a) + deg(b), marking a's
+// neighbours and then looking at b's, and no edge it leaves undirected is
+// looked at twice. The components of the undirected edges left are the
+// subproblems; they do not depend on the clique's order.
+class AfterClique {
+ public:
+  explicit AfterClique(const Local& h) : h_(h), base_(h.adj.size() + 1, 0), mark_(h.adj.size(), 0) {
+    for (size_t v = 0; v < h.adj.size(); ++v) base_[v + 1] = base_[v] + h.adj[v].size();
+    oriented_.assign(base_.back(), 0);
+  }
+
+  // The directed edges (local numbers) once `order` comes first.
+  const std::vector<PdagEdge>& run(const Nodes& order) {
+    std::fill(oriented_.begin(), oriented_.end(), 0);
+    marked_ = -1;
+    directed_.clear();
+    const int k = static_cast<int>(h_.adj.size());
+    in_clique_.assign(k, -1);
+    for (size_t i = 0; i < order.size(); ++i) in_clique_[order[i]] = static_cast<int>(i);
+    for (int a : order) {
+      for (size_t i = 0; i < h_.adj[a].size(); ++i) {
+        const int b = h_.adj[a][i];
+        if (in_clique_[b] < 0 || in_clique_[a] < in_clique_[b]) orient(a, i);
+      }
+    }
+    // The clique's own edges orient nothing by R1 (every edge out of the
+    // clique is directed already); the search starts at the edges leaving it.
+    for (size_t next = 0; next < directed_.size(); ++next) {
+      const PdagEdge e = directed_[next];
+      if (in_clique_[e.to] >= 0) continue;
+      if (e.from != marked_) {  // a node's new children come in a row
+        marked_ = e.from;
+        ++stamp_;
+        mark_[e.from] = stamp_;
+        for (int c : h_.adj[e.from]) mark_[c] = stamp_;
+      }
+      for (size_t i = 0; i < h_.adj[e.to].size(); ++i) {
+        if (!oriented_[base_[e.to] + i] && mark_[h_.adj[e.to][i]] != stamp_) orient(e.to, i);
+      }
+    }
+    return directed_;
+  }
+
+  // The connected components (global numbers, sorted, two nodes or more) of
+  // the undirected edges the last run left.
+  std::vector<Nodes> subproblems() {
+    const int k = static_cast<int>(h_.adj.size());
+    std::vector<char> seen(k, 0);
+    std::vector<Nodes> out;
+    Nodes comp;
+    for (int s = 0; s < k; ++s) {
+      if (seen[s]) continue;
+      seen[s] = 1;
+      comp.assign(1, s);
+      for (size_t j = 0; j < comp.size(); ++j) {
+        const int v = comp[j];
+        for (size_t i = 0; i < h_.adj[v].size(); ++i) {
+          const int w = h_.adj[v][i];
+          if (!oriented_[base_[v] + i] && !seen[w]) {
+            seen[w] = 1;
+            comp.push_back(w);
+          }
+        }
+      }
+      if (comp.size() < 2) continue;
+      std::sort(comp.begin(), comp.end());
+      for (int& v : comp) v = h_.global[v];
+      out.push_back(comp);
+    }
+    return out;
+  }
+
+ private:
+  // Orients the edge from a to its i-th neighbour, in both lists.
+  void orient(int a, size_t i) {
+    const int b = h_.adj[a][i];
+    oriented_[base_[a] + i] = 1;
+    const auto it = std::lower_bound(h_.adj[b].begin(), h_.adj[b].end(), a);
+    oriented_[base_[b] + static_cast<size_t>(it - h_.adj[b].begin())] = 1;
+    directed_.push_back({a, b});
+  }
+
+  const Local& h_;
+  std::vector<size_t> base_;
+  std::vector<char> oriented_;
+  std::vector<uint64_t> mark_;
+  uint64_t stamp_ = 0;
+  int marked_ = -1;  // the node whose neighbours carry the stamp
+  std::vector<int> in_clique_;
+  std::vector<PdagEdge> directed_;
 };
 
 class Counter {
@@ -233,31 +349,6 @@ class Counter {
     return h;
   }
 
-  // The directed edges (local numbers) once clique `k` comes first in the
-  // order `order` of its nodes, closed under Meek's rules; the undirected
-  // edges left are those of `h` not among them.
-  static std::vector<PdagEdge> closure_after(const Local& h, const Nodes& order) {
-    const int k = static_cast<int>(h.global.size());
-    std::vector<int> rank(k, -1);
-    for (size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<int>(i);
-    std::vector<PdagEdge> directed, undirected;
-    for (int a = 0; a < k; ++a) {
-      for (int b : h.adj[a]) {
-        if (b < a) continue;
-        if (rank[a] >= 0 && rank[b] >= 0) {
-          directed.push_back(rank[a] < rank[b] ? PdagEdge{a, b} : PdagEdge{b, a});
-        } else if (rank[a] >= 0) {
-          directed.push_back({a, b});
-        } else if (rank[b] >= 0) {
-          directed.push_back({b, a});
-        } else {
-          undirected.push_back({a, b});
-        }
-      }
-    }
-    return meek_closure(k, directed, undirected);
-  }
-
  private:
   Entry compute(const Nodes& nodes) {
     Entry e;
@@ -291,6 +382,7 @@ class Counter {
       failed_ = true;
       return e;
     }
+    AfterClique after(h);
     for (size_t c = 0; c < e.cliques.size(); ++c) {
       const Nodes& clique = e.cliques[c];
       // The forbidden beginnings: the separators of the tree's edges on the
@@ -306,13 +398,15 @@ class Counter {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
       });
       fp.erase(std::unique(fp.begin(), fp.end()), fp.end());
-      BigCount term = phi(clique.size(), fp, fp.size());
-      std::vector<Nodes> subs = subproblems_after(h, clique);
+      std::vector<BigCount> factors{phi(clique.size(), fp, fp.size())};
+      after.run(clique);
+      std::vector<Nodes> subs = after.subproblems();
       for (const Nodes& s : subs) {
         const Entry& sub = entry(s);
         if (failed_) return e;
-        term = term * sub.count;
+        factors.push_back(sub.count);
       }
+      BigCount term = product(std::move(factors));
       e.count += term;
       e.forbidden.push_back(std::move(fp));
       e.terms.push_back(std::move(term));
@@ -336,39 +430,6 @@ class Counter {
         }
       }
       out -= BigCount::factorial(size - fp[i].size()) * phi(fp[i].size(), inner, inner.size());
-    }
-    return out;
-  }
-
-  // The connected components (global numbers, two nodes or more) of the
-  // undirected edges left when `clique` comes first; they do not depend on
-  // the clique's order.
-  static std::vector<Nodes> subproblems_after(const Local& h, const Nodes& clique) {
-    const int k = static_cast<int>(h.global.size());
-    const std::vector<PdagEdge> directed = closure_after(h, clique);
-    std::vector<std::pair<int, int>> oriented;
-    oriented.reserve(directed.size());
-    for (const PdagEdge& d : directed)
-      oriented.emplace_back(std::min(d.from, d.to), std::max(d.from, d.to));
-    std::sort(oriented.begin(), oriented.end());
-    std::vector<int> root(k);
-    std::iota(root.begin(), root.end(), 0);
-    auto find = [&](int v) {
-      while (root[v] != v) v = root[v] = root[root[v]];
-      return v;
-    };
-    for (int a = 0; a < k; ++a) {
-      for (int b : h.adj[a]) {
-        if (b < a || std::binary_search(oriented.begin(), oriented.end(), std::make_pair(a, b)))
-          continue;
-        root[find(a)] = find(b);
-      }
-    }
-    std::map<int, Nodes> groups;
-    for (int v = 0; v < k; ++v) groups[find(v)].push_back(h.global[v]);
-    std::vector<Nodes> out;
-    for (auto& g : groups) {
-      if (g.second.size() >= 2) out.push_back(std::move(g.second));
     }
     return out;
   }
@@ -452,7 +513,8 @@ void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng
     }
   }
   const Local h = counter.induced(nodes);
-  for (const PdagEdge& d : Counter::closure_after(h, order)) {
+  AfterClique after(h);
+  for (const PdagEdge& d : after.run(order)) {
     out.push_back({h.global[d.from], h.global[d.to]});
   }
   for (const Nodes& sub : e.subproblems[c]) sample_component(counter, sub, rng, out);
@@ -896,13 +958,13 @@ std::optional<Cpdag> cpdag_of_dag(int n, const std::vector<PdagEdge>& edges) {
 std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& /*directed*/,
                                    const std::vector<PdagEdge>& undirected) {
   Counter counter(n, undirected);
-  BigCount total(1);
+  std::vector<BigCount> factors;
   for (const Nodes& comp : counter.components()) {
     const Entry& e = counter.entry(comp);
     if (counter.failed()) return std::nullopt;
-    total = total * e.count;
+    factors.push_back(e.count);
   }
-  DagCount out{total.decimal(), 0};
+  DagCount out{product(std::move(factors)).decimal(), 0};
   out.approx = out.exact.size() > 308 ? std::numeric_limits<double>::infinity()
                                       : std::strtod(out.exact.c_str(), nullptr);
   return out;

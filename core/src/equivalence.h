@@ -8,8 +8,11 @@
 //   acyclic moral orientations, counted by Clique-Picking (Wienöbst, Bannach
 //   and Liskiewicz 2021): every orientation has cliques that may come first,
 //   and they form a subtree of a clique tree; it is counted at the top one.
-//   Polynomial: one Meek closure per clique of every distinct subproblem; a
-//   clique of k nodes counts k! and a tree k without one.
+//   Polynomial: per clique of every distinct subproblem, the closure once
+//   the clique comes first, which from a clique Meek's rule R1 alone gives
+//   (a search over the edges it orients); a clique of k nodes counts k! and
+//   a tree k without one. The chain components' counts are multiplied in a
+//   balanced tree of products.
 // - list_dags: the DAGs of a partially directed graph closed under Meek's
 //   rules (a CPDAG or an MPDAG) with linear delay: a depth-first walk over a
 //   binary tree whose every branch holds DAGs, each node a DAG found by one

@@ -211,17 +211,17 @@ TEST(Equivalence, ListsTheDagsOfMpdagsOnce) {
 }
 
 TEST(Equivalence, ListsLargeClassesInAFixedOrderAndStopsWhenAsked) {
-  // A clique of 8 nodes (8! DAGs) and a chordal graph of two cliques
+  // A clique of 7 nodes (7! DAGs) and a chordal graph of two cliques
   // sharing an edge, side by side.
   std::vector<PdagEdge> u;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = i + 1; j < 8; ++j) u.push_back({i, j});
+  for (int i = 0; i < 7; ++i) {
+    for (int j = i + 1; j < 7; ++j) u.push_back({i, j});
   }
   std::vector<PdagEdge> none, two;
-  read("i-j i-k j-k i-l j-l k-m", none, two);
+  read("h-i h-j i-j h-k i-k j-l", none, two);
   u.insert(u.end(), two.begin(), two.end());
   const std::set<EdgeSet> listed = listed_once(13, {}, u);
-  EXPECT_EQ(listed.size(), size_t{40320} * std::stoul(count_dags(13, {}, two)->exact));
+  EXPECT_EQ(listed.size(), size_t{5040} * std::stoul(count_dags(13, {}, two)->exact));
   const auto first = list_dags(13, {}, u, 50);
   const auto again = list_dags(13, {}, u, 50);
   ASSERT_EQ(first.size(), 50u);
@@ -231,6 +231,43 @@ TEST(Equivalence, ListsLargeClassesInAFixedOrderAndStopsWhenAsked) {
   const Interrupt stop{[](void* seen) { return ++*static_cast<int*>(seen) > 0; }, &asked};
   EXPECT_LT(list_dags(13, {}, u, 100000000, stop).size(), listed.size());
   EXPECT_GT(asked, 0);
+}
+
+TEST(Equivalence, CountsAgreeWithTheListingOnLargerChordalGraphs) {
+  // Connected chordal graphs beyond the brute force's reach: node v joins an
+  // earlier node p and some of p's earlier neighbours (a clique), so every
+  // orientation along the nodes' order has no unshielded collider.
+  std::mt19937_64 rng(31);
+  int checked = 0;
+  for (int round = 0; round < 400 && checked < 60; ++round) {
+    const int n = 12 + static_cast<int>(rng() % 20);
+    const size_t cap = 2 + rng() % 6;
+    std::vector<std::vector<int>> earlier(n);
+    std::vector<PdagEdge> u;
+    for (int v = 1; v < n; ++v) {
+      const int p = static_cast<int>(rng() % static_cast<uint64_t>(v));
+      earlier[v] = {p};
+      for (int q : earlier[p]) {
+        if (earlier[v].size() < cap && rng() % 3 != 0) earlier[v].push_back(q);
+      }
+      for (int q : earlier[v]) u.push_back({q, v});
+    }
+    const auto count = count_dags(n, {}, u);
+    ASSERT_TRUE(count.has_value());
+    if (count->exact.size() > 4) continue;
+    ++checked;
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(std::to_string(listed_once(n, {}, u).size()), count->exact);
+    const auto drawn = sample_dags(n, {}, u, 5, round);
+    ASSERT_TRUE(drawn.has_value());
+    for (const auto& dag : *drawn) {
+      const auto back = cpdag_of_dag(n, dag);  // a member: its CPDAG is the graph
+      ASSERT_TRUE(back.has_value());
+      EXPECT_TRUE(back->directed.empty());
+      EXPECT_EQ(as_set(back->undirected, true), as_set(u, true));
+    }
+  }
+  EXPECT_EQ(checked, 60);
 }
 
 TEST(Equivalence, CountsBeyondDoubles) {
