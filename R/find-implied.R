@@ -100,13 +100,19 @@ impliedConditionalIndependencies <- function(graph, type = c("missing.edge", "ba
 # times the others and lie close together, so this deal gives every worker
 # as much work as its share whatever the graph (shares by first nodes, or by
 # a hash of the pairs, differed by 5 %). A future costs some 45 ms before
-# its worker starts, so each worker gets one. The shares come back as compact
-# blocks (list(x, y, count, data): a few vectors, the sets packed in bytes);
-# each is made into statements as soon as it arrives, while the others
-# still list, and then all are put in pair order. With a finite `max`, each
-# worker lists at most `max`, and the first node whose pairs hold the max-th
-# statement is listed again here with what is left of it, so the statements
-# are those one process lists, in the same order.
+# its worker starts, so each worker gets one.
+#
+# Making the statements (R lists) here costs about a fifth of listing them,
+# so they are made while the workers still list: each worker sends its
+# statements in compact blocks as it goes (pairShareWorker()), as
+# conditions of class "immediateCondition", which future relays to this
+# session while the future runs (plans that cannot relay them at once hand
+# them over with the value). The value is the number of blocks sent; a
+# worker whose blocks did not all arrive has its share listed again here.
+# With a finite `max`, each worker lists at most `max`, and the first node
+# whose pairs hold the max-th statement is listed again here with what is
+# left of it, so the statements are those one process lists, in the same
+# order.
 pairStatements <- function(g, observed, type, max) {
   kind <- if (type == "missing.edge") "minimal" else "all"
   n <- length(observed)
@@ -114,31 +120,55 @@ pairStatements <- function(g, observed, type, max) {
   if (workers < 2) return(pairListing(g, observed, kind, 1, n, max))
   shares <- pairShares(workers)
   futures <- lapply(seq_len(workers), function(w) {
-    future::future(pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = share),
-                   globals = list(pairListing = pairListing, g = g, observed = observed, kind = kind,
-                                  n = n, max = max, share = shares[[w]]),
+    future::future(pairShareWorker(g, observed, kind, max, share, worker),
+                   globals = list(pairShareWorker = pairShareWorker, g = g, observed = observed,
+                                  kind = kind, max = max, share = shares[[w]], worker = w),
                    packages = "plenkor", seed = NULL)
   })
-  # Each share is made into statements as soon as it arrives, while the
-  # other workers still list; then all are put in pair order.
-  parts <- vector("list", workers)
-  statements <- vector("list", workers)
-  left <- seq_len(workers)
-  while (length(left)) {
-    ready <- left[vapply(futures[left], future::resolved, NA)]
-    if (!length(ready)) {
-      Sys.sleep(0.001)
-      next
+  blocks <- lapply(seq_len(workers), function(w) list())
+  # A block is kept once, by its worker and number (a plan may relay a
+  # condition again with the value, and relays them while any future is
+  # asked about).
+  receive <- function(cond) {
+    w <- cond$worker
+    i <- cond$index
+    if (is.numeric(w) && length(w) == 1 && w %in% seq_len(workers) && is.numeric(i) &&
+        length(i) == 1 && i >= 1 && i <= 1e9 && (length(blocks[[w]]) < i || is.null(blocks[[w]][[i]]))) {
+      part <- cond$part
+      blocks[[w]][[i]] <<- list(
+        keys = rep((part$x - 1) * n + part$y, part$count),
+        statements = compactStatements(g, list(part), rep(1L, length(part$x)), seq_along(part$x)))
     }
-    for (w in ready) {
-      parts[[w]] <- future::value(futures[[w]])
-      statements[[w]] <- compactStatements(g, parts[w], rep(1L, length(parts[[w]]$x)), seq_along(parts[[w]]$x))
-    }
-    left <- setdiff(left, ready)
+    # Relayed as a message: it goes no further (no handler of the caller's
+    # sees it, nothing is printed).
+    if (!is.null(findRestart("muffleMessage"))) invokeRestart("muffleMessage")
   }
-  keys <- unlist(lapply(parts, function(p) rep((p$x - 1) * n + p$y, p$count)), use.names = FALSE)
+  sent <- numeric(workers)
+  withCallingHandlers({
+    left <- seq_len(workers)
+    while (length(left)) {
+      for (w in left) {
+        if (future::resolved(futures[[w]])) {
+          sent[[w]] <- future::value(futures[[w]])
+          left <- setdiff(left, w)
+        }
+      }
+      if (length(left)) Sys.sleep(0.001)
+    }
+  }, plenkor_pairs = receive)
+  for (w in seq_len(workers)) {
+    got <- blocks[[w]]
+    if (length(got) != sent[[w]] || any(vapply(got, is.null, NA))) {
+      part <- pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = shares[[w]])
+      blocks[[w]] <- list(list(
+        keys = rep((part$x - 1) * n + part$y, part$count),
+        statements = compactStatements(g, list(part), rep(1L, length(part$x)), seq_along(part$x))))
+    }
+  }
+  blocks <- unlist(blocks, recursive = FALSE)
+  keys <- unlist(lapply(blocks, `[[`, "keys"), use.names = FALSE)
   order <- order(keys, method = "radix")
-  found <- do.call(c, statements)[order]
+  found <- do.call(c, lapply(blocks, `[[`, "statements"))[order]
   if (length(found) >= max) {
     # The first node of the max-th statement, listed again from its first pair.
     u <- (keys[[order[[max]]]] - 1) %/% n + 1
@@ -148,24 +178,34 @@ pairStatements <- function(g, observed, type, max) {
   found
 }
 
+# Worker `worker`'s share of the pairs (run in the worker): the compact
+# blocks of its statements, each signalled as it is listed (an
+# "immediateCondition" of class "plenkor_pairs" with `worker`, the block's
+# number `index` and the block `part`); the number of blocks.
+pairShareWorker <- function(g, observed, kind, max, share, worker) {
+  listing <- .Call(door_pair_listing, graphHandle(g), listingTables(), kind, observed, 1,
+                   length(observed), max, FALSE, share)
+  count <- 0
+  index <- 0
+  repeat {
+    if (count >= max) break
+    block <- .Call(door_listing_next, listing, min(8192, max - count))
+    count <- count + sum(block$answers$count)
+    index <- index + 1
+    message(structure(class = c("plenkor_pairs", "immediateCondition", "message", "condition"),
+                      list(message = "statements listed by a worker\n", call = NULL,
+                           worker = worker, index = index, part = block$answers)))
+    if (block$done) break
+  }
+  index
+}
+
 # Each worker's share of the pairs as pairListing() takes it: its places
 # among every 20 * workers pairs in a row, dealt in turn so that each
-# worker's places are spread evenly. The first workers' shares are 10 %
-# smaller than the last one's, so that their statements are made here while
-# the last one still lists (making a statement costs about a tenth of
-# listing it, the first share made costs more: R's heap grows).
+# worker's places are spread evenly.
 pairShares <- function(workers) {
   period <- 20 * workers
-  weights <- c(rep(0.9, workers - 1), 1)
-  target <- weights / sum(weights)
-  dealt <- numeric(workers)
-  owner <- integer(period)
-  for (place in seq_len(period)) {
-    w <- which.max(target * place - dealt)
-    owner[[place]] <- w
-    dealt[[w]] <- dealt[[w]] + 1
-  }
-  lapply(seq_len(workers), function(w) owner == w)
+  lapply(seq_len(workers), function(w) seq_len(period) %% workers == w %% workers)
 }
 
 # The workers of the future plan the user has set, when it has several and

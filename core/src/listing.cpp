@@ -767,6 +767,7 @@ class SeparatorSteps {
   // expanded once. Returns the nodes expanded.
   template <int W>
   uint64_t closure(const uint64_t* start, const uint64_t* z, uint64_t* reached) {
+    if constexpr (W == 1) return closure_word(*start, *z, *reached);
     uint64_t tail[W], head[W], todo_tail[W], todo_head[W];
     for (int k = 0; k < W; ++k) {
       tail[k] = todo_tail[k] = start[k];
@@ -822,6 +823,51 @@ class SeparatorSteps {
     return expanded;
   }
 
+  // closure<1> with every set in a register.
+  uint64_t closure_word(uint64_t start, uint64_t z, uint64_t& reached) {
+    const uint64_t* child = child_bits_.data();
+    const uint64_t* parent = parent_bits_.data();
+    const uint64_t* sibling = sibling_bits_.data();
+    uint64_t tail = start, head = 0, todo_tail = start, todo_head = 0;
+    uint64_t expanded = 0;
+    for (;;) {
+      uint64_t l, bit;
+      bool from_tail;
+      if (todo_tail) {
+        l = __builtin_ctzll(todo_tail);
+        bit = uint64_t{1} << l;
+        todo_tail &= todo_tail - 1;
+        from_tail = true;
+      } else if (todo_head) {
+        l = __builtin_ctzll(todo_head);
+        bit = uint64_t{1} << l;
+        todo_head &= todo_head - 1;
+        from_tail = false;
+      } else {
+        break;
+      }
+      ++expanded;
+      uint64_t to_head = sibling[l], to_tail = parent[l];
+      if (!(z & bit)) {
+        // Open: every entry; its other state needs no expanding.
+        to_head |= child[l];
+        tail |= bit;
+        head |= bit;
+        todo_tail &= ~bit;
+        todo_head &= ~bit;
+      } else if (from_tail) {
+        continue;
+      }
+      const uint64_t fresh_head = to_head & ~head, fresh_tail = to_tail & ~tail;
+      head |= fresh_head;
+      todo_head |= fresh_head;
+      tail |= fresh_tail;
+      todo_tail |= fresh_tail;
+    }
+    reached = tail | head;
+    return expanded;
+  }
+
   template <int W>
   std::variant<bool, ListingError> evaluate_bits(Budget& budget) {
     const uint64_t* allowed = allowed_bits_.data();
@@ -854,43 +900,44 @@ class SeparatorSteps {
     }
     work += closure<W>(y, z2, reached);
     if (budget.stop(work)) return interrupted_listing();
-    uint64_t z[W];
+    uint64_t z[W], u[W];
     uint64_t count = 0;
     for (int k = 0; k < W; ++k) {
       z[k] = border[k] & reached[k];
       miss |= f[k] & ~z[k];
-      count += __builtin_popcountll(z[k]);
+      u[k] = z[k] & ~f[k];
+      count += __builtin_popcountll(u[k]);
     }
     if (miss) return false;
-    // A separator: its nodes in the order the first walk lists them, which
-    // orders the children.
-    start_.clear();
-    for (int k = 0; k < W; ++k) {
-      for (uint64_t bits = start[k]; bits; bits &= bits - 1) {
-        start_.push_back(static_cast<uint64_t>(k) * 64 + __builtin_ctzll(bits));
-      }
-    }
-    z_.clear();
-    if (count > 0) {
-      const uint64_t* blocked = z1;
-      work = walker_.walk(
-          local_, start_.data(), start_.size(),
-          [&](uint64_t l) { return (blocked[l >> 6] >> (l & 63) & 1) != 0; },
-          [&](uint64_t l) {
-            if (z[l >> 6] >> (l & 63) & 1) z_.push_back(l);
-            return z_.size() == count;
-          });
-      if (budget.stop(work)) return interrupted_listing();
-    }
     answer_.clear();
     for (int k = 0; k < W; ++k) {
       for (uint64_t bits = z[k] | include[k]; bits; bits &= bits - 1) {
         answer_.push_back(global_[static_cast<uint64_t>(k) * 64 + __builtin_ctzll(bits)]);
       }
     }
+    // A separator. Its nodes outside f are the children's, in the order the
+    // first walk lists them: walked again when there are two or more.
     const size_t begin = u_store_.size();
-    for (uint64_t l : z_) {
-      if (!(f[l >> 6] >> (l & 63) & 1)) u_store_.push_back(l);
+    if (count == 1) {
+      for (int k = 0; k < W; ++k) {
+        if (u[k]) u_store_.push_back(static_cast<uint64_t>(k) * 64 + __builtin_ctzll(u[k]));
+      }
+    } else if (count > 1) {
+      start_.clear();
+      for (int k = 0; k < W; ++k) {
+        for (uint64_t bits = start[k]; bits; bits &= bits - 1) {
+          start_.push_back(static_cast<uint64_t>(k) * 64 + __builtin_ctzll(bits));
+        }
+      }
+      const uint64_t* blocked = z1;
+      work = walker_.walk(
+          local_, start_.data(), start_.size(),
+          [&](uint64_t l) { return (blocked[l >> 6] >> (l & 63) & 1) != 0; },
+          [&](uint64_t l) {
+            if (u[l >> 6] >> (l & 63) & 1) u_store_.push_back(l);
+            return u_store_.size() - begin == count;
+          });
+      if (budget.stop(work)) return interrupted_listing();
     }
     if (u_store_.size() > begin) min_frames_.push_back(MinFrame{begin, u_store_.size() - begin, 0});
     return true;

@@ -77,11 +77,17 @@ test_that("the pairs split over future workers give the statements of one proces
   expect_identical(impliedConditionalIndependencies(g), one)
   expect_identical(impliedConditionalIndependencies(g, max.results = 700), few)
   expect_identical(impliedConditionalIndependencies(g, "all.pairs", max.results = 3000), allPairs)
+  # The workers' blocks reach no handler of the caller's.
+  expect_identical(tryCatch(impliedConditionalIndependencies(g), condition = identity), one)
   future::plan("multisession", workers = 3)
   expect_identical(impliedConditionalIndependencies(g), one)
   for (i in seq_along(maxes)) {
     expect_identical(impliedConditionalIndependencies(g, max.results = maxes[[i]]), limited[[i]])
   }
+  # Forked workers hand their blocks over with the value.
+  future::plan("multicore", workers = 2)
+  expect_identical(impliedConditionalIndependencies(g), one)
+  expect_identical(impliedConditionalIndependencies(g, max.results = 701), limited[[2]])
 })
 
 test_that("an interrupt stops a listing and the session goes on", {
