@@ -324,11 +324,7 @@ class NameTable {
   // its insert().
   void prefetch(uint32_t h) const {
     if (slots_.empty()) return;
-    const uint64_t* slot = &slots_[h & (slots_.size() - 1)];
-    __builtin_prefetch(slot);
-    // A loop of prefetches alone has no effect the compiler must keep: this
-    // empty statement, which it may not drop, uses the address.
-    asm volatile("" : : "r"(slot));
+    prefetch_line(&slots_[h & (slots_.size() - 1)]);
   }
 
   const std::vector<std::string_view>& names() const { return names_; }

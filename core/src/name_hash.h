@@ -1,9 +1,8 @@
-// The 32-bit hash of a node name's bytes, shared by the tables that number
-// names: the dagitty reader's (dagitty.h) and the R layer's name index
-// (src/door/name_index.h), so that the reader can hand its names over to an
-// index without hashing them again. Eight bytes at a time, then the last ones
-// (with the length, which tells them apart), then a final mix; the table
-// position is the hash's low bits, so every bit is mixed in.
+// The 32-bit hash of a node name's bytes, and the prefetch of table slots,
+// shared by the tables that number names: the dagitty reader's (dagitty.h) and the R layer's name
+// index (src/door/name_index.h), so that the reader can hand its names over to an index without
+// hashing them again. Eight bytes at a time, then the last ones (with the length, which tells them
+// apart), then a final mix; the table position is the hash's low bits, so every bit is mixed in.
 #pragma once
 
 #include <cstddef>
@@ -36,4 +35,12 @@ inline uint32_t name_hash(const char* p, size_t n) {
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   return static_cast<uint32_t>(h >> 32);
+}
+
+// Brings the cache line at `p` in ahead of its use. The empty statement that
+// uses the address keeps the compiler from dropping a loop of prefetches
+// alone, which has no effect it must keep.
+inline void prefetch_line(const void* p) {
+  __builtin_prefetch(p);
+  asm volatile("" : : "r"(p));
 }

@@ -42,15 +42,15 @@ class NameIndex {
   size_t size() const { return hashes_.size(); }
 
   // Brings the first slot of a name with this hash into the cache.
-  void prefetch_slot(uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  void prefetch_slot(uint32_t hash) const { prefetch_line(&slots_[hash & mask_]); }
 
   // Brings the node in the first slot of this hash, and its name, into the
   // cache (the slot has been read ahead).
   void prefetch_entry(uint32_t hash, const SEXP* names) const {
     const uint32_t slot = slots_[hash & mask_];
     if (slot == 0) return;
-    __builtin_prefetch(&hashes_[slot - 1]);
-    __builtin_prefetch(&names[slot - 1]);
+    prefetch_line(&hashes_[slot - 1]);
+    prefetch_line(&names[slot - 1]);
   }
 
   // The node named `name`, or -1. `names[i]` is the name of node i.
@@ -156,7 +156,7 @@ BodyResult lookup(const NameIndex& index, SEXP x, UserInterrupt& interrupt) {
     const R_xlen_t count = std::min(step, n - start);
     for (R_xlen_t k = 0; k < count; ++k) {
       block[k] = element(x, altrep, start + k);
-      __builtin_prefetch(block[k]);
+      prefetch_line(block[k]);
     }
     for (R_xlen_t k = 0; k < count; ++k) {
       if (latin1(block[k])) return cpp11::sexp(R_NilValue);
