@@ -316,22 +316,41 @@ TEST(SeparatorListing, FirstAnswerOfAllIsTheAncestralCandidate) {
 }
 
 TEST(SeparatorListing, StopsWhenAskedTo) {
-  Mixed g;
-  g.n = 24;
-  for (uint64_t v = 2; v < g.n; ++v) g.directed.push_back({v, 0});
-  Graph graph = graph_of(g);
-  SeparatorProblem p;
-  p.x = {0};
-  p.y = {1};
-  p.allowed.assign(g.n, 1);
-  auto made = SeparatorListing::create(graph, library().tables(), p, SeparatorKind::All);
-  auto& listing = std::get<std::unique_ptr<SeparatorListing>>(made);
-  SetList out;
-  const Interrupt always{[](void*) { return true; }, nullptr};
-  auto done = listing->next(UINT64_MAX, out, always);
-  ASSERT_TRUE(std::holds_alternative<ListingError>(done));
-  EXPECT_EQ(std::get<ListingError>(done).message, kInterruptedMessage);
-  EXPECT_LT(out.size(), uint64_t{1} << 22);
+  // 2^22 separators of x = 0 and y = 1 (any set of x's parents), and 2^20
+  // minimal ones on a ladder x --> a_i --> b_i --> y (a_i or b_i each).
+  Mixed parents, ladder;
+  parents.n = 24;
+  for (uint64_t v = 2; v < parents.n; ++v) parents.directed.push_back({v, 0});
+  ladder.n = 42;
+  for (uint64_t i = 0; i < 20; ++i) {
+    ladder.directed.push_back({0, 2 + 2 * i});
+    ladder.directed.push_back({2 + 2 * i, 3 + 2 * i});
+    ladder.directed.push_back({3 + 2 * i, 1});
+  }
+  const struct {
+    const Mixed* g;
+    SeparatorKind kind;
+    uint64_t words;
+  } cases[] = {{&parents, SeparatorKind::All, 8},
+               {&ladder, SeparatorKind::Minimal, 8},
+               {&ladder, SeparatorKind::Minimal, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.g->n) + " nodes, " + std::to_string(c.words) + " words");
+    Graph graph = graph_of(*c.g);
+    SeparatorProblem p;
+    p.x = {0};
+    p.y = {1};
+    p.allowed.assign(c.g->n, 1);
+    p.bit_words = c.words;
+    auto made = SeparatorListing::create(graph, library().tables(), p, c.kind);
+    auto& listing = std::get<std::unique_ptr<SeparatorListing>>(made);
+    SetList out;
+    const Interrupt always{[](void*) { return true; }, nullptr};
+    auto done = listing->next(UINT64_MAX, out, always);
+    ASSERT_TRUE(std::holds_alternative<ListingError>(done));
+    EXPECT_EQ(std::get<ListingError>(done).message, kInterruptedMessage);
+    EXPECT_LT(out.size(), uint64_t{1} << 20);
+  }
 }
 
 TEST(SeparatorListing, RefusesNodesOutsideTheGraphAndTablesWithoutTheSets) {
