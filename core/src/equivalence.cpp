@@ -290,7 +290,8 @@ class AfterClique {
 
 class Counter {
  public:
-  Counter(int n, const std::vector<PdagEdge>& undirected) : adj_(n), scratch_(n, -1) {
+  Counter(int n, const std::vector<PdagEdge>& undirected, const Interrupt& interrupt = {})
+      : adj_(n), scratch_(n, -1), interrupt_(interrupt) {
     for (const PdagEdge& e : undirected) {
       adj_[e.from].push_back(e.to);
       adj_[e.to].push_back(e.from);
@@ -384,6 +385,10 @@ class Counter {
     }
     AfterClique after(h);
     for (size_t c = 0; c < e.cliques.size(); ++c) {
+      if (interrupt_.stop(h.adj.size())) {  // the caller reports the interrupt
+        failed_ = true;
+        return e;
+      }
       const Nodes& clique = e.cliques[c];
       // The forbidden beginnings: the separators of the tree's edges on the
       // way up to the root that lie in the clique. Such a separator lies in
@@ -493,6 +498,7 @@ class Counter {
   std::vector<Nodes> adj_;
   std::vector<int> scratch_;
   std::map<Nodes, Entry> memo_;
+  InterruptCounter interrupt_;
   bool failed_ = false;
 };
 
@@ -964,8 +970,9 @@ std::optional<Cpdag> cpdag_of_dag(int n, const std::vector<PdagEdge>& edges) {
 }
 
 std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& /*directed*/,
-                                   const std::vector<PdagEdge>& undirected) {
-  Counter counter(n, undirected);
+                                   const std::vector<PdagEdge>& undirected,
+                                   const Interrupt& interrupt) {
+  Counter counter(n, undirected, interrupt);
   std::vector<BigCount> factors;
   for (const Nodes& comp : counter.components()) {
     const Entry& e = counter.entry(comp);
@@ -1007,8 +1014,8 @@ std::vector<std::vector<PdagEdge>> list_dags(int n, const std::vector<PdagEdge>&
 
 std::optional<std::vector<std::vector<PdagEdge>>> sample_dags(
     int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected,
-    size_t count, uint64_t seed) {
-  Counter counter(n, undirected);
+    size_t count, uint64_t seed, const Interrupt& interrupt) {
+  Counter counter(n, undirected, interrupt);
   const std::vector<Nodes> comps = counter.components();
   for (const Nodes& comp : comps) {
     counter.entry(comp);

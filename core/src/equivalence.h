@@ -54,9 +54,11 @@ struct DagCount {
 
 // The number of DAGs of the CPDAG of `directed` and `undirected` edges: the
 // product of the counts of its chain components. No value when a chain
-// component is not chordal (the graph is then no CPDAG).
+// component is not chordal (the graph is then no CPDAG), or when `interrupt`
+// asked to stop.
 std::optional<DagCount> count_dags(int n, const std::vector<PdagEdge>& directed,
-                                   const std::vector<PdagEdge>& undirected);
+                                   const std::vector<PdagEdge>& undirected,
+                                   const Interrupt& interrupt = {});
 
 // At most `limit` DAGs of the graph (a CPDAG or an MPDAG: closed under
 // Meek's rules, with a consistent extension), each as its directed edges, each
@@ -86,7 +88,8 @@ class DagStream {
 };
 
 // `count` DAGs of the CPDAG drawn uniformly and independently, from a
-// generator seeded by `seed`. No value when a chain component is not chordal.
+// generator seeded by `seed`. No value when a chain component is not chordal,
+// or when `interrupt` asked to stop while counting.
 std::optional<std::vector<std::vector<PdagEdge>>> sample_dags(
     int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected,
-    size_t count, uint64_t seed);
+    size_t count, uint64_t seed, const Interrupt& interrupt = {});

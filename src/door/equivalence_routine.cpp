@@ -52,7 +52,7 @@ BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, S
     return out;
   }
   if (std::strcmp(op, "count") == 0) {
-    const auto count = count_dags(nodes, d, u);
+    const auto count = count_dags(nodes, d, u, interrupt.hook());
     if (!count) return cpp11::sexp(R_NilValue);
     cpp11::sexp out = cpp11::safe[Rf_allocVector](VECSXP, 2);
     SET_VECTOR_ELT(out, 0, cpp11::safe[Rf_mkString](count->exact.c_str()));
@@ -68,7 +68,8 @@ BodyResult equivalence_body(SEXP what, SEXP n, SEXP directed, SEXP undirected, S
     if (!counts(extra, 3)) return Failure{"the draws and the seed must be three counts"};
     const uint64_t seed =
         (static_cast<uint64_t>(INTEGER(extra)[1]) << 31) | static_cast<uint64_t>(INTEGER(extra)[2]);
-    const auto dags = sample_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0]), seed);
+    const auto dags =
+        sample_dags(nodes, d, u, static_cast<size_t>(INTEGER(extra)[0]), seed, interrupt.hook());
     if (!dags) return cpp11::sexp(R_NilValue);
     return matrix_list(*dags);
   }

@@ -178,7 +178,7 @@ test_that("the DAGs of a class agree with pcalg's pdag2allDags() on small CPDAGs
   }
 })
 
-test_that("an interrupt stops the listing of DAGs and the session goes on", {
+test_that("an interrupt stops listing, counting and drawing DAGs, and the session goes on", {
   res <- run_in_child(c(
     "interrupt_after <- function(expr, delay = 0.3) {",
     "  system(sprintf('(sleep %g; kill -INT %d)', delay, Sys.getpid()), wait = FALSE)",
@@ -189,9 +189,16 @@ test_that("an interrupt stops the listing of DAGs and the session goes on", {
     "cp <- equivalenceClass(edgeList(data.frame(from = as.character(1:(n - 1)), to = as.character(2:n)), nodes = as.character(1:n)))",
     "invisible(countDAGs(cp))",
     "cat(interrupt_after(equivalentDAGs(cp, n = Inf)), '\\n')",
-    "cat(length(equivalentDAGs(cp, n = 2)), '\\n')"))
+    "cat(length(equivalentDAGs(cp, n = 2)), '\\n')",
+    # A strip of triangles on these nodes (v joined to v - 1 and v - 2):
+    # counting its DAGs takes seconds, and so does drawing one.
+    "e <- rbind(cbind(1:(n - 1), 2:n), cbind(1:(n - 2), 3:n))",
+    "strip <- edgeList(data.frame(from = as.character(e[, 1]), to = as.character(e[, 2])), nodes = as.character(1:n))",
+    "cat(interrupt_after(countDAGs(strip)), '\\n')",
+    "cat(interrupt_after(equivalentDAGs(strip, n = 1, sample = TRUE)), '\\n')",
+    "cat(attr(countDAGs(equivalenceClass('a -> b -> c')), 'exact'), '\\n')"))
   expect_identical(res$status, 0L)
-  expect_identical(res$stdout, c("interrupted ", "2 "))
+  expect_identical(res$stdout, c("interrupted ", "2 ", "interrupted ", "interrupted ", "3 "))
 })
 
 test_that("countDAGs() counts trees and cliques beyond doubles exactly", {
