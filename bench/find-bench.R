@@ -122,12 +122,17 @@ childListing <- function(package, f, x, y, what, cap) {
 
 for (n in c(50L, 100L, 1000L)) {
   f <- family(n)
-  f$x <- sample(setdiff(seq_len(n %/% 2), f$z), 1)
   g <- findGraph(f)
-  x <- paste0("v", f$x)
   # The last node as the outcome: the pair has more sets to list than an
-  # outcome near the exposure (at n = 50 still one).
+  # outcome near the exposure. The exposure is the one of 20 drawn from the
+  # first half with the most minimal adjustment sets (up to 50), so that the
+  # row measures listing sets rather than one call (a random one of the
+  # 50-node DAG has a single set, and the call costs some 40 us).
   y <- paste0("v", n)
+  candidates <- sample(setdiff(seq_len(n %/% 2), f$z), min(20, n %/% 2 - length(intersect(seq_len(n %/% 2), f$z))))
+  sets <- vapply(candidates, function(v) length(adjustmentSets(g, paste0("v", v), y, max.results = 50)), 0)
+  f$x <- candidates[[which.max(sets)]]
+  x <- paste0("v", f$x)
   # Ours lists more than dagitty where dagitty would not finish in time;
   # later answers cost both more than the first ones (larger ancestral sets),
   # so the ratio of the times per answer then leans dagitty's way.
