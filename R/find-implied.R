@@ -119,10 +119,11 @@ pairStatements <- function(g, observed, type, max) {
   workers <- pairWorkers(observed)
   if (workers < 2) return(pairListing(g, observed, kind, 1, n, max))
   shares <- pairShares(workers)
-  futures <- lapply(seq_len(workers), function(w) {
+  futures <- lapply(seq_len(workers), function(worker) {
+    share <- shares[[worker]]
     future::future(pairShareWorker(g, observed, kind, max, share, worker),
                    globals = list(pairShareWorker = pairShareWorker, g = g, observed = observed,
-                                  kind = kind, max = max, share = shares[[w]], worker = w),
+                                  kind = kind, max = max, share = share, worker = worker),
                    packages = "plenkor", seed = NULL)
   })
   blocks <- lapply(seq_len(workers), function(w) list())
