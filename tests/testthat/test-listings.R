@@ -132,3 +132,13 @@ test_that("a worker's compact statements are read back whole, and damaged ones r
   expect_error(plenkor:::pairListing(g, observed, "all", 1, 12, Inf, share = c(NA, TRUE)),
                "listing: 'share' must be a logical vector of places", fixed = TRUE)
 })
+
+test_that("statements that share a separator can be changed one at a time", {
+  g <- edgeList(c("a -> c", "b -> c", "c -> d", "c -> e", "d -> f", "e -> f"))
+  s <- impliedConditionalIndependencies(g)
+  same <- which(vapply(s, function(x) identical(x$Z, "c"), NA))
+  expect_gte(length(same), 2)
+  s[[same[[1]]]]$Z[[1]] <- "changed"
+  expect_identical(s[[same[[2]]]]$Z, "c")
+  expect_identical(s[[same[[1]]]]$Z, "changed")
+})
