@@ -127,6 +127,11 @@ pairStatements <- function(g, observed, type, max) {
                    packages = "plenkor", seed = NULL)
   })
   blocks <- lapply(seq_len(workers), function(w) list())
+  # A compact block as its statements with the keys of their pairs.
+  made <- function(part) {
+    list(keys = rep((part$x - 1) * n + part$y, part$count),
+         statements = compactStatements(g, list(part), rep(1L, length(part$x)), seq_along(part$x)))
+  }
   # A block is kept once, by its worker and number (a plan may relay a
   # condition again with the value, and relays them while any future is
   # asked about).
@@ -135,10 +140,7 @@ pairStatements <- function(g, observed, type, max) {
     i <- cond$index
     if (is.numeric(w) && length(w) == 1 && w %in% seq_len(workers) && is.numeric(i) &&
         length(i) == 1 && i >= 1 && i <= 1e9 && (length(blocks[[w]]) < i || is.null(blocks[[w]][[i]]))) {
-      part <- cond$part
-      blocks[[w]][[i]] <<- list(
-        keys = rep((part$x - 1) * n + part$y, part$count),
-        statements = compactStatements(g, list(part), rep(1L, length(part$x)), seq_along(part$x)))
+      blocks[[w]][[i]] <<- made(cond$part)
     }
     # Relayed as a message: it goes no further (no handler of the caller's
     # sees it, nothing is printed).
@@ -160,10 +162,7 @@ pairStatements <- function(g, observed, type, max) {
   for (w in seq_len(workers)) {
     got <- blocks[[w]]
     if (length(got) != sent[[w]] || any(vapply(got, is.null, NA))) {
-      part <- pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = shares[[w]])
-      blocks[[w]] <- list(list(
-        keys = rep((part$x - 1) * n + part$y, part$count),
-        statements = compactStatements(g, list(part), rep(1L, length(part$x)), seq_along(part$x))))
+      blocks[[w]] <- list(made(pairListing(g, observed, kind, 1, n, max, compact = TRUE, share = shares[[w]])))
     }
   }
   blocks <- unlist(blocks, recursive = FALSE)

@@ -170,7 +170,7 @@ delayLibrary <- function() {
   dir <- tempfile("delay")
   dir.create(dir)
   file.copy(c("bench/equivalence-delay.cpp", file.path("core/src", c("equivalence.cpp", "equivalence.h",
-    "pdag.cpp", "pdag.h", "interrupt.h"))), dir)
+    "pdag.cpp", "pdag.h", "pdag_graph.h", "interrupt.h"))), dir)
   old <- setwd(dir)
   on.exit(setwd(old))
   Sys.setenv(PKG_CXXFLAGS = "-std=c++17 -O2")

@@ -16,6 +16,8 @@
 #include <set>
 #include <utility>
 
+#include "pdag_graph.h"
+
 namespace {
 
 // Unsigned integers of any size: little-endian base 2^32 limbs, no leading
@@ -595,45 +597,8 @@ void sample_component(Counter& counter, const Nodes& nodes, std::mt19937_64& rng
 class Lister {
  public:
   Lister(int n, const std::vector<PdagEdge>& directed, const std::vector<PdagEdge>& undirected)
-      : n_(n) {
-    struct Given {
-      int lo, hi;
-      Mark mark;
-      size_t order;
-    };
-    std::vector<Given> given;
-    given.reserve(directed.size() + undirected.size());
-    for (const PdagEdge& e : directed) {
-      given.push_back({std::min(e.from, e.to), std::max(e.from, e.to),
-                       e.from < e.to ? Mark::Up : Mark::Down, given.size()});
-    }
-    for (const PdagEdge& e : undirected) {
-      given.push_back(
-          {std::min(e.from, e.to), std::max(e.from, e.to), Mark::Undirected, given.size()});
-    }
-    std::sort(given.begin(), given.end(), [](const Given& a, const Given& b) {
-      return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.order < b.order;
-    });
-    offsets_.assign(static_cast<size_t>(n) + 1, 0);
-    for (size_t i = 0; i < given.size(); ++i) {
-      if (i > 0 && given[i].lo == given[i - 1].lo && given[i].hi == given[i - 1].hi) continue;
-      lo_.push_back(given[i].lo);
-      hi_.push_back(given[i].hi);
-      mark_.push_back(given[i].mark);
-      ++offsets_[given[i].lo + 1];
-      ++offsets_[given[i].hi + 1];
-    }
-    for (int v = 0; v < n; ++v) offsets_[v + 1] += offsets_[v];
-    nbr_.resize(offsets_[n]);
-    edge_.resize(offsets_[n]);
-    std::vector<int> fill(offsets_.begin(), offsets_.end() - 1);
-    for (int e = 0; e < edges(); ++e) {
-      nbr_[fill[lo_[e]]] = hi_[e];
-      edge_[fill[lo_[e]]++] = e;
-      nbr_[fill[hi_[e]]] = lo_[e];
-      edge_[fill[hi_[e]]++] = e;
-    }
-    queued_.assign(edges(), 0);
+      : n_(n), g_(n, directed, undirected) {
+    queued_.assign(g_.edges(), 0);
     rank_.assign(n, -1);
     label_.assign(n, 0);
     waiting_.assign(n, 0);
@@ -643,7 +608,7 @@ class Lister {
   }
 
   // Units of work of one DAG, for the interrupt's count.
-  uint64_t size() const { return static_cast<uint64_t>(n_) + static_cast<uint64_t>(edges()); }
+  uint64_t size() const { return static_cast<uint64_t>(n_) + static_cast<uint64_t>(g_.edges()); }
 
   // The directed edges of the next DAG; false when every DAG was given (or
   // the graph has no consistent extension).
@@ -658,8 +623,7 @@ class Lister {
     while (!frames_.empty()) {
       Frame& top = frames_.back();
       if (top.next == 0) {
-        for (size_t i = top.trail_begin; i < trail_.size(); ++i)
-          mark_[trail_[i]] = Mark::Undirected;
+        for (size_t i = top.trail_begin; i < trail_.size(); ++i) g_.make_undirected(trail_[i]);
         trail_.resize(top.trail_begin);
         list_.resize(top.list_begin);
         frames_.pop_back();
@@ -669,7 +633,7 @@ class Lister {
       const int e = list_[at];
       list_.resize(at);  // the frame is done with e and the edges after it
       const size_t trail_begin = trail_.size();
-      mark_[e] = mark_[e] == Mark::Up ? Mark::Down : Mark::Up;
+      g_.reverse(e);
       trail_.push_back(e);
       close_after(e);
       const size_t list_begin = list_.size();
@@ -682,53 +646,11 @@ class Lister {
   }
 
  private:
-  enum class Mark : uint8_t { Undirected, Up, Down };  // Up: smaller --> larger node
-
   struct Frame {
     size_t trail_begin;  // the trail from here on oriented this frame's state
     size_t list_begin;   // its edges e_1 .. e_next still to branch at
     size_t next;
   };
-
-  int edges() const { return static_cast<int>(lo_.size()); }
-  int other(int e, int a) const { return lo_[e] == a ? hi_[e] : lo_[e]; }
-  bool undirected_edge(int e) const { return mark_[e] == Mark::Undirected; }
-  bool points_from(int e, int a) const {
-    return (mark_[e] == Mark::Up && lo_[e] == a) || (mark_[e] == Mark::Down && hi_[e] == a);
-  }
-  int find(int a, int b) const {
-    const auto first = nbr_.begin() + offsets_[a];
-    const auto last = nbr_.begin() + offsets_[a + 1];
-    const auto it = std::lower_bound(first, last, b);
-    return it != last && *it == b ? edge_[it - nbr_.begin()] : -1;
-  }
-  bool adjacent(int a, int b) const { return find(a, b) >= 0; }
-  bool directed(int a, int b) const {
-    const int e = find(a, b);
-    return e >= 0 && points_from(e, a);
-  }
-
-  // Whether one of Meek's rules orients the undirected edge a --- b as
-  // a --> b (the rules as meek_closure() in pdag.h states them).
-  bool orients(int a, int b) {
-    into_b_.clear();  // the c of a --- c --> b (R3)
-    for (int i = offsets_[a]; i < offsets_[a + 1]; ++i) {
-      const int k = nbr_[i];
-      const int e = edge_[i];
-      if (points_from(e, k) && !adjacent(k, b)) return true;  // R1
-      if (points_from(e, a) && directed(k, b)) return true;   // R2
-      if (!undirected_edge(e) || k == b || !directed(k, b)) continue;
-      for (int c : into_b_) {
-        if (!adjacent(c, k)) return true;  // R3
-      }
-      into_b_.push_back(k);
-      for (int j = offsets_[k]; j < offsets_[k + 1]; ++j) {
-        const int c = nbr_[j];
-        if (points_from(edge_[j], c) && !adjacent(c, b) && adjacent(c, a)) return true;  // R4
-      }
-    }
-    return false;
-  }
 
   // Closes the state, closed before edge e was oriented, under Meek's rules;
   // the edges oriented go on the trail. A new from --> to can complete a rule
@@ -736,21 +658,20 @@ class Lister {
   // undirected neighbour of `to` (R4, with `to` as its d).
   void close_after(int first) {
     auto push_at = [&](int v) {
-      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i) {
-        const int e = edge_[i];
-        if (undirected_edge(e) && !queued_[e]) {
+      for (int i = g_.begin(v); i < g_.end(v); ++i) {
+        const int e = g_.edge_at(i);
+        if (g_.undirected_edge(e) && !queued_[e]) {
           work_.push_back(e);
           queued_[e] = 1;
         }
       }
     };
     auto push_around = [&](int e) {
-      const int from = points_from(e, lo_[e]) ? lo_[e] : hi_[e];
-      const int to = other(e, from);
-      push_at(from);
+      const int to = g_.head(e);
+      push_at(g_.other_end(e, to));
       push_at(to);
-      for (int i = offsets_[to]; i < offsets_[to + 1]; ++i) {
-        if (undirected_edge(edge_[i])) push_at(nbr_[i]);
+      for (int i = g_.begin(to); i < g_.end(to); ++i) {
+        if (g_.undirected_edge(g_.edge_at(i))) push_at(g_.neighbour(i));
       }
     };
     push_around(first);
@@ -758,13 +679,13 @@ class Lister {
       const int e = work_.back();
       work_.pop_back();
       queued_[e] = 0;
-      if (!undirected_edge(e)) continue;
-      int from = lo_[e], to = hi_[e];
-      if (!orients(from, to)) {
+      if (!g_.undirected_edge(e)) continue;
+      int from = g_.low_end(e), to = g_.high_end(e);
+      if (!pdag_graph::meek_orients(g_, from, to, into_b_)) {
         std::swap(from, to);
-        if (!orients(from, to)) continue;
+        if (!pdag_graph::meek_orients(g_, from, to, into_b_)) continue;
       }
-      mark_[e] = from == lo_[e] ? Mark::Up : Mark::Down;
+      g_.orient(e, from);
       trail_.push_back(e);
       push_around(e);
     }
@@ -807,8 +728,8 @@ class Lister {
       rank_[v] = -1;
       label_[v] = 0;
       waiting_[v] = 0;
-      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i)
-        waiting_[v] += points_from(edge_[i], nbr_[i]);
+      for (int i = g_.begin(v); i < g_.end(v); ++i)
+        waiting_[v] += g_.points_from(g_.edge_at(i), g_.neighbour(i));
     }
     top_ = 0;
     for (int v = n_ - 1; v >= 0; --v) {
@@ -821,17 +742,17 @@ class Lister {
       const int v = bucket_head_[top_];
       bucket_remove(v);
       rank_[v] = step;
-      for (int i = offsets_[v]; i < offsets_[v + 1]; ++i) {
-        const int w = nbr_[i];
-        const int e = edge_[i];
+      for (int i = g_.begin(v); i < g_.end(v); ++i) {
+        const int w = g_.neighbour(i);
+        const int e = g_.edge_at(i);
         if (rank_[w] >= 0) continue;
-        if (undirected_edge(e)) {
-          mark_[e] = v == lo_[e] ? Mark::Up : Mark::Down;
+        if (g_.undirected_edge(e)) {
+          g_.orient(e, v);
           list_.push_back(e);
           if (waiting_[w] == 0) bucket_remove(w);
           ++label_[w];
           if (waiting_[w] == 0) bucket_insert(w);
-        } else if (points_from(e, v)) {
+        } else if (g_.points_from(e, v)) {
           ++label_[w];
           if (--waiting_[w] == 0) bucket_insert(w);
         }
@@ -842,10 +763,7 @@ class Lister {
     const size_t count = list_.size() - begin;
     sorted_.resize(count);
     start_.assign(static_cast<size_t>(n_) + 1, 0);
-    auto head_key = [&](int e) {
-      const int head = points_from(e, lo_[e]) ? hi_[e] : lo_[e];
-      return n_ - 1 - rank_[head];
-    };
+    auto head_key = [&](int e) { return n_ - 1 - rank_[g_.head(e)]; };
     for (size_t i = begin; i < list_.size(); ++i) ++start_[head_key(list_[i]) + 1];
     for (int r = 0; r < n_; ++r) start_[r + 1] += start_[r];
     for (size_t i = begin; i < list_.size(); ++i) sorted_[start_[head_key(list_[i])]++] = list_[i];
@@ -853,17 +771,11 @@ class Lister {
     return true;
   }
 
-  void write(std::vector<PdagEdge>& dag) const {
-    dag.clear();
-    dag.reserve(lo_.size());
-    for (int e = 0; e < edges(); ++e) {
-      dag.push_back(mark_[e] == Mark::Down ? PdagEdge{hi_[e], lo_[e]} : PdagEdge{lo_[e], hi_[e]});
-    }
-  }
+  // Every edge is directed once the state is completed.
+  void write(std::vector<PdagEdge>& dag) const { dag = g_.directed_edges(); }
 
   int n_;
-  std::vector<int> offsets_, nbr_, edge_, lo_, hi_;
-  std::vector<Mark> mark_;
+  pdag_graph::Pdag g_;
   std::vector<Frame> frames_;
   std::vector<int> trail_, list_;
   bool started_ = false;
